@@ -1,0 +1,54 @@
+#pragma once
+// Files of the base library.  Whole files the system writes go through
+// writeFileAtomic: a temporary file in the same directory, flushed, renamed.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "kt/tString.h"
+
+class tFile {
+public:
+    enum Mode : int {
+        READ = 0x11,            // read only
+        CREATE = 0x31,          // create or replace
+        APPEND = 0x32,          // append, create when missing
+        APPEND_EXISTING = 0x22  // append (also created when missing)
+    };
+    tFile() = default;
+    tFile(int mode, const char* path) { open(mode, path); }
+    ~tFile() { close(); }
+    tFile(const tFile&) = delete;
+    tFile& operator=(const tFile&) = delete;
+
+    bool open(int mode, const char* path);
+    bool isOpen() const { return f_ != nullptr; }
+    bool add(const void* data, size_t length);
+    bool add(const tString& text) { return add(text.data(), text.size()); }
+    // Bytes read, 0 at the end, -1 on failure.
+    long read(void* buffer, size_t size);
+    bool sync();
+    bool close();
+
+    static bool renameFile(const char* from, const char* to);
+    static bool removeFile(const char* path);
+    // Writes the whole file through a temporary file in its directory.
+    static bool writeFileAtomic(const char* path, const void* data, size_t length);
+
+private:
+    FILE* f_ = nullptr;
+    bool failed_ = false;
+};
+
+class tFileInfo {
+public:
+    static bool exists(const char* path);
+    static bool isDirectory(const char* path);
+    static int64_t size(const char* path);          // -1 when missing
+    static tString sha1(const char* path);          // lower-case hex, empty when unreadable
+    static int64_t changeTime(const char* path);    // seconds since 1970, -1 when missing
+    // Regular files directly in directory whose names end with ending
+    // (case-sensitive; empty takes all), sorted by name.
+    static tStringList getFileList(const char* directory, bool withPath, const char* ending = "");
+    static bool makeDirectories(const char* path);
+};

@@ -1,0 +1,110 @@
+#pragma once
+// Outside programs.  Every program the system starts goes through one
+// CommandRunner: fixed programs get an argument vector, and a shell line is
+// used only where running a shell line is the job.  Tests install a
+// RecordingRunner instead of starting anything.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kt/tString.h"
+
+namespace kt {
+
+struct CommandResult {
+    int status = -1;          // exit status; -1 when it could not start, -2 on time-out
+    std::string output;       // standard output and standard error
+};
+
+class CommandRunner {
+public:
+    virtual ~CommandRunner() = default;
+    // Runs argv[0] (looked up in PATH) with the arguments; waits at most
+    // timeoutMs (killing the program after that); timeoutMs < 0 waits for ever.
+    virtual CommandResult run(const std::vector<std::string>& argv, int timeoutMs) = 0;
+    // Starts the program and does not wait for it.
+    virtual bool start(const std::vector<std::string>& argv) = 0;
+};
+
+CommandRunner& commandRunner();
+void setCommandRunner(CommandRunner* r);  // nullptr restores the real runner
+
+// Runs a shell line: the job of the few callers whose input is a command.
+CommandResult runShellLine(const std::string& line, int timeoutMs);
+
+class RecordingRunner : public CommandRunner {
+public:
+    CommandResult run(const std::vector<std::string>& argv, int timeoutMs) override;
+    bool start(const std::vector<std::string>& argv) override;
+    // The answer for a program name (argv[0]); unknown programs get status 0, no output.
+    void answer(const std::string& program, CommandResult result);
+    std::vector<std::vector<std::string>> calls() const;
+    void clearCalls();
+private:
+    mutable std::mutex m_;
+    std::vector<std::vector<std::string>> calls_;
+    std::map<std::string, CommandResult> answers_;
+};
+
+class ScopedRecordingRunner {
+public:
+    ScopedRecordingRunner() { setCommandRunner(&runner_); }
+    ~ScopedRecordingRunner() { setCommandRunner(nullptr); }
+    RecordingRunner* operator->() { return &runner_; }
+    RecordingRunner& operator*() { return runner_; }
+private:
+    RecordingRunner runner_;
+};
+
+} // namespace kt
+
+class tProcess {
+public:
+    // Output of a shell line, waiting at most timeoutMs; status gets the
+    // exit status (-1 not started, -2 time-out).
+    static tString command_(const char* command, int timeoutMs, int& status, int flag = 0);
+    static bool commandWithoutResponse(const char* command);
+};
+
+// One thread's figures, as the status pages show them.
+struct tThreadStat {
+    int threadId = 0;
+    tString name;
+    char state = '?';
+    uint64_t userTicks = 0;
+    uint64_t systemTicks = 0;
+    uint64_t loopCount = 0;
+    long memoryBytes = 0;
+};
+
+class tProcessState {
+public:
+    explicit tProcessState(int pid = 0);  // 0: this process
+    bool refresh();
+    long rss() const { return rssKb_; }   // kB, -1 when not available
+    int threadCount() const;
+    bool getThreadState(unsigned index, tThreadStat& out) const;
+    tString getThreadNameById(int threadId) const;
+    void incrementLoopCountOfThread(int threadId);
+    void notifyMemoryConsumption(int threadId, long bytes);
+private:
+    int pid_;
+    long rssKb_ = -1;
+    mutable std::mutex m_;
+    std::vector<tThreadStat> threads_;
+    std::map<int, uint64_t> loops_;
+    std::map<int, long> memory_;
+};
+
+// A small logger that hands each formatted line to a function of its owner.
+class tLog {
+public:
+    using LineFunction = void (*)(void* parent, const char* line);
+    tLog(void* parent, LineFunction fn) : parent_(parent), fn_(fn) {}
+    void log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+private:
+    void* parent_;
+    LineFunction fn_;
+};

@@ -1,0 +1,148 @@
+#include "kt/tFile.h"
+
+#include "kt/log.h"
+#include "kt/sha1.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool tFile::open(int mode, const char* path) {
+    close();
+    const char* m = nullptr;
+    switch (mode) {
+    case READ: m = "rb"; break;
+    case CREATE: m = "wb"; break;
+    case APPEND:
+    case APPEND_EXISTING: m = "ab"; break;
+    default: return false;
+    }
+    f_ = std::fopen(path, m);
+    failed_ = false;
+    return f_ != nullptr;
+}
+
+bool tFile::add(const void* data, size_t length) {
+    if (!f_) return false;
+    if (length && std::fwrite(data, 1, length, f_) != length) failed_ = true;
+    return !failed_;
+}
+
+long tFile::read(void* buffer, size_t size) {
+    if (!f_) return -1;
+    size_t n = std::fread(buffer, 1, size, f_);
+    if (n == 0 && std::ferror(f_)) return -1;
+    return static_cast<long>(n);
+}
+
+bool tFile::sync() {
+    if (!f_) return false;
+    if (std::fflush(f_) != 0 || fsync(fileno(f_)) != 0) failed_ = true;
+    return !failed_;
+}
+
+bool tFile::close() {
+    if (!f_) return false;
+    bool ok = std::fclose(f_) == 0 && !failed_;
+    f_ = nullptr;
+    return ok;
+}
+
+bool tFile::renameFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+bool tFile::removeFile(const char* path) { return ::unlink(path) == 0; }
+
+bool tFile::writeFileAtomic(const char* path, const void* data, size_t length) {
+    std::string tmp = std::string(path) + ".tmpXXXXXX";
+    int fd = mkstemp(&tmp[0]);
+    if (fd < 0) {
+        kt::logf("file: cannot create temporary file for %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t left = length;
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) { ok = false; break; }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && std::rename(tmp.c_str(), path) != 0) ok = false;
+    if (!ok) {
+        kt::logf("file: writing %s failed: %s", path, std::strerror(errno));
+        ::unlink(tmp.c_str());
+    }
+    return ok;
+}
+
+bool tFileInfo::exists(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+
+bool tFileInfo::isDirectory(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t tFileInfo::size(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+tString tFileInfo::sha1(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return tString();
+    SHA1 s;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.Input(buf, n);
+    bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) return tString();
+    return s.Result();
+}
+
+int64_t tFileInfo::changeTime(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_mtime);
+}
+
+tStringList tFileInfo::getFileList(const char* directory, bool withPath, const char* ending) {
+    tStringList list;
+    DIR* d = ::opendir(directory);
+    if (!d) return list;
+    tString dir = tString(directory).completePath();
+    while (dirent* e = ::readdir(d)) {
+        tString name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (ending && *ending && !name.endsWith(ending)) continue;
+        tString full = dir + name;
+        struct stat st;
+        if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        list.push_back(withPath ? full : name);
+    }
+    ::closedir(d);
+    list.sortAlphabetical();
+    return list;
+}
+
+bool tFileInfo::makeDirectories(const char* path) {
+    std::string p(path);
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i == p.size() || p[i] == '/') {
+            std::string part = p.substr(0, i);
+            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return isDirectory(path);
+}

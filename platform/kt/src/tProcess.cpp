@@ -1,0 +1,264 @@
+#include "kt/tProcess.h"
+
+#include "kt/clock.h"
+#include "kt/log.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+
+extern char** environ;
+
+namespace kt {
+namespace {
+
+int64_t realMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<char*> toArgv(const std::vector<std::string>& argv) {
+    std::vector<char*> v;
+    for (const auto& a : argv) v.push_back(const_cast<char*>(a.c_str()));
+    v.push_back(nullptr);
+    return v;
+}
+
+class RealRunner : public CommandRunner {
+public:
+    CommandResult run(const std::vector<std::string>& argv, int timeoutMs) override {
+        CommandResult r;
+        if (argv.empty()) return r;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return r;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawnattr_t at;
+        posix_spawnattr_init(&at);
+        posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&at, 0);
+        auto args = toArgv(argv);
+        pid_t pid = -1;
+        int err = posix_spawnp(&pid, args[0], &fa, &at, args.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        posix_spawnattr_destroy(&at);
+        ::close(fds[1]);
+        if (err != 0) {
+            ::close(fds[0]);
+            logf("process: cannot start %s: %s", argv[0].c_str(), std::strerror(err));
+            return r;
+        }
+        int64_t deadline = timeoutMs < 0 ? -1 : realMs() + timeoutMs;
+        bool timedOut = false;
+        char buf[4096];
+        while (true) {
+            int wait = -1;
+            if (deadline >= 0) {
+                int64_t left = deadline - realMs();
+                if (left <= 0) { timedOut = true; break; }
+                wait = static_cast<int>(left);
+            }
+            pollfd p{fds[0], POLLIN, 0};
+            int n = ::poll(&p, 1, wait);
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) { timedOut = true; break; }
+            ssize_t got = ::read(fds[0], buf, sizeof buf);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            if (r.output.size() < (16u << 20)) r.output.append(buf, static_cast<size_t>(got));
+        }
+        ::close(fds[0]);
+        if (timedOut) ::kill(-pid, SIGKILL);
+        int st = 0;
+        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+        if (timedOut) r.status = -2;
+        else if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
+        else r.status = 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+        return r;
+    }
+
+    bool start(const std::vector<std::string>& argv) override {
+        if (argv.empty()) return false;
+        // A double fork keeps no zombie behind without a reaper.
+        pid_t pid = ::fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            ::setsid();
+            pid_t inner = ::fork();
+            if (inner == 0) {
+                int null = ::open("/dev/null", O_RDWR);
+                if (null >= 0) { ::dup2(null, 0); ::dup2(null, 1); ::dup2(null, 2); }
+                auto args = toArgv(argv);
+                ::execvp(args[0], args.data());
+                ::_exit(127);
+            }
+            ::_exit(inner < 0 ? 1 : 0);
+        }
+        int st = 0;
+        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+        return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    }
+};
+
+RealRunner realRunner;
+std::atomic<CommandRunner*> current{&realRunner};
+
+} // namespace
+
+CommandRunner& commandRunner() { return *current.load(); }
+void setCommandRunner(CommandRunner* r) { current.store(r ? r : &realRunner); }
+
+CommandResult runShellLine(const std::string& line, int timeoutMs) {
+    return commandRunner().run({"/bin/sh", "-c", line}, timeoutMs);
+}
+
+CommandResult RecordingRunner::run(const std::vector<std::string>& argv, int) {
+    std::lock_guard<std::mutex> l(m_);
+    calls_.push_back(argv);
+    if (!argv.empty()) {
+        auto it = answers_.find(argv[0]);
+        if (it != answers_.end()) return it->second;
+    }
+    CommandResult ok;
+    ok.status = 0;
+    return ok;
+}
+
+bool RecordingRunner::start(const std::vector<std::string>& argv) {
+    std::lock_guard<std::mutex> l(m_);
+    calls_.push_back(argv);
+    return true;
+}
+
+void RecordingRunner::answer(const std::string& program, CommandResult result) {
+    std::lock_guard<std::mutex> l(m_);
+    answers_[program] = std::move(result);
+}
+
+std::vector<std::vector<std::string>> RecordingRunner::calls() const {
+    std::lock_guard<std::mutex> l(m_);
+    return calls_;
+}
+
+void RecordingRunner::clearCalls() {
+    std::lock_guard<std::mutex> l(m_);
+    calls_.clear();
+}
+
+} // namespace kt
+
+tString tProcess::command_(const char* command, int timeoutMs, int& status, int) {
+    kt::CommandResult r = kt::runShellLine(command, timeoutMs);
+    status = r.status;
+    return r.output;
+}
+
+bool tProcess::commandWithoutResponse(const char* command) {
+    return kt::commandRunner().start({"/bin/sh", "-c", command});
+}
+
+tProcessState::tProcessState(int pid) : pid_(pid > 0 ? pid : static_cast<int>(::getpid())) {}
+
+namespace {
+bool readSmallFile(const std::string& path, std::string& out) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    char buf[4096];
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    out.assign(buf, n);
+    return true;
+}
+} // namespace
+
+bool tProcessState::refresh() {
+    std::string base = "/proc/" + std::to_string(pid_);
+    std::string status;
+    long rss = -1;
+    if (readSmallFile(base + "/status", status)) {
+        size_t p = status.find("VmRSS:");
+        if (p != std::string::npos) rss = std::strtol(status.c_str() + p + 6, nullptr, 10);
+    }
+    std::vector<tThreadStat> threads;
+    if (DIR* d = ::opendir((base + "/task").c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+            std::string stat;
+            if (!readSmallFile(base + "/task/" + e->d_name + "/stat", stat)) continue;
+            tThreadStat t;
+            t.threadId = std::atoi(e->d_name);
+            size_t open = stat.find('('), close = stat.rfind(')');
+            if (open == std::string::npos || close == std::string::npos || close < open) continue;
+            t.name = stat.substr(open + 1, close - open - 1);
+            if (close + 2 < stat.size()) t.state = stat[close + 2];
+            // Fields after the state: ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
+            unsigned long long ut = 0, stt = 0;
+            std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ut, &stt);
+            t.userTicks = ut;
+            t.systemTicks = stt;
+            threads.push_back(t);
+        }
+        ::closedir(d);
+    }
+    std::lock_guard<std::mutex> l(m_);
+    rssKb_ = rss;
+    for (auto& t : threads) {
+        auto it = loops_.find(t.threadId);
+        if (it != loops_.end()) t.loopCount = it->second;
+        auto mt = memory_.find(t.threadId);
+        if (mt != memory_.end()) t.memoryBytes = mt->second;
+    }
+    threads_.swap(threads);
+    return rss >= 0;
+}
+
+int tProcessState::threadCount() const {
+    std::lock_guard<std::mutex> l(m_);
+    return static_cast<int>(threads_.size());
+}
+
+bool tProcessState::getThreadState(unsigned index, tThreadStat& out) const {
+    std::lock_guard<std::mutex> l(m_);
+    if (index >= threads_.size()) return false;
+    out = threads_[index];
+    return true;
+}
+
+tString tProcessState::getThreadNameById(int threadId) const {
+    std::lock_guard<std::mutex> l(m_);
+    for (const auto& t : threads_)
+        if (t.threadId == threadId) return t.name;
+    return tString();
+}
+
+void tProcessState::incrementLoopCountOfThread(int threadId) {
+    std::lock_guard<std::mutex> l(m_);
+    ++loops_[threadId];
+}
+
+void tProcessState::notifyMemoryConsumption(int threadId, long bytes) {
+    std::lock_guard<std::mutex> l(m_);
+    memory_[threadId] = bytes;
+}
+
+void tLog::log(const char* fmt, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (fn_) fn_(parent_, buf);
+}

@@ -1,0 +1,319 @@
+#include "kt/tXML.h"
+
+#include "kt/log.h"
+#include "kt/tFile.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+namespace {
+
+const int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+
+tString vformat(const char* fmt, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    tString r;
+    if (n > 0) {
+        r.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(&r[0], r.size(), fmt, ap);
+        r.resize(static_cast<size_t>(n));
+    }
+    return r;
+}
+
+#define KT_FORMAT(var, fmt)        \
+    va_list ap_;                   \
+    va_start(ap_, fmt);            \
+    tString var = vformat(fmt, ap_); \
+    va_end(ap_)
+
+xmlDocPtr D(void* p) { return static_cast<xmlDocPtr>(p); }
+xmlXPathContextPtr C(void* p) { return static_cast<xmlXPathContextPtr>(p); }
+
+// Silences libxml2's generic error printer; failures are reported by us.
+void quietErrors(void*, const char*, ...) {}
+
+struct XmlInit {
+    XmlInit() {
+        xmlInitParser();
+        xmlSetGenericErrorFunc(nullptr, quietErrors);
+    }
+} xmlInitOnce;
+
+} // namespace
+
+namespace kt {
+
+std::string latin1ToUtf8(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (unsigned char c : s) {
+        if (c < 0x80) r += static_cast<char>(c);
+        else {
+            r += static_cast<char>(0xC0 | (c >> 6));
+            r += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return r;
+}
+
+std::string utf8ToLatin1(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) { r += static_cast<char>(c); ++i; continue; }
+        size_t len = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 1;
+        if (i + len > s.size()) { r += '?'; break; }
+        if (len == 2 && c < 0xC4) {
+            unsigned char d = static_cast<unsigned char>(s[i + 1]);
+            r += static_cast<char>(((c & 0x1F) << 6) | (d & 0x3F));
+        } else {
+            r += '?';
+        }
+        i += len;
+    }
+    return r;
+}
+
+} // namespace kt
+
+tXML::~tXML() { reset(); }
+
+void tXML::reset() {
+    if (ctx_) xmlXPathFreeContext(C(ctx_));
+    if (doc_) xmlFreeDoc(D(doc_));
+    ctx_ = doc_ = nullptr;
+}
+
+bool tXML::openFile(const char* path) {
+    reset();
+    path_ = path ? path : "";
+    xmlDocPtr d = xmlReadFile(path_.c_str(), nullptr, kParseOptions);
+    if (!d) {
+        const xmlError* e = xmlGetLastError();
+        kt::logf("xml: cannot read %s: %s", path_.c_str(), e && e->message ? e->message : "not well-formed");
+        return false;
+    }
+    doc_ = d;
+    ctx_ = xmlXPathNewContext(d);
+    return true;
+}
+
+bool tXML::parseText(const tString& text) {
+    reset();
+    xmlDocPtr d = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kParseOptions);
+    if (!d) {
+        const xmlError* e = xmlGetLastError();
+        kt::logf("xml: cannot parse text: %s", e && e->message ? e->message : "not well-formed");
+        return false;
+    }
+    doc_ = d;
+    ctx_ = xmlXPathNewContext(d);
+    return true;
+}
+
+bool tXML::createRoot(const char* rootName) {
+    reset();
+    xmlDocPtr d = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST rootName);
+    xmlDocSetRootElement(d, root);
+    doc_ = d;
+    ctx_ = xmlXPathNewContext(d);
+    return true;
+}
+
+bool tXML::registerNamespace(const char* prefix, const char* uri) {
+    return ctx_ && xmlXPathRegisterNs(C(ctx_), BAD_CAST prefix, BAD_CAST uri) == 0;
+}
+
+void* tXML::evalFirst(const char* xpath) {
+    if (!ctx_) return nullptr;
+    xmlXPathObjectPtr o = xmlXPathEvalExpression(BAD_CAST xpath, C(ctx_));
+    if (!o) return nullptr;
+    xmlNodePtr n = nullptr;
+    if (o->type == XPATH_NODESET && o->nodesetval && o->nodesetval->nodeNr > 0) n = o->nodesetval->nodeTab[0];
+    xmlXPathFreeObject(o);
+    return n;
+}
+
+int tXML::evalCount(const char* xpath) {
+    if (!ctx_) return 0;
+    xmlXPathObjectPtr o = xmlXPathEvalExpression(BAD_CAST xpath, C(ctx_));
+    if (!o) return 0;
+    int n = 0;
+    if (o->type == XPATH_NODESET && o->nodesetval) n = o->nodesetval->nodeNr;
+    else if (o->type == XPATH_NUMBER) n = static_cast<int>(o->floatval);
+    xmlXPathFreeObject(o);
+    return n;
+}
+
+tString tXML::textOf(void* node, bool utf8) {
+    if (!node) return tString();
+    xmlChar* c = xmlNodeGetContent(static_cast<xmlNodePtr>(node));
+    tString r = c ? tString(reinterpret_cast<const char*>(c)) : tString();
+    if (c) xmlFree(c);
+    return utf8 ? r : tString(kt::utf8ToLatin1(r));
+}
+
+int tXML::GetXCnt(const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    return evalCount(p.c_str());
+}
+
+bool tXML::XExists(const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    return evalFirst(p.c_str()) != nullptr;
+}
+
+bool tXML::XExistsWithoutContent(const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    void* n = evalFirst(p.c_str());
+    return n && textOf(n, true).empty();
+}
+
+tString tXML::GetX(const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    return textOf(evalFirst(p.c_str()), false);
+}
+
+tString tXML::GetXUTF8(const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    return textOf(evalFirst(p.c_str()), true);
+}
+
+tString tXML::GetXName(const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    auto* n = static_cast<xmlNodePtr>(evalFirst(p.c_str()));
+    return n && n->name ? tString(reinterpret_cast<const char*>(n->name)) : tString();
+}
+
+namespace {
+bool attrOf(void* node, const char* attr, tString& out) {
+    auto* n = static_cast<xmlNodePtr>(node);
+    if (!n || n->type != XML_ELEMENT_NODE) return false;
+    xmlChar* v = xmlGetProp(n, BAD_CAST attr);
+    if (!v) return false;
+    out = reinterpret_cast<const char*>(v);
+    xmlFree(v);
+    return true;
+}
+} // namespace
+
+tString tXML::GetXAttr(const char* attr, const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    tString v;
+    attrOf(evalFirst(p.c_str()), attr, v);
+    return kt::utf8ToLatin1(v);
+}
+
+tString tXML::GetXAttrUTF8(const char* attr, const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    tString v;
+    attrOf(evalFirst(p.c_str()), attr, v);
+    return v;
+}
+
+int64_t tXML::GetXAttrIntDef(const char* attr, int64_t def, const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    tString v;
+    if (!attrOf(evalFirst(p.c_str()), attr, v)) return def;
+    return v.toInt64Def(def);
+}
+
+bool tXML::GetXAttrBool(const char* attr, bool def, const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    tString v;
+    if (!attrOf(evalFirst(p.c_str()), attr, v)) return def;
+    tString l = v.trim().toLower();
+    if (l == "true" || l == "1") return true;
+    if (l == "false" || l == "0") return false;
+    return def;
+}
+
+bool tXML::hasAttr(const char* attr, const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    tString v;
+    return attrOf(evalFirst(p.c_str()), attr, v);
+}
+
+bool tXML::AddXUTF8(const char* parentPath, const char* name, const char* content) {
+    auto* parent = static_cast<xmlNodePtr>(evalFirst(parentPath));
+    if (!parent || parent->type != XML_ELEMENT_NODE) return false;
+    xmlNodePtr n = xmlNewChild(parent, nullptr, BAD_CAST name, nullptr);
+    if (!n) return false;
+    if (content && *content) xmlNodeAddContent(n, BAD_CAST content);  // escapes markup
+    return true;
+}
+
+bool tXML::AddX(const char* parentPath, const char* name, const char* content) {
+    std::string u = kt::latin1ToUtf8(content ? content : "");
+    return AddXUTF8(parentPath, name, u.c_str());
+}
+
+bool tXML::setAttr(const char* path, const char* attr, const tString& utf8Value) {
+    auto* n = static_cast<xmlNodePtr>(evalFirst(path));
+    if (!n || n->type != XML_ELEMENT_NODE) return false;
+    return xmlSetProp(n, BAD_CAST attr, BAD_CAST utf8Value.c_str()) != nullptr;
+}
+
+bool tXML::AddXAttr(const char* path, const char* attr, const char* value) {
+    return setAttr(path, attr, kt::latin1ToUtf8(value ? value : ""));
+}
+
+bool tXML::AddXAttrUTF8(const char* path, const char* attr, const char* value) {
+    return setAttr(path, attr, value ? value : "");
+}
+
+bool tXML::AddXAttrInt(const char* path, const char* attr, int64_t value) {
+    return setAttr(path, attr, tString::fromInt(value));
+}
+
+bool tXML::AddXAttrBool(const char* path, const char* attr, bool value) {
+    return setAttr(path, attr, value ? "true" : "false");
+}
+
+int tXML::RemoveNode(const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    if (!ctx_) return 0;
+    xmlXPathObjectPtr o = xmlXPathEvalExpression(BAD_CAST p.c_str(), C(ctx_));
+    if (!o) return 0;
+    int removed = 0;
+    if (o->type == XPATH_NODESET && o->nodesetval) {
+        for (int i = o->nodesetval->nodeNr - 1; i >= 0; --i) {
+            xmlNodePtr n = o->nodesetval->nodeTab[i];
+            if (!n || n->type == XML_NAMESPACE_DECL || n == xmlDocGetRootElement(D(doc_))) continue;
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+            ++removed;
+        }
+    }
+    xmlXPathFreeObject(o);
+    return removed;
+}
+
+tString tXML::toText() const {
+    if (!doc_) return tString();
+    xmlChar* mem = nullptr;
+    int len = 0;
+    xmlDocDumpFormatMemoryEnc(D(doc_), &mem, &len, "UTF-8", 1);
+    tString r = mem ? tString(reinterpret_cast<const char*>(mem), static_cast<size_t>(len)) : tString();
+    if (mem) xmlFree(mem);
+    return r;
+}
+
+bool tXML::SaveFile(const char* path) {
+    const char* target = (path && *path) ? path : path_.c_str();
+    if (!doc_ || !*target) return false;
+    tString text = toText();
+    return tFile::writeFileAtomic(target, text.data(), text.size());
+}

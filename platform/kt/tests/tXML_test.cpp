@@ -1,0 +1,98 @@
+#include "kt/tXML.h"
+
+#include "kt/tFile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+std::string tempDir() {
+    char tmpl[] = "/tmp/kt_xml_XXXXXX";
+    return mkdtemp(tmpl);
+}
+} // namespace
+
+TEST(tXML, QueriesWithFormattedPaths) {
+    tXML x;
+    ASSERT_TRUE(x.parseText("<ovra><item n='1' on='true'>one</item><item n='2' on='0'>two</item></ovra>"));
+    EXPECT_EQ(x.GetXCnt("/ovra/item"), 2);
+    EXPECT_EQ(x.GetX("/ovra/item[%d]", 2), "two");
+    EXPECT_EQ(x.GetXAttr("n", "/ovra/item[text()='%s']", "one"), "1");
+    EXPECT_EQ(x.GetXAttrIntDef("n", -1, "/ovra/item[2]"), 2);
+    EXPECT_EQ(x.GetXAttrIntDef("missing", -1, "/ovra/item[2]"), -1);
+    EXPECT_TRUE(x.GetXAttrBool("on", false, "/ovra/item[1]"));
+    EXPECT_FALSE(x.GetXAttrBool("on", true, "/ovra/item[2]"));
+    EXPECT_TRUE(x.hasAttr("n", "/ovra/item[1]"));
+    EXPECT_FALSE(x.hasAttr("n", "/ovra/none"));
+    EXPECT_EQ(x.GetX("/ovra/item[1]/@n"), "1");
+    EXPECT_EQ(x.GetXName("/ovra/*[1]"), "item");
+}
+
+TEST(tXML, PlainGettersSpeakLatin1AndUtf8GettersPassThrough) {
+    tXML x;
+    ASSERT_TRUE(x.parseText("<r t='Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC'>\xC3\xA4</r>"));
+    EXPECT_EQ(x.GetXAttr("t", "/r"), "Gr\xFC\xDF?");
+    EXPECT_EQ(x.GetXAttrUTF8("t", "/r"), "Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC");
+    EXPECT_EQ(x.GetX("/r"), "\xE4");
+    EXPECT_EQ(x.GetXUTF8("/r"), "\xC3\xA4");
+}
+
+TEST(tXML, WritesRoundTripThroughAFile) {
+    std::string dir = tempDir();
+    std::string path = dir + "/cfg.xml";
+    {
+        tXML x;
+        ASSERT_TRUE(x.createRoot("ovra"));
+        ASSERT_TRUE(x.AddX("/ovra", "user", ""));
+        ASSERT_TRUE(x.AddXAttr("/ovra/user[last()]", "name", "J\xF6rg <&>"));
+        ASSERT_TRUE(x.AddX("/ovra", "user", "text"));
+        ASSERT_TRUE(x.AddXAttrInt("/ovra/user[last()]", "id", -5));
+        ASSERT_TRUE(x.AddXAttrBool("/ovra/user[last()]", "persist", true));
+        EXPECT_FALSE(x.AddXAttr("/ovra/nothing", "a", "b"));
+        ASSERT_TRUE(x.SaveFile(path.c_str()));
+    }
+    tXML y;
+    ASSERT_TRUE(y.openFile(path.c_str()));
+    EXPECT_EQ(y.GetXCnt("/ovra/user"), 2);
+    EXPECT_EQ(y.GetXAttr("name", "/ovra/user[1]"), "J\xF6rg <&>");
+    EXPECT_EQ(y.GetXAttrIntDef("id", 0, "/ovra/user[2]"), -5);
+    EXPECT_TRUE(y.GetXAttrBool("persist", false, "/ovra/user[2]"));
+    EXPECT_EQ(y.RemoveNode("/ovra/user[1]"), 1);
+    EXPECT_EQ(y.GetXCnt("/ovra/user"), 1);
+    EXPECT_TRUE(y.XExistsWithoutContent("/ovra/missing") == false);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(tXML, MalformedInputIsNotOk) {
+    tXML x;
+    EXPECT_FALSE(x.parseText("<a><b></a>"));
+    EXPECT_FALSE(x.fileOk());
+    EXPECT_EQ(x.GetXCnt("/a"), 0);
+    EXPECT_EQ(x.GetX("/a"), "");
+    EXPECT_FALSE(x.AddX("/a", "b", ""));
+    EXPECT_FALSE(x.openFile("/nonexistent/file.xml"));
+}
+
+TEST(tXML, ExternalEntitiesAreNotExpanded) {
+    std::string dir = tempDir();
+    std::string secret = dir + "/secret.txt";
+    ASSERT_TRUE(tFile::writeFileAtomic(secret.c_str(), "TOPSECRET", 9));
+    std::string doc = "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY e SYSTEM 'file://" + secret +
+                      "'>]><r>&e;</r>";
+    tXML x;
+    if (x.parseText(doc)) {
+        EXPECT_EQ(x.GetX("/r").find("TOPSECRET"), std::string::npos);
+    }
+    unlink(secret.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(tXML, NamespacedDocumentsNeedARegisteredPrefix) {
+    tXML x;
+    ASSERT_TRUE(x.parseText("<svg xmlns='http://www.w3.org/2000/svg'><rect/></svg>"));
+    EXPECT_EQ(x.GetXCnt("/svg/rect"), 0);
+    ASSERT_TRUE(x.registerNamespace("s", "http://www.w3.org/2000/svg"));
+    EXPECT_EQ(x.GetXCnt("/s:svg/s:rect"), 1);
+    EXPECT_EQ(x.GetXName("/s:svg/*[1]"), "rect");
+}
