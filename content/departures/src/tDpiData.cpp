@@ -1,0 +1,202 @@
+#include "tDpiData.h"
+
+#include "kt/tTime.h"
+#include "kt/tXML.h"
+
+#include <algorithm>
+
+namespace {
+
+// The "cat" attribute: the category number as written by getXml, or a name.
+tDpiDeparture::teCategory categoryOf(const tString& text) {
+    switch (text.toIntDef(-1)) {
+    case tDpiDeparture::CAT_NONE: return tDpiDeparture::CAT_NONE;
+    case tDpiDeparture::CAT_BUS: return tDpiDeparture::CAT_BUS;
+    case tDpiDeparture::CAT_TRAM: return tDpiDeparture::CAT_TRAM;
+    case tDpiDeparture::CAT_METRO: return tDpiDeparture::CAT_METRO;
+    default: return tDpiData::parseCategory(text);
+    }
+}
+
+// True when a must go after b.
+bool goesAfter(const tDpiDeparture& a, const tDpiDeparture& b) {
+    int ta = a.getTime().toIntDef(0);
+    int tb = b.getTime().toIntDef(0);
+    if (ta != tb) return ta > tb;
+    return a.getLine().compare(b.getLine()) > 0;
+}
+
+} // namespace
+
+tDpiData::tDpiData() : lock_("tDpiData", true) {}
+
+tDpiData::tDpiData(const tString& xmlFile) : lock_("tDpiData", true) { load(xmlFile); }
+
+tDpiData::~tDpiData() { clear(); }
+
+bool tDpiData::load(const tString& xmlFile) {
+    clear();
+    if (xmlFile.empty()) return false;
+    tXML xml;
+    if (!xml.openFile(xmlFile.c_str()) || !xml.fileOk()) return false;
+
+    if (xml.XExists("/dpi/location")) {
+        city_ = xml.GetXAttrUTF8("city", "/dpi/location");
+        district_ = xml.GetXAttrUTF8("district", "/dpi/location");
+    }
+    int n = xml.GetXCnt("/dpi/departures/departure");
+    for (int i = 1; i <= n; ++i) {
+        tString line = xml.GetXAttrUTF8("lineShort", "/dpi/departures/departure[%i][@lineShort]", i);
+        tString destination = xml.GetXAttrUTF8("destination", "/dpi/departures/departure[%i][@destination]", i);
+        tString time = xml.GetXAttrUTF8("timeMinutes", "/dpi/departures/departure[%i][@timeMinutes]", i);
+        tString jid = xml.GetXAttrUTF8("jid", "/dpi/departures/departure[%i][@jid]", i);
+        tDpiDeparture::teCategory cat = categoryOf(xml.GetXAttrUTF8("cat", "/dpi/departures/departure[%i]", i));
+        addDeparture(line, destination, time, false, cat, jid);
+    }
+    return true;
+}
+
+tDpiDeparture::teCategory tDpiData::parseCategory(tString name) {
+    if (name.empty()) return tDpiDeparture::CAT_NONE;
+    tString l = name.toLower();
+    if (l == "bus") return tDpiDeparture::CAT_BUS;
+    if (l == "tram") return tDpiDeparture::CAT_TRAM;
+    if (l == "metro" || l == "subway") return tDpiDeparture::CAT_METRO;
+    return tDpiDeparture::CAT_NONE;
+}
+
+bool tDpiData::getDeparture(unsigned index, tDpiDeparture& out) {
+    tLockGuard g(lock_, "getDeparture");
+    if (index >= departures_.size()) return false;
+    out = *departures_[index];
+    return true;
+}
+
+bool tDpiData::getFirstDeparture(tDpiDeparture& out) { return getDeparture(0, out); }
+
+unsigned tDpiData::getDepartureCount() {
+    tLockGuard g(lock_, "getDepartureCount");
+    return static_cast<unsigned>(departures_.size());
+}
+
+bool tDpiData::addDeparture(const tDpiDeparture* d) {
+    if (!d) return false;
+    auto copy = std::make_unique<tDpiDeparture>(*d);
+    tLockGuard g(lock_, "addDeparture");
+    departures_.push_back(std::move(copy));
+    return true;
+}
+
+bool tDpiData::addDeparture(const tString& line, const tString& destination, const tString& time,
+                            bool allowDuplicate, tDpiDeparture::teCategory category, const tString& journeyId) {
+    updateTime();
+    tLockGuard g(lock_, "addDeparture");
+    if (!allowDuplicate && departurePresent(line, destination, time, category)) return false;
+    auto d = std::make_unique<tDpiDeparture>(line, destination, time, category);
+    d->addJourneyId(journeyId);
+    departures_.push_back(std::move(d));
+    return true;
+}
+
+bool tDpiData::addDeparture(const tString& line, const tString& destination, const tString& time,
+                            bool allowDuplicate, const tString& categoryName, const tString& journeyId) {
+    return addDeparture(line, destination, time, allowDuplicate, parseCategory(categoryName), journeyId);
+}
+
+bool tDpiData::departurePresent(const tString& line, const tString& destination, const tString& time,
+                                tDpiDeparture::teCategory category) {
+    tLockGuard g(lock_, "departurePresent");
+    for (const auto& d : departures_) {
+        if (d->getLine() == line && d->getDestination() == destination && d->getTime() == time &&
+            d->getCategory() == category)
+            return true;
+    }
+    return false;
+}
+
+void tDpiData::updateTime() {
+    tTime now = tTime::now();
+    time_ = tString::sprintfmt("%02u:%02u", static_cast<unsigned>(now.hour()), static_cast<unsigned>(now.minute()));
+}
+
+void tDpiData::sort() {
+    tLockGuard g(lock_, "sort");
+    std::stable_sort(departures_.begin(), departures_.end(),
+                     [](const std::unique_ptr<tDpiDeparture>& a, const std::unique_ptr<tDpiDeparture>& b) {
+                         return goesAfter(*b, *a);
+                     });
+}
+
+void tDpiData::reduce(int count) {
+    tLockGuard g(lock_, "reduce");
+    size_t keep = count < 0 ? 0 : static_cast<size_t>(count);
+    if (departures_.size() > keep) departures_.resize(keep);
+}
+
+void tDpiData::clear() {
+    tLockGuard g(lock_, "clear");
+    departures_.clear();
+}
+
+std::vector<tDpiDeparture> tDpiData::snapshot() const {
+    tLockGuard g(lock_, "snapshot");
+    std::vector<tDpiDeparture> r;
+    r.reserve(departures_.size());
+    for (const auto& d : departures_) r.push_back(*d);
+    return r;
+}
+
+void tDpiData::set(const tDpiData& other) {
+    if (&other == this) return;
+    std::vector<tDpiDeparture> copies = other.snapshot();
+    {
+        tLockGuard g(lock_, "set");
+        departures_.clear();
+        for (const auto& d : copies) departures_.push_back(std::make_unique<tDpiDeparture>(d));
+    }
+    time_ = other.time_;
+    city_ = other.city_;
+    district_ = other.district_;
+}
+
+bool tDpiData::compare(const tDpiData& other, bool ignoreTime) {
+    if (!ignoreTime && time_ != other.time_) return false;
+    tDpiData mine, theirs;
+    mine.set(*this);
+    theirs.set(other);
+    if (mine.departures_.size() != theirs.departures_.size()) return false;
+    mine.sort();
+    theirs.sort();
+    for (size_t i = 0; i < mine.departures_.size(); ++i) {
+        if (!mine.departures_[i]->compare(*theirs.departures_[i])) return false;
+    }
+    return true;
+}
+
+bool tDpiData::getXml(const tString& name, tBlob* blob) {
+    if (!blob || name.empty()) return false;
+    tXML xml;
+    xml.createRoot("dpi");
+    xml.setFileName(name.c_str());
+    blob->clear();
+    if (!xml.fileOk()) return false;
+
+    xml.AddXAttr("/dpi", "ver", "1.1");
+    xml.AddXUTF8("/dpi", "time", time_.c_str());
+    xml.AddXUTF8("/dpi", "location", "");
+    xml.AddXAttrUTF8("/dpi/location", "city", city_.c_str());
+    xml.AddXAttrUTF8("/dpi/location", "district", district_.c_str());
+    xml.AddXUTF8("/dpi", "departures", "");
+    for (const tDpiDeparture& d : snapshot()) {
+        xml.AddXUTF8("/dpi/departures", "departure", "");
+        const char* last = "/dpi/departures/departure[last()]";
+        xml.AddXAttrUTF8(last, "lineShort", d.getLine().c_str());
+        xml.AddXAttrUTF8(last, "destination", d.getDestination().c_str());
+        xml.AddXAttrUTF8(last, "timeMinutes", d.getTime().c_str());
+        xml.AddXAttrInt(last, "cat", d.getCategory());
+        xml.AddXAttrUTF8(last, "jid", d.getJourneyId().c_str());
+    }
+    tString text = xml.toText();
+    blob->setBlob(text.data(), text.size());
+    return true;
+}

@@ -1,0 +1,217 @@
+#include "tDpiData.h"
+
+#include "kt/clock.h"
+#include "kt/tTime.h"
+#include "kt/tXML.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const tString kData = OVRA_TEST_DATA;
+
+// A fixed local time: 07:41 UTC.
+class DpiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tTime::setTimezone("UTC");
+        clock_->setWallSeconds(1767225600 + 7 * 3600 + 41 * 60 + 10);
+    }
+    kt::ScopedManualClock clock_;
+};
+
+std::vector<tDpiDeparture> all(tDpiData& data) {
+    std::vector<tDpiDeparture> r;
+    tDpiDeparture d;
+    for (unsigned i = 0; data.getDeparture(i, d); ++i) r.push_back(d);
+    return r;
+}
+
+tString lineTimeList(tDpiData& data) {
+    tString r;
+    for (const auto& d : all(data)) r += d.getTime() + "/" + d.getLine() + " ";
+    return r;
+}
+
+} // namespace
+
+TEST_F(DpiTest, LoadDropsRepeatsAndReadsUtf8Categories) {
+    tDpiData data(kData + "/departures.xml");
+    auto deps = all(data);
+    ASSERT_EQ(deps.size(), 4u);  // the repeat and the one differing only in its journey id are dropped
+    EXPECT_EQ(deps[0].getLine(), "3");
+    EXPECT_EQ(deps[0].getDestination(), "K\xC3\xB6nigshufen");
+    EXPECT_EQ(deps[0].getTime(), "12");
+    EXPECT_EQ(deps[0].getCategory(), tDpiDeparture::CAT_TRAM);
+    EXPECT_EQ(deps[0].getJourneyId(), "J-1");
+    EXPECT_EQ(deps[1].getCategory(), tDpiDeparture::CAT_BUS);
+    EXPECT_EQ(deps[2].getCategory(), tDpiDeparture::CAT_METRO);
+    EXPECT_EQ(deps[2].getJourneyId(), "");
+    EXPECT_EQ(deps[3].getCategory(), tDpiDeparture::CAT_NONE);
+    EXPECT_EQ(data.getCity(), "G\xC3\xB6rlitz");
+    EXPECT_EQ(data.getDistrict(), "Innenstadt");
+    EXPECT_EQ(data.getTime(), "07:41");  // the time of loading, not the file's
+
+    tDpiDeparture first;
+    ASSERT_TRUE(data.getFirstDeparture(first));
+    EXPECT_TRUE(first.compare(deps[0]));
+    EXPECT_FALSE(data.getDeparture(4, first));
+}
+
+TEST_F(DpiTest, LoadFailuresLeaveAnEmptyList) {
+    tDpiData data;
+    ASSERT_TRUE(data.addDeparture("1", "A", "2", false, tDpiDeparture::CAT_BUS, ""));
+    for (const tString& name : std::vector<tString>{tString(), kData + "/broken.xml", kData + "/missing.xml"}) {
+        EXPECT_FALSE(data.load(name)) << name;
+        EXPECT_EQ(data.getDepartureCount(), 0u);
+    }
+    tDpiDeparture d;
+    EXPECT_FALSE(data.getFirstDeparture(d));
+}
+
+TEST(DpiCategory, ParsesNames) {
+    struct { const char* text; tDpiDeparture::teCategory cat; } cases[] = {
+        {"", tDpiDeparture::CAT_NONE},     {"bus", tDpiDeparture::CAT_BUS},
+        {"BUS", tDpiDeparture::CAT_BUS},   {"Tram", tDpiDeparture::CAT_TRAM},
+        {"metro", tDpiDeparture::CAT_METRO}, {"SubWay", tDpiDeparture::CAT_METRO},
+        {"ferry", tDpiDeparture::CAT_NONE}, {"1", tDpiDeparture::CAT_NONE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tDpiData::parseCategory(c.text), c.cat) << c.text;
+}
+
+TEST_F(DpiTest, AddRefusesDuplicatesUnlessAllowed) {
+    tDpiData data;
+    EXPECT_TRUE(data.addDeparture("7", "Zoo", "5", false, "tram", "a"));
+    EXPECT_FALSE(data.addDeparture("7", "Zoo", "5", false, tDpiDeparture::CAT_TRAM, "b"));
+    EXPECT_TRUE(data.addDeparture("7", "Zoo", "5", false, tDpiDeparture::CAT_BUS, "b"));
+    EXPECT_TRUE(data.addDeparture("7", "Zoo", "5", true, tDpiDeparture::CAT_TRAM, "c"));
+    EXPECT_TRUE(data.departurePresent("7", "Zoo", "5", tDpiDeparture::CAT_BUS));
+    EXPECT_FALSE(data.departurePresent("7", "Zoo", "6", tDpiDeparture::CAT_BUS));
+    EXPECT_FALSE(data.addDeparture(nullptr));
+    tDpiDeparture copy("9", "Hbf", "1", tDpiDeparture::CAT_BUS);
+    EXPECT_TRUE(data.addDeparture(&copy));
+    EXPECT_TRUE(data.addDeparture(&copy));  // the record form adds without checking
+    EXPECT_EQ(data.getDepartureCount(), 5u);
+    EXPECT_EQ(data.getTime(), "07:41");
+}
+
+TEST_F(DpiTest, SortsByMinutesThenLineTextStably) {
+    tDpiData data;
+    data.addDeparture("9", "A", "12", true, tDpiDeparture::CAT_BUS, "");
+    data.addDeparture("7", "B", "3", true, tDpiDeparture::CAT_BUS, "");
+    data.addDeparture("10", "C", "3", true, tDpiDeparture::CAT_BUS, "");
+    data.addDeparture("5", "D", "1", true, tDpiDeparture::CAT_BUS, "");
+    data.addDeparture("5", "E", "jetzt", true, tDpiDeparture::CAT_BUS, "");
+    data.addDeparture("4", "F", "12", true, tDpiDeparture::CAT_BUS, "first");
+    data.addDeparture("4", "G", "12", true, tDpiDeparture::CAT_BUS, "second");
+    data.sort();
+    EXPECT_EQ(lineTimeList(data), "jetzt/5 1/5 3/10 3/7 12/4 12/4 12/9 ");
+    auto deps = all(data);
+    EXPECT_EQ(deps[4].getDestination(), "F");
+    EXPECT_EQ(deps[5].getDestination(), "G");
+}
+
+TEST_F(DpiTest, ReduceTrimsFromTheEnd) {
+    struct { int count; const char* expect; } cases[] = {
+        {2, "1/a 2/b "}, {5, "1/a 2/b 3/c 4/d 5/e "}, {9, "1/a 2/b 3/c 4/d 5/e "}, {0, ""}, {-1, ""},
+    };
+    for (const auto& c : cases) {
+        tDpiData data;
+        for (const char* l : {"a", "b", "c", "d", "e"})
+            data.addDeparture(l, "X", tString::fromInt(l[0] - 'a' + 1), false, tDpiDeparture::CAT_NONE, "");
+        data.reduce(c.count);
+        EXPECT_EQ(lineTimeList(data), c.expect) << c.count;
+    }
+}
+
+TEST_F(DpiTest, CompareIgnoresOrderButNotContent) {
+    tDpiData a, b;
+    a.addDeparture("1", "X", "4", false, tDpiDeparture::CAT_BUS, "j1");
+    a.addDeparture("2", "Y", "9", false, tDpiDeparture::CAT_TRAM, "j2");
+    b.addDeparture("2", "Y", "9", false, tDpiDeparture::CAT_TRAM, "j2");
+    b.addDeparture("1", "X", "4", false, tDpiDeparture::CAT_BUS, "j1");
+    EXPECT_TRUE(a.compare(b, false));
+    EXPECT_EQ(lineTimeList(a), "4/1 9/2 ");  // compare sorts copies, not the lists
+
+    clock_->setWallSeconds(1767225600 + 8 * 3600);
+    b.updateTime();
+    EXPECT_FALSE(a.compare(b, false));
+    EXPECT_TRUE(a.compare(b, true));
+
+    tDpiData c;
+    c.addDeparture("1", "X", "4", false, tDpiDeparture::CAT_BUS, "j1");
+    c.addDeparture("2", "Y", "9", false, tDpiDeparture::CAT_TRAM, "other");
+    EXPECT_FALSE(a.compare(c, true));
+    c.reduce(1);
+    EXPECT_FALSE(a.compare(c, true));
+}
+
+TEST_F(DpiTest, SetCopiesEverythingAndSelfSetKeepsTheList) {
+    tDpiData src(kData + "/departures.xml");
+    tDpiData dst;
+    dst.addDeparture("x", "y", "1", false, tDpiDeparture::CAT_NONE, "");
+    dst.set(src);
+    EXPECT_TRUE(dst.compare(src, false));
+    EXPECT_EQ(dst.getCity(), src.getCity());
+    dst.set(dst);
+    EXPECT_EQ(dst.getDepartureCount(), 4u);
+}
+
+TEST_F(DpiTest, XmlOfAnEmptyListHasAllContainers) {
+    tDpiData data;
+    EXPECT_FALSE(data.getXml("out.xml", nullptr));
+    tBlob blob;
+    EXPECT_FALSE(data.getXml("", &blob));
+    data.updateTime();
+    ASSERT_TRUE(data.getXml("out.xml", &blob));
+    tXML x;
+    ASSERT_TRUE(x.parseText(tString(reinterpret_cast<const char*>(blob.getBuf()), blob.size())));
+    EXPECT_EQ(x.GetXAttr("ver", "/dpi"), "1.1");
+    EXPECT_EQ(x.GetX("/dpi/time"), "07:41");
+    EXPECT_TRUE(x.hasAttr("city", "/dpi/location"));
+    EXPECT_EQ(x.GetXCnt("/dpi/departures"), 1);
+    EXPECT_EQ(x.GetXCnt("/dpi/departures/*"), 0);
+}
+
+TEST_F(DpiTest, XmlRoundTripsThroughAFile) {
+    tDpiData data(kData + "/departures.xml");
+    tBlob blob;
+    ASSERT_TRUE(data.getXml("dpi.xml", &blob));
+    tString text(reinterpret_cast<const char*>(blob.getBuf()), blob.size());
+    EXPECT_NE(text.find("encoding=\"UTF-8\""), std::string::npos);
+    EXPECT_NE(text.find("destination=\"K\xC3\xB6nigshufen\""), std::string::npos);
+    EXPECT_NE(text.find("cat=\"4\""), std::string::npos);
+
+    char dir[] = "/tmp/dpi_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    tString path = tString(dir) + "/dpi.xml";
+    ASSERT_TRUE(blob.saveToFile(path.c_str()));
+    tDpiData back(path);
+    EXPECT_TRUE(back.compare(data, false));
+    EXPECT_EQ(back.getCity(), data.getCity());
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+TEST_F(DpiTest, SharedListSurvivesConcurrentUse) {
+    tDpiData data;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&data, t] {
+            for (int i = 0; i < 200; ++i) {
+                data.addDeparture(tString::fromInt(t), "X", tString::fromInt(i), false, tDpiDeparture::CAT_BUS, "");
+                if (i % 50 == 0) data.sort();
+                tDpiDeparture d;
+                data.getFirstDeparture(d);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(data.getDepartureCount(), 800u);
+    data.reduce(10);
+    EXPECT_EQ(data.getDepartureCount(), 10u);
+}
