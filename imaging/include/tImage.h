@@ -255,6 +255,10 @@ public:
     bool savePngToBlob(tBlob* blob);
     bool loadJpeg(const tString& path, const tString& callerLabel);
     bool loadJpegFromBlob(tBlob* blob, const tString& callerLabel);
+    // Byte supply of the JPEG decoder (image is the tImage being loaded):
+    // copies up to bufferSize bytes, stores the count; 0, or 33 on a read error.
+    static uint8_t pjpeg_need_bytes_callback(uint8_t* buffer, uint32_t bufferSize,
+                                             uint32_t* bytesRead, void* image);
     bool loadSvg(const tString& path);
     bool loadSvgFromBlob(const tString& name, tBlob* data);
     static bool loadSvgToTimage(const tString& path, tImage* image);
@@ -272,6 +276,9 @@ public:
 protected:
     // Clears the JPEG stream state (does not close the file).
     void initData();
+    // Decodes the JPEG of the prepared stream state; closes the file and
+    // clears the state whatever the outcome.
+    bool loadJpegCommon();
 
     // State of a streamed JPEG load; only valid while one runs.
     std::FILE* m_jpegFile = nullptr;
