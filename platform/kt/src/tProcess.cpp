@@ -8,11 +8,13 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -34,11 +36,41 @@ std::vector<char*> toArgv(const std::vector<std::string>& argv) {
     return v;
 }
 
+bool isExecutableFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Whether the program can be started: a name with a slash as given, a bare
+// name along PATH (as posix_spawnp and execvp search it).  Checked before
+// starting, so a missing program is reported the same way however the C
+// library starts processes: where the start is a plain fork (vfork emulated
+// by a fork, as under qemu-user), a failed exec shows only as exit status 127.
+bool canStart(const std::string& program) {
+    if (program.empty()) return false;
+    if (program.find('/') != std::string::npos) return isExecutableFile(program);
+    const char* path = std::getenv("PATH");
+    std::string dirs = path && *path ? path : "/bin:/usr/bin";
+    size_t from = 0;
+    while (from <= dirs.size()) {
+        size_t to = dirs.find(':', from);
+        if (to == std::string::npos) to = dirs.size();
+        std::string dir = dirs.substr(from, to - from);
+        if (isExecutableFile((dir.empty() ? std::string(".") : dir) + "/" + program)) return true;
+        from = to + 1;
+    }
+    return false;
+}
+
 class RealRunner : public CommandRunner {
 public:
     CommandResult run(const std::vector<std::string>& argv, int timeoutMs) override {
         CommandResult r;
         if (argv.empty()) return r;
+        if (!canStart(argv[0])) {
+            logf("process: cannot start %s: not found or not executable", argv[0].c_str());
+            return r;
+        }
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return r;
         posix_spawn_file_actions_t fa;
@@ -92,6 +124,10 @@ public:
 
     bool start(const std::vector<std::string>& argv) override {
         if (argv.empty()) return false;
+        if (!canStart(argv[0])) {
+            logf("process: cannot start %s: not found or not executable", argv[0].c_str());
+            return false;
+        }
         // A double fork keeps no zombie behind without a reaper.
         pid_t pid = ::fork();
         if (pid < 0) return false;

@@ -11,6 +11,8 @@ TEST(CommandRunner, RunsAProgramWithArgumentsVerbatim) {
 TEST(CommandRunner, ReportsExitStatusAndMissingPrograms) {
     EXPECT_EQ(kt::commandRunner().run({"false"}, 5000).status, 1);
     EXPECT_EQ(kt::commandRunner().run({"/nonexistent/program"}, 5000).status, -1);
+    EXPECT_EQ(kt::commandRunner().run({"no-such-program-anywhere"}, 5000).status, -1);
+    EXPECT_FALSE(kt::commandRunner().start({"/nonexistent/program"}));
 }
 
 TEST(CommandRunner, TimeOutKillsTheProgram) {
