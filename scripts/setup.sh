@@ -12,6 +12,12 @@ PACKAGES=(
   fonts-dejavu-core dmtx-utils zbar-tools
 )
 
+# `setup.sh --list` prints the list: the armhf set-up derives its own from it.
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

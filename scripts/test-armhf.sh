@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Cross-builds everything for the board (32-bit ARM hard-float,
+# arm-linux-gnueabihf) and runs every test on that architecture under
+# qemu-user.  No sanitizers here: they do not run under qemu-user; the native
+# test run (scripts/test.sh) has them.  Extra arguments go to ctest
+# (e.g. -R kt_test).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup-armhf.sh
+
+BUILD=${OVRA_ARMHF_BUILD:-build/armhf}
+JOBS=${JOBS:-$(nproc)}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-armhf.cmake" \
+  -DCMAKE_BUILD_TYPE=Debug -DOVRA_SANITIZE=OFF -DOVRA_BUILD_TESTS=ON
+cmake --build "$BUILD" -j "$JOBS"
+
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
