@@ -15,13 +15,9 @@ set(CMAKE_CXX_COMPILER ${OVRA_CROSS_TRIPLET}-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE ${OVRA_CROSS_TRIPLET})
 
 # Headers are shared between the architectures (/usr/include, with the
-# architecture-specific ones under /usr/include/arm-linux-gnueabihf); libraries
-# and CMake package files come only from the armhf library directory.
-set(CMAKE_FIND_ROOT_PATH /)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# architecture-specific ones under /usr/include/arm-linux-gnueabihf, which the
+# cross compiler searches itself).  Libraries and CMake package files come from
+# the armhf library directory (CMAKE_LIBRARY_ARCHITECTURE), never the host's.
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu)
 
 # pkg-config reads only the armhf .pc files (and the architecture-independent
