@@ -40,6 +40,39 @@ inline std::string runDecoder(const std::vector<std::string>& argv, int* status)
     return r.output;
 }
 
+// The text without the lines that begin with prefix.
+inline std::string dropLines(const std::string& text, const std::string& prefix) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(start, prefix.size(), prefix) != 0) out += text.substr(start, end - start);
+        start = end;
+    }
+    return out;
+}
+
 inline std::string tempPath(const std::string& name) { return ::testing::TempDir() + name; }
+
+} // namespace symboltest
+
+#include "tImage.h"
+
+namespace symboltest {
+
+// The image as an 8-bit PGM (grey = green byte).
+inline bool writeImagePgm(const std::string& path, const tImageMin& image) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P5\n%u %u\n255\n", image.width(), image.height());
+    std::vector<uint8_t> row(image.width());
+    bool ok = true;
+    for (uint32_t y = 0; y < image.height(); ++y) {
+        for (uint32_t x = 0; x < image.width(); ++x) row[x] = uint8_t(image.getPixel(x, y) >> 8);
+        ok = ok && std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    }
+    return std::fclose(f) == 0 && ok;
+}
 
 } // namespace symboltest
