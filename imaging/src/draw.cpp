@@ -177,6 +177,10 @@ void tImage::hline(int x, int y, int length, uint32_t colour, tPixelTransform tr
 }
 
 void tImage::circle(int cx, int cy, int r, uint32_t colour, tPixelTransform transform, void* ctx) {
+    const int64_t reach = std::llabs(int64_t(r));
+    if (!transform && (int64_t(cx) + reach < 0 || int64_t(cy) + reach < 0 || int64_t(cx) - reach >= int64_t(m_width) ||
+                       int64_t(cy) - reach >= int64_t(m_height)))
+        return;  // the whole outline lies beside the image
     int64_t x = -int64_t(r), y = 0, err = 2 - 2 * int64_t(r);
     do {
         plot(*this, int64_t(cx) - x, int64_t(cy) + y, colour, transform, ctx);
@@ -202,20 +206,24 @@ void tImage::rectRoundedCorners(int x, int y, int w, int h, int rx, int ry, uint
     prepareRectEllipse(r, X, Y, W, H, rx, ry);
     const int64_t RX = r.rx, RY = r.ry;
     const int64_t cx = X + RX, cr = X + W - RX - 1, M = 2 * X + W - 1, cy = Y + RY;
-    int64_t top = Y, bottom = Y + H - 1;
-    int64_t lastB = RY;
+    // Each step plots columns cr .. cr + i of the rows top and bottom of its
+    // half-height b, mirrored to M - j on the left.  The widths only grow
+    // while b stays, so each pair of rows is painted once with its widest run.
+    int64_t rowB = RY, rowI = -1;
+    auto paintRows = [&]() {
+        if (rowI < 0) return;
+        const int64_t top = cy - rowB, bottom = Y + H - 1 - (RY - rowB);
+        span(*this, cr, cr + rowI, bottom, colour, transform, ctx);
+        span(*this, M - cr - rowI, M - cr, bottom, colour, transform, ctx);
+        span(*this, M - cr - rowI, M - cr, top, colour, transform, ctx);
+        span(*this, cr, cr + rowI, top, colour, transform, ctx);
+    };
     stepCorner(r, [&](int64_t b, int64_t i) {
-        if (b != lastB) {
-            top = cy - b;
-            bottom = Y + H - 1 - (RY - b);
-            lastB = b;
-        }
-        // Columns cr .. cr + i on the right, mirrored to M - j on the left.
-        span(*this, cr, cr + i, bottom, colour, transform, ctx);
-        span(*this, M - cr - i, M - cr, bottom, colour, transform, ctx);
-        span(*this, M - cr - i, M - cr, top, colour, transform, ctx);
-        span(*this, cr, cr + i, top, colour, transform, ctx);
+        if (b != rowB) paintRows();
+        rowB = b;
+        rowI = i;
     });
+    paintRows();
     // Tips of flat corners.
     for (int64_t k = r.i + 1; k <= RX; ++k) {
         plot(*this, cx + k, cy, colour, transform, ctx);

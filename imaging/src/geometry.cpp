@@ -5,6 +5,26 @@
 #include <cstdio>
 #include <vector>
 
+namespace {
+
+// Calls fn(k) for every k in [0, count) that lies in [lo1, hi1] or in [lo2, hi2]
+// (inclusive), each once and in ascending order.
+template <typename Fn>
+void forEitherRange(int64_t count, int64_t lo1, int64_t hi1, int64_t lo2, int64_t hi2, Fn fn) {
+    if (lo2 < lo1) {
+        std::swap(lo1, lo2);
+        std::swap(hi1, hi2);
+    }
+    lo1 = std::max<int64_t>(lo1, 0);
+    hi1 = std::min<int64_t>(hi1, count - 1);
+    lo2 = std::max<int64_t>(lo2, 0);
+    hi2 = std::min<int64_t>(hi2, count - 1);
+    for (int64_t k = lo1; k <= hi1; ++k) fn(k);
+    for (int64_t k = std::max(lo2, hi1 + 1); k <= hi2; ++k) fn(k);
+}
+
+} // namespace
+
 void tImageMin::rotate180(int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return;
     if (x == 0 && y == 0 && uint32_t(w) == m_width && uint32_t(h) == m_height) {
@@ -12,40 +32,32 @@ void tImageMin::rotate180(int x, int y, int w, int h) {
         if (m_pixels) std::reverse(m_pixels, m_pixels + m_pixelCount);
         return;
     }
+    const int64_t W = m_width, H = m_height;
     const int64_t left = x, right = int64_t(x) + w - 1;  // column i pairs with left + right - i
     const int64_t top = y, bottom = int64_t(y) + h - 1;
-    auto get = [this](int64_t px, int64_t py) -> uint32_t {
-        if (px < 0 || py < 0 || px > UINT32_MAX || py > UINT32_MAX) return 0xFFFFFFFFu;
-        return getPixel(uint32_t(px), uint32_t(py));
+    auto get = [this, W, H](int64_t px, int64_t py) -> uint32_t {
+        if (px < 0 || py < 0 || px >= W || py >= H) return 0xFFFFFFFFu;
+        return m_pixels[size_t(py) * m_width + size_t(px)];
     };
-    auto put = [this](int64_t px, int64_t py, uint32_t c) {
-        if (px < 0 || py < 0 || px > UINT32_MAX || py > UINT32_MAX) return;
-        setPixel(uint32_t(px), uint32_t(py), c);
+    auto put = [this, W, H](int64_t px, int64_t py, uint32_t c) {
+        if (px < 0 || py < 0 || px >= W || py >= H) return;
+        m_pixels[size_t(py) * m_width + size_t(px)] = c;
     };
-    // Rows outside the image on both sides of a pair change nothing; only rows
-    // of which at least one lies inside are visited.
-    for (int64_t j = 0; j < h / 2; ++j) {
-        const int64_t ra = top + j, rb = bottom - j;
-        const bool aIn = ra >= 0 && ra < int64_t(m_height);
-        const bool bIn = rb >= 0 && rb < int64_t(m_height);
-        if (!aIn && !bIn) continue;
-        for (int64_t i = 0; i < w; ++i) {
+    // Swaps the pixel pairs (left + i, ra) and (right - i, rb) for the first
+    // n columns; pairs with both pixels outside the image change nothing.
+    auto swapRows = [&](int64_t ra, int64_t rb, int64_t n) {
+        forEitherRange(n, -left, W - 1 - left, right - W + 1, right, [&](int64_t i) {
             const int64_t ca = left + i, cb = right - i;
             const uint32_t a = get(ca, ra), b = get(cb, rb);
             put(cb, rb, a);
             put(ca, ra, b);
-        }
-    }
+        });
+    };
+    forEitherRange(h / 2, -top, H - 1 - top, bottom - H + 1, bottom,
+                   [&](int64_t j) { swapRows(top + j, bottom - j, w); });
     if (h % 2) {
         const int64_t rm = top + h / 2;
-        if (rm >= 0 && rm < int64_t(m_height)) {
-            for (int64_t i = 0; i < w / 2; ++i) {
-                const int64_t ca = left + i, cb = right - i;
-                const uint32_t a = get(ca, rm), b = get(cb, rm);
-                put(cb, rm, a);
-                put(ca, rm, b);
-            }
-        }
+        if (rm >= 0 && rm < H) swapRows(rm, rm, w / 2);
     }
 }
 
@@ -116,6 +128,7 @@ void tImageMin::resize(tImageMin* dst, bool stretch) const {
         std::printf("tImage: abort resize, desired image ratio is infinite\r\n");
         return;
     }
+    if (m_pixelCount == 0) return;  // nothing to scale (only reachable with stretch)
     const uint32_t sw = m_width, sh = m_height;
     const float sx = sw == 1 ? 0.0f : float(sw - 1) / float(cw);
     const float sy = sh == 1 ? 0.0f : float(sh - 1) / float(ch);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -350,6 +351,16 @@ TEST(RasterGeometry, HalfTurnOfRectangles) {
     part.rotate180(3, 3, 2, 2);  // reaches past the corner
     EXPECT_EQ(part.getPixel(3, 3), 0xFFFFFFFFu);
     EXPECT_EQ(part.getPixel(2, 2), partOrig.getPixel(2, 2));
+
+    // A rectangle of two billion columns centred on column 0 of a small
+    // image: column 0 stays, the others take the white from beyond the edge.
+    tImageMin strip(4, 1);
+    fill(strip, 8);
+    const uint32_t first = strip.getPixel(0, 0);
+    strip.rotate180(-1000000000, 0, 2000000001, 1);
+    EXPECT_EQ(strip.getPixel(0, 0), first);
+    for (uint32_t x = 1; x < 4; ++x) EXPECT_EQ(strip.getPixel(x, 0), 0xFFFFFFFFu);
+    strip.rotate180(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
 }
 
 TEST(RasterGeometry, ResizeLetterboxAndStretch) {
