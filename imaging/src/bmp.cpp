@@ -3,6 +3,8 @@
 
 #include "kt/tFile.h"
 
+#include <new>
+
 namespace {
 
 // Largest BMP file read: the biggest allowed image with row padding and a
@@ -124,14 +126,22 @@ void tImage::encodeBMP_4bpp(std::vector<uint8_t>& bytes) const {
 
 bool tImage::saveBmp(const tString& path) const {
     std::vector<uint8_t> bytes;
-    encodeBMP(bytes);
+    try {
+        encodeBMP(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     if (bytes.empty()) return false;
     return tFile::writeFileAtomic(path.c_str(), bytes.data(), bytes.size());
 }
 
 bool tImage::saveBmp_4bpp(const tString& path) const {
     std::vector<uint8_t> bytes;
-    encodeBMP_4bpp(bytes);
+    try {
+        encodeBMP_4bpp(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     if (bytes.empty()) return false;
     return tFile::writeFileAtomic(path.c_str(), bytes.data(), bytes.size());
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <new>
 #include <string>
 
 int pgm_read_int(tFile& file) {
@@ -87,7 +88,7 @@ bool tImage::loadPgm(const tString& path) {
     return true;
 }
 
-bool tImagePgm::save(const tString& path) const {
+bool tImagePgm::save(const tString& path) const try {
     const int maxValue = m_mode == PGM_MODE_NIBBLE ? 15 : 255;
     const tString intro = tString::sprintfmt("P5\n# varnokai imgConvert\n%u %u\n%d\n", m_width, m_height, maxValue);
     std::printf("intro length: %d\r\n", int(intro.size()));
@@ -116,9 +117,11 @@ bool tImagePgm::save(const tString& path) const {
     std::printf("w: %d, h: %d, %d bytes (blob: %d), file size: %d\r\n", int(m_width), int(m_height), dataBytes,
                 dataBytes, int(file.size()));
     return true;
+} catch (const std::bad_alloc&) {
+    return false;  // too large for memory: nothing written
 }
 
-bool tImage::savePGM(const tString& path) const {
+bool tImage::savePGM(const tString& path) const try {
     std::string text = tString::sprintfmt("P2\n%u %u\n15\n", m_width, m_height);
     char cell[16];
     for (uint32_t y = 0; y < m_height; ++y) {
@@ -133,9 +136,11 @@ bool tImage::savePGM(const tString& path) const {
         text += '\n';
     }
     return tFile::writeFileAtomic(path.c_str(), text.data(), text.size());
+} catch (const std::bad_alloc&) {
+    return false;  // too large for memory: nothing written
 }
 
-bool tImage::savePPM(const tString& path) const {
+bool tImage::savePPM(const tString& path) const try {
     std::string text = tString::sprintfmt("P3\n%u %u\n255\n", m_width, m_height);
     char cell[32];
     for (uint32_t y = 0; y < m_height; ++y) {
@@ -149,4 +154,6 @@ bool tImage::savePPM(const tString& path) const {
         text += '\n';
     }
     return tFile::writeFileAtomic(path.c_str(), text.data(), text.size());
+} catch (const std::bad_alloc&) {
+    return false;  // too large for memory: nothing written
 }
