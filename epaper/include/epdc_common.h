@@ -1,0 +1,76 @@
+#pragma once
+// Process-wide services of the e-paper library: the error list, the timing
+// table, the log hook, time and byte-order helpers.  Plain C interface.
+#include <stdint.h>
+
+#include "epdc_errors.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { EPDC_ERROR_SLOTS = 64, EPDC_ERROR_TEXTS = 157, EPDC_TIMING_ENTRIES = 16 };
+
+// Indexes of the timing table (milliseconds unless said otherwise).
+enum teEpdcTiming {
+    EPDC_TIMING_WAIT_POK_TIMEOUT = 0,
+    EPDC_TIMING_PMIC_POK_INTERVAL = 1,
+    EPDC_TIMING_PMIC_POK_TIMEOUT = 2,
+    EPDC_TIMING_HARD_RESET_TIME = 3,
+    EPDC_TIMING_HARD_RESET_IDLE_TIME = 4,
+    EPDC_TIMING_SOFT_RESET_IDLE_TIME = 5,
+    EPDC_TIMING_INIT_STANDBY_WAIT = 6,
+    EPDC_TIMING_WAIT_HRDY_TIMEOUT = 7,
+    EPDC_TIMING_WAIT_HRDY_INTERVAL = 8,
+    EPDC_TIMING_WAIT_POK_INTERVAL = 9,
+    EPDC_TIMING_DELAY_AFTER_CLOCKS = 10,
+    EPDC_TIMING_DELAY_AFTER_ERROR = 11,
+    EPDC_TIMING_HOST_SPI_TIMEOUT = 12,
+    EPDC_TIMING_WAIT_FOR_INTERFACES = 13,
+    EPDC_TIMING_SPI_BUF_SIZE = 14,  // words
+    EPDC_TIMING_WAIT_UPDATE_FINISHED = 15
+};
+
+// Error list.  epdc_addError stores a non-zero code (its low 16 bits) in the
+// first free slot, dropping it when all slots are used, and returns the code
+// as given.
+int epdc_addError(int code);
+unsigned short epdc_err_errorCount(void);
+void epdc_err_clearErrorList(void);
+// Text of the entry at index and its code in *code (when given); null past
+// the end of the list.
+const char* epdc_err_getError(unsigned index, unsigned short* code);
+// Fixed text of a code; "unknown error" outside the table.
+const char* epdc_errorDescription(int code);
+
+// Timing table: current value, default and description; an index past the
+// table reads 10 (values) or an empty text.
+int epdc_getTiming(unsigned index);
+int epdc_getDefaultTiming(unsigned index);
+const char* epdc_getTimingDescription(unsigned index);
+void epdc_changeTiming(unsigned index, int value);
+
+// Log hook: every line of the library goes to the installed callback
+// (without a line end); without one nothing is logged.  The second callback
+// is accepted and not used.
+typedef void (*epdc_log_callback)(const char* line);
+void epdc_log_init(epdc_log_callback log, epdc_log_callback unused);
+void epdc_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Monotonic milliseconds of the process clock.
+uint64_t systime_ms(void);
+uint16_t swap16(uint16_t value);
+// Reverses the four bytes at p in place; returns p.
+char* swap32(char* p);
+
+// Delays of n microseconds or milliseconds; only the low 16 bits of n count,
+// 0 returns at once.
+void udelay(unsigned n);
+void mdelay(unsigned n);
+// Delay of a timing-table value or another millisecond count (0 or less
+// returns at once).
+void epdc_sleep_ms(int ms);
+
+#ifdef __cplusplus
+}
+#endif

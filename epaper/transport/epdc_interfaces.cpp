@@ -1,0 +1,192 @@
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "epdc_common.h"
+#include "epdc_interface.h"
+#include "pk_gpio.h"
+
+epdc_interfaces* epdc_interfaces::instance_ = nullptr;
+
+namespace {
+
+// Serial of one side of a bridge: the number before the final "a" or "b";
+// -1 when that text is not a number.
+long long bridgeSerial(const char* serial, size_t length) {
+    if (length < 2) return -1;
+    char digits[32];
+    size_t n = length - 1;
+    if (n >= sizeof digits) return -1;
+    memcpy(digits, serial, n);
+    digits[n] = 0;
+    errno = 0;
+    char* end = nullptr;
+    long long v = strtoll(digits, &end, 10);
+    if (errno != 0 || end == digits || *end != 0) return -1;
+    return v;
+}
+
+} // namespace
+
+epdc_interfaces::epdc_interfaces(pk_gpio* gpio, notify_fn notify)
+    : gpio_(gpio), spi_(new rc_spi), notify_(notify) {
+    instance_ = this;
+}
+
+epdc_interfaces::~epdc_interfaces() {
+    powerDown();
+    delete spi_;
+    spi_ = nullptr;
+    if (instance_ == this) instance_ = nullptr;
+}
+
+bool epdc_interfaces::setSpi(const tString& device, unsigned speed) { return spi_ ? spi_->set(device, speed) : false; }
+unsigned epdc_interfaces::spiSpeed_Hz() const { return spi_ ? spi_->speed_Hz() : 0; }
+void epdc_interfaces::closeSpi() {
+    if (spi_) spi_->closeSpi();
+}
+bool epdc_interfaces::spiIsOpen() const { return spi_ ? spi_->isOpen() : false; }
+void epdc_interfaces::spiDummyCommunication() {
+    if (spi_) spi_->dummyCommunication();
+}
+bool epdc_interfaces::spiInit() { return spi_ ? spi_->init() : false; }
+
+// Ids stay unique while bridges come and go: a new bridge takes the lowest
+// id that no bridge in the list holds.
+unsigned char epdc_interfaces::newId() const {
+    for (unsigned id = 1; id <= 255; ++id) {
+        if (!getIfaceById(static_cast<unsigned char>(id))) return static_cast<unsigned char>(id);
+    }
+    return 0;
+}
+
+epdc_interface* epdc_interfaces::getIfaceBySerial(long long serial) {
+    for (epdc_interface* b : bridges_)
+        if (b->serial() == serial) return b;
+    unsigned char id = newId();
+    if (id == 0) return nullptr;
+    epdc_interface* b = new epdc_interface_ft4222h(id, serial);
+    bridges_.push_back(b);
+    return b;
+}
+
+epdc_interface* epdc_interfaces::getIfaceById(unsigned char id) const {
+    for (epdc_interface* b : bridges_)
+        if (b->id() == id) return b;
+    return nullptr;
+}
+
+void epdc_interfaces::clearInterfaces(bool all) {
+    std::vector<epdc_interface*> kept;
+    for (epdc_interface* b : bridges_) {
+        if (all || !b->completeInitialized())
+            delete b;
+        else
+            kept.push_back(b);
+    }
+    bridges_.swap(kept);
+}
+
+void epdc_interfaces::powerUp() {
+    epdc_log("iface : power up interfaces");
+    uint32_t n = 0;
+    FT_STATUS st = FT_CreateDeviceInfoList(&n);
+    if (st != FT_OK) {
+        epdc_log("iface : FT_CreateDeviceInfoList failed (error code %d)", int(st));
+        return;
+    }
+    if (n == 0) {
+        epdc_log("iface : no devices connected.");
+        return;
+    }
+    epdc_log("iface : %u device(s) connected", unsigned(n));
+    auto* records = static_cast<FT_DEVICE_LIST_INFO_NODE*>(calloc(n, sizeof(FT_DEVICE_LIST_INFO_NODE)));
+    if (!records) {
+        epdc_log("iface : Allocation failure.");
+        return;
+    }
+    st = FT_GetDeviceInfoList(records, &n);
+    if (st != FT_OK) {
+        epdc_log("iface : FT_GetDeviceInfoList failed (error code %d)", int(st));
+        free(records);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        const FT_DEVICE_LIST_INFO_NODE& r = records[i];
+        if (r.Type != FT_DEVICE_4222H_0) continue;
+        char serial[sizeof r.SerialNumber + 1];
+        memcpy(serial, r.SerialNumber, sizeof r.SerialNumber);
+        serial[sizeof r.SerialNumber] = 0;
+        size_t len = strlen(serial);
+        if (len == 0) continue;
+        for (size_t k = 0; k < len; ++k)
+            if (serial[k] >= 'A' && serial[k] <= 'Z') serial[k] = static_cast<char>(serial[k] - 'A' + 'a');
+        char side = serial[len - 1];
+        if (side != 'a' && side != 'b') continue;
+        epdc_interface* bridge = getIfaceBySerial(bridgeSerial(serial, len));
+        if (!bridge) continue;
+        if (side == 'a')
+            bridge->initSpiMaster(r.LocId, false);
+        else
+            bridge->initGpio(r.LocId);
+    }
+    clearInterfaces(false);
+    for (epdc_interface* b : bridges_)
+        if (b->completeInitialized() && notify_) notify_(b);
+    free(records);
+}
+
+void epdc_interfaces::powerDown() {
+    epdc_log("iface : power down interfaces");
+    clearInterfaces(true);
+}
+
+bool epdc_interfaces::getGpio(unsigned char port, unsigned pin) {
+    epdc_interfaces* self = instance_;
+    if (!self) return false;
+    if (port == 0) return self->gpio_ ? self->gpio_->get(pin) : false;
+    epdc_interface* b = self->getIfaceById(port);
+    return b ? b->gpioRead(pin) : false;
+}
+
+void epdc_interfaces::setGpio(unsigned char port, unsigned pin, int value) {
+    epdc_interfaces* self = instance_;
+    if (!self) return;
+    if (port == 0) {
+        if (self->gpio_) self->gpio_->set(pin, value);
+        return;
+    }
+    if (epdc_interface* b = self->getIfaceById(port)) b->gpioWrite(pin, value);
+}
+
+void epdc_interfaces::readSpi(unsigned char port, unsigned short* word) {
+    if (!word) return;
+    epdc_interfaces* self = instance_;
+    epdc_interface* b = (self && port != 0) ? self->getIfaceById(port) : nullptr;
+    if (self && port == 0 && self->spi_)
+        self->spi_->readSpi(word);
+    else if (b)
+        b->readSpi(word);
+    else
+        *word = 0;  // no transport: reads as 0
+}
+
+void epdc_interfaces::writeSpi(unsigned char port, unsigned short word) { writeSpiBuf(port, &word, 1); }
+
+void epdc_interfaces::writeSpiBuf(unsigned char port, unsigned short* words, unsigned count) {
+    epdc_interfaces* self = instance_;
+    if (!self) return;
+    if (port == 0) {
+        if (self->spi_) self->spi_->writeSpiBuf(words, count);
+        return;
+    }
+    if (epdc_interface* b = self->getIfaceById(port)) b->writeSpiBuf(words, count);
+}
+
+bool epdc_interfaces::reInitFast(unsigned char port) {
+    epdc_interfaces* self = instance_;
+    if (!self) return false;
+    if (port == 0) return true;
+    epdc_interface* b = self->getIfaceById(port);
+    return b ? b->reInitSpiMasterFast() : false;
+}

@@ -1,0 +1,199 @@
+#pragma once
+// Simulated Epson S1D13524 e-paper controllers at the wire level, with the
+// board they sit on.
+//
+// A Controller receives exactly what a real one receives: bytes clocked on
+// SPI while it is selected (16-bit words, most significant byte first), the
+// host data/command line (low: the word is a command) and the reset line.
+// It keeps the registers the host reads, a 4-bit image memory that loads and
+// fills change, the picture the panel shows (updated by display updates),
+// the instruction code and waveform library it was given, an I2C master with
+// attachable devices and an SPI master with a serial flash.  Busy periods
+// count status polls, never wall time.
+//
+// A Simulation installs itself at run time behind the platform calls that
+// production code uses: a spidev device path (board port), the board GPIO
+// lines and the e-paper supply (pk_gpio), and the FT4222H USB bridges
+// (interface A and B per bridge, serial numbers "<n>A"/"<n>B").  Production
+// code needs no change to reach it.  One Simulation may exist at a time.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace epdcsim {
+
+// Faults a test can switch on at any time.
+struct Faults {
+    bool neverIdle = false;         // the status register always reads busy
+    bool noPowerGood = false;       // the panel supply never reports power good
+    bool crcMismatch = false;       // the transfer CRC read back is wrong
+    bool codeRejected = false;      // instruction code never accepted
+    bool wrongProductId = false;    // product code reads 0x0047
+    bool waveformChecksum = false;  // the waveform check reports all errors
+    bool i2cStuck = false;          // the I2C master stays busy
+};
+
+struct ControllerConfig {
+    unsigned width = 1600;   // register 0x0306
+    unsigned height = 1200;  // register 0x0300
+    uint32_t waveformAddress = 0x00080000;
+    int temperature = 23;          // what the controller measures, degrees C
+    unsigned busyPolls = 1;        // status polls that read busy after a command
+    unsigned updateBusyPolls = 3;  // ... after a display update
+    unsigned powerBusyPolls = 2;   // reads of the power control register while switching
+};
+
+// One display update the controller carried out.
+struct UpdateRecord {
+    int waveform;
+    bool partial;
+    unsigned x, y, width, height;
+};
+
+// Something seen on the wire, in order (recorded while tracing is on).
+struct WireEvent {
+    enum Kind { Select, Deselect, Command, Data, Read };
+    Kind kind;
+    uint16_t word;  // Command/Data: the word received; Read: the word sent back
+};
+
+// A device on the controller's I2C bus.  write() and start() return the
+// acknowledge bit.
+class I2cDevice {
+public:
+    virtual ~I2cDevice() = default;
+    virtual bool start(bool read) = 0;
+    virtual bool write(uint8_t byte) = 0;
+    virtual uint8_t read() = 0;
+    virtual void stop() {}
+};
+
+class Controller {
+public:
+    explicit Controller(const ControllerConfig& config = ControllerConfig());
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    // Wire side.
+    void setSelected(bool selected);
+    void setHdc(bool level);
+    void setResetAsserted(bool asserted);
+    void setPowered(bool powered);
+    // One byte clocked while selected; returns the byte sent back.
+    uint8_t exchange(uint8_t mosi);
+
+    // Test side.
+    Faults faults() const;
+    void setFaults(const Faults& f);
+    const ControllerConfig& config() const { return config_; }
+    unsigned width() const { return config_.width; }
+    unsigned height() const { return config_.height; }
+
+    // Levels 0 (black) to 15 (white), one byte per pixel, row-major.
+    std::vector<uint8_t> panel() const;
+    std::vector<uint8_t> imageMemory() const;
+    uint8_t panelPixel(unsigned x, unsigned y) const;
+    void setPanel(const std::vector<uint8_t>& levels);
+    // Writes what the panel shows as an 8-bit grey PNG (level * 17).
+    bool savePanelPng(const std::string& path) const;
+
+    std::vector<uint8_t> code() const;      // instruction code received
+    bool codeAccepted() const;
+    std::vector<uint8_t> waveform() const;  // waveform library at the configured address
+    bool waveformValid() const;             // checked by the waveform information command
+    std::vector<UpdateRecord> updates() const;
+    unsigned rejectedUpdates() const;       // updates refused (no code, waveform or power)
+    bool epdPowerOn() const;
+    int powerState() const;                 // 0 uninitialised, 1 run, 2 standby, 3 off
+    uint32_t lastTransferCrc() const;       // CRC the controller computed (before any fault)
+    unsigned resets() const;
+    unsigned strayWords() const;            // data words nothing expected
+    uint16_t registerValue(uint16_t reg) const;  // as the host would read it, without side effects
+    unsigned manualTemperature() const;     // last value written in manual mode
+
+    void setTracing(bool on);
+    std::vector<WireEvent> trace() const;
+    void clearTrace();
+
+    // I2C bus (7-bit addresses) and the serial flash of the SPI master.
+    void attachI2c(uint8_t address, std::shared_ptr<I2cDevice> device);
+    void detachI2c(uint8_t address);
+    void setFlash(const std::vector<uint8_t>& bytes);
+
+private:
+    struct State;
+    void onWordLocked(uint16_t word);
+    void executeLocked();
+    void dataPortWordLocked(uint16_t word);
+    uint16_t readRegisterLocked(uint16_t reg, bool sideEffects);
+    void writeRegisterLocked(uint16_t reg, uint16_t value);
+    void resetLocked();
+    void updateLocked(uint16_t opcode);
+    void i2cCommandLocked(uint16_t cmd);
+    void flashByteLocked(uint8_t byte);
+    uint16_t statusLocked(bool sideEffects);
+    void traceLocked(WireEvent::Kind kind, uint16_t word);
+
+    const ControllerConfig config_;
+    mutable std::mutex m_;
+    std::unique_ptr<State> s_;
+};
+
+// Statistics of the simulated board SPI device.
+struct SpiStats {
+    uint64_t opens = 0;           // times the device was opened
+    uint64_t bytes = 0;           // bytes clocked
+    uint64_t transfers = 0;       // write() calls and SPI_IOC_MESSAGE transfers
+    unsigned bitsPerWord = 8;     // as last configured
+    uint32_t speedHz = 0;         // as last configured
+    uint8_t mode = 0;             // as last configured
+};
+
+class Simulation {
+public:
+    static constexpr const char* kDefaultSpidev = "/dev/spidev1.0";
+    static constexpr unsigned kHdcLine = 22;
+
+    explicit Simulation(const std::string& spidevPath = kDefaultSpidev);
+    ~Simulation();
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+
+    const std::string& spidevPath() const { return spidevPath_; }
+
+    // A controller on the board SPI, selected by its chip-select line (low)
+    // and reset by its reset line (low); all share the data/command line 22.
+    Controller& addBoardController(unsigned port, const ControllerConfig& config = ControllerConfig());
+    Controller& addBoardController(unsigned csLine, unsigned resetLine, const ControllerConfig& config);
+    // A controller behind an FT4222H bridge whose interfaces report the
+    // serial numbers "<serial>A" and "<serial>B".
+    Controller& addBridgeController(long long serial, const ControllerConfig& config = ControllerConfig());
+
+    Controller* boardController(unsigned csLine);
+    Controller* bridgeController(long long serial);
+
+    // A bridge whose interfaces are missing is not listed; open handles of a
+    // missing interface fail every call with an I/O error.
+    void setBridgeInterfaces(long long serial, bool interfaceA, bool interfaceB);
+    // The device list fails with this status (0: it works).
+    void setDeviceListFailure(uint32_t status);
+
+    // Board lines as last driven (unset lines read 1).
+    bool line(unsigned number) const;
+    bool supplyOn() const;
+    void setSupply(bool on);
+    SpiStats spiStats() const;
+    // Bridge SPI clock divider as last set (0 before the SPI master was set up).
+    int bridgeClockDivider(long long serial) const;
+
+private:
+    class Impl;
+    std::string spidevPath_;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace epdcsim

@@ -1,0 +1,327 @@
+// The simulated S1D13524: wire decoding, commands and image memory.
+#include <algorithm>
+#include <deque>
+
+#include "controller_state.h"
+#include "epdc_sim.h"
+
+namespace epdcsim {
+
+namespace {
+
+// Parameter words each command takes (0x0011 with the host memory port as
+// its first parameter streams data instead).
+size_t paramCount(uint16_t opcode) {
+    switch (opcode) {
+    case 0x0001: return 4;
+    case 0x0006: return 1;
+    case 0x000E: return 2;
+    case 0x0010: return 1;
+    case 0x0011: return 2;
+    case 0x001D: return 4;
+    case 0x0020: return 1;
+    case 0x0022: return 5;
+    case 0x0030: return 2;
+    case 0x0033:
+    case 0x0035: return 1;
+    case 0x0034:
+    case 0x0036: return 5;
+    default: return 0;
+    }
+}
+
+// Word a register read sends before the value.
+constexpr uint16_t kDummyWord = 0xFFFF;
+constexpr uint16_t kHostMemPort = 0x0154;
+
+} // namespace
+
+Controller::Controller(const ControllerConfig& config) : config_(config), s_(new State) {
+    s_->panel.assign(size_t(config_.width) * config_.height, 15);
+    std::lock_guard<std::mutex> l(m_);
+    resetLocked();
+    s_->resets = 0;
+}
+
+Controller::~Controller() = default;
+
+void Controller::traceLocked(WireEvent::Kind kind, uint16_t word) {
+    if (s_->tracing) s_->trace.push_back(WireEvent{kind, word});
+}
+
+void Controller::resetLocked() {
+    State& s = *s_;
+    s.haveHigh = false;
+    s.outActive = false;
+    s.readQueue.clear();
+    s.cmd = -1;
+    s.params.clear();
+    s.streaming = false;
+    s.codeLoading = false;
+    s.regs.clear();
+    s.busyPolls = config_.busyPolls;
+    s.updatePolls = 0;
+    s.waitFrameEnd = false;
+    s.clocks = false;
+    s.powerState = 0;
+    s.code.clear();
+    s.codeAccepted = false;
+    s.pwr = State::PwrOff;
+    s.pwrPolls = 0;
+    s.bypass = 0;
+    s.hostMemConf = 0;
+    s.crc = 0xFFFFFFFFu;
+    s.burst = false;
+    s.burstData.clear();
+    s.memory.clear();
+    s.wfValid = false;
+    s.wfErrors = 0;
+    s.loading = false;
+    s.image.assign(size_t(config_.width) * config_.height, 0);
+    s.tempConf = 0;
+    s.manualTemp = 0;
+    s.i2cCurrent.reset();
+    s.i2cWrite = s.i2cRead = s.i2cStatus = 0;
+    s.i2cBusy = 0;
+    s.flashCs = false;
+    s.flashPhase = 0;
+    s.spiRx = 0;
+    s.spiBusy = 0;
+    s.spiCtrl = 0;
+    ++s.resets;
+}
+
+void Controller::setSelected(bool selected) {
+    std::lock_guard<std::mutex> l(m_);
+    if (s_->selected == selected) return;
+    s_->selected = selected;
+    s_->haveHigh = false;  // a word cut short by deselecting is lost
+    s_->outActive = false;
+    traceLocked(selected ? WireEvent::Select : WireEvent::Deselect, 0);
+}
+
+void Controller::setHdc(bool level) {
+    std::lock_guard<std::mutex> l(m_);
+    s_->hdc = level;
+}
+
+void Controller::setResetAsserted(bool asserted) {
+    std::lock_guard<std::mutex> l(m_);
+    if (asserted && !s_->resetAsserted) resetLocked();
+    s_->resetAsserted = asserted;
+}
+
+void Controller::setPowered(bool powered) {
+    std::lock_guard<std::mutex> l(m_);
+    if (powered != s_->powered) resetLocked();
+    s_->powered = powered;
+}
+
+uint8_t Controller::exchange(uint8_t mosi) {
+    std::lock_guard<std::mutex> l(m_);
+    State& s = *s_;
+    if (!s.powered || s.resetAsserted || !s.selected) return 0;
+    if (!s.haveHigh) {
+        s.outActive = s.hdc && !s.readQueue.empty();
+        if (s.outActive) {
+            s.outWord = s.readQueue.front();
+            s.readQueue.pop_front();
+        }
+        s.high = mosi;
+        s.haveHigh = true;
+        return s.outActive ? uint8_t(s.outWord >> 8) : 0;
+    }
+    s.haveHigh = false;
+    uint16_t word = uint16_t((s.high << 8) | mosi);
+    if (s.outActive) {
+        s.outActive = false;
+        traceLocked(WireEvent::Read, s.outWord);
+        return uint8_t(s.outWord & 0xFF);
+    }
+    onWordLocked(word);
+    return 0;
+}
+
+void Controller::onWordLocked(uint16_t word) {
+    State& s = *s_;
+    if (!s.hdc) {
+        traceLocked(WireEvent::Command, word);
+        s.readQueue.clear();
+        s.codeLoading = false;
+        s.streaming = false;
+        s.params.clear();
+        s.cmd = word;
+        s.clearInitParamDue = word == 0x0032;
+        if (word == 0x0000) {  // instruction code follows as data
+            s.cmd = -1;
+            s.codeLoading = true;
+            s.code.clear();
+            s.codeAccepted = false;
+            return;
+        }
+        if (paramCount(word) == 0) executeLocked();
+        return;
+    }
+    traceLocked(WireEvent::Data, word);
+    if (s.codeLoading) {
+        s.code.push_back(uint8_t(word & 0xFF));
+        s.code.push_back(uint8_t(word >> 8));
+        return;
+    }
+    if (s.streaming) {
+        dataPortWordLocked(word);
+        return;
+    }
+    if (s.clearInitParamDue) {  // optional parameter of the update initialisation
+        s.clearInitParamDue = false;
+        s.clearInitValue = word;
+        return;
+    }
+    if (s.cmd < 0) {
+        ++s.stray;
+        return;
+    }
+    s.params.push_back(word);
+    if (s.cmd == 0x0011 && s.params.size() == 1 && word == kHostMemPort) {
+        s.streaming = true;
+        return;
+    }
+    if (s.params.size() == paramCount(uint16_t(s.cmd))) executeLocked();
+}
+
+void Controller::executeLocked() {
+    State& s = *s_;
+    const std::vector<uint16_t>& p = s.params;
+    uint16_t opcode = uint16_t(s.cmd);
+    auto busy = [&] { s.busyPolls = std::max(s.busyPolls, config_.busyPolls); };
+    switch (opcode) {
+    case 0x0001: s.clocks = true; busy(); break;
+    case 0x0002:
+        if (s.clocks) s.powerState = 1;
+        busy();
+        break;
+    case 0x0004: s.powerState = 2; busy(); break;
+    case 0x0005: s.powerState = 3; busy(); break;
+    case 0x0006:
+        s.codeAccepted = s.clocks && !s.code.empty() && !s.faults.codeRejected;
+        s.powerState = 2;
+        busy();
+        break;
+    case 0x000E: busy(); break;
+    case 0x0010:
+        s.readQueue.clear();
+        s.readQueue.push_back(kDummyWord);
+        s.readQueue.push_back(readRegisterLocked(p[0], true));
+        break;
+    case 0x0011: writeRegisterLocked(p[0], p[1]); break;
+    case 0x001D:
+        s.burst = true;
+        s.burstAddress = uint32_t(p[0]) | (uint32_t(p[1]) << 16);
+        s.burstWords = uint32_t(p[2]) | (uint32_t(p[3]) << 16);
+        s.burstData.clear();
+        break;
+    case 0x001E:
+        if (s.burst) s.memory[s.burstAddress] = s.burstData;
+        s.burst = false;
+        busy();
+        break;
+    case 0x0020:
+    case 0x0022:
+        s.loading = true;
+        s.loadBpp = ((p[0] >> 4) & 3) == 0 ? 4 : 8;
+        if (opcode == 0x0022) {
+            s.ax = p[1] & 0x0FFF;
+            s.ay = p[2] & 0x0FFF;
+            s.aw = p[3] & 0x0FFF;
+            s.ah = p[4] & 0x0FFF;
+        } else {
+            s.ax = s.ay = 0;
+            s.aw = config_.width;
+            s.ah = config_.height;
+        }
+        s.loadPos = 0;
+        busy();
+        break;
+    case 0x0023: s.loading = false; busy(); break;
+    case 0x0028: busy(); break;
+    case 0x0029:
+        s.waitFrameEnd = s.updatePolls > 0;
+        busy();
+        break;
+    case 0x0030: {
+        uint32_t address = uint32_t(p[0]) | (uint32_t(p[1]) << 16);
+        auto it = s.memory.find(address);
+        s.wfValid = it != s.memory.end() && !it->second.empty() && !s.faults.waveformChecksum;
+        s.wfErrors = s.wfValid ? 0 : 0x1F00;
+        busy();
+        break;
+    }
+    case 0x0032: busy(); break;
+    case 0x0033:
+    case 0x0034:
+    case 0x0035:
+    case 0x0036: updateLocked(opcode); break;
+    case 0x0037: busy(); break;
+    default: break;
+    }
+    s.cmd = -1;
+    s.params.clear();
+}
+
+void Controller::dataPortWordLocked(uint16_t word) {
+    State& s = *s_;
+    if (s.hostMemConf & 0x0010) {
+        s.crc = crc32Step(s.crc, uint8_t(word >> 8));
+        s.crc = crc32Step(s.crc, uint8_t(word & 0xFF));
+    }
+    if (s.burst) {
+        if (s.burstData.size() < size_t(s.burstWords) * 2) {
+            s.burstData.push_back(uint8_t(word & 0xFF));
+            s.burstData.push_back(uint8_t(word >> 8));
+        } else {
+            ++s.stray;
+        }
+        return;
+    }
+    if (!s.loading) {
+        ++s.stray;
+        return;
+    }
+    unsigned perWord = s.loadBpp == 4 ? 4 : 2;
+    for (unsigned k = 0; k < perWord; ++k) {
+        uint8_t level = s.loadBpp == 4 ? uint8_t((word >> (4 * k)) & 0x0F) : uint8_t(((word >> (8 * k)) & 0xFF) >> 4);
+        if (s.aw == 0) break;
+        uint64_t row = s.loadPos / s.aw;
+        uint64_t col = s.loadPos % s.aw;
+        ++s.loadPos;
+        if (row >= s.ah) continue;
+        uint64_t x = s.ax + col, y = s.ay + row;
+        if (x < config_.width && y < config_.height) s.image[size_t(y * config_.width + x)] = level;
+    }
+}
+
+void Controller::updateLocked(uint16_t opcode) {
+    State& s = *s_;
+    const std::vector<uint16_t>& p = s.params;
+    UpdateRecord u{int((p[0] >> 8) & 0x0F), opcode == 0x0035 || opcode == 0x0036, 0, 0, config_.width,
+                   config_.height};
+    if (opcode == 0x0034 || opcode == 0x0036) {
+        u.x = p[1] & 0x0FFF;
+        u.y = p[2] & 0x0FFF;
+        u.width = p[3] & 0x0FFF;
+        u.height = p[4] & 0x0FFF;
+    }
+    bool powerGood = s.pwr == State::PwrOn && !s.faults.noPowerGood;
+    if (s.codeAccepted && s.wfValid && powerGood && s.powerState == 1) {
+        for (unsigned y = u.y; y < u.y + u.height && y < config_.height; ++y)
+            for (unsigned x = u.x; x < u.x + u.width && x < config_.width; ++x)
+                s.panel[size_t(y) * config_.width + x] = s.image[size_t(y) * config_.width + x];
+        s.updates.push_back(u);
+    } else {
+        ++s.rejected;
+    }
+    s.updatePolls = config_.updateBusyPolls;
+    s.busyPolls = std::max(s.busyPolls, config_.busyPolls);
+}
+
+} // namespace epdcsim

@@ -1,0 +1,95 @@
+#pragma once
+// Inner state of the simulated controller, shared by its source files.
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "epdc_sim.h"
+
+namespace epdcsim {
+
+// CRC-32/MPEG-2 step (polynomial 0x04C11DB7, unreflected): what the
+// controller computes over the bytes of an image transfer.
+inline uint32_t crc32Step(uint32_t crc, uint8_t byte) {
+    crc ^= uint32_t(byte) << 24;
+    for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : (crc << 1);
+    return crc;
+}
+
+struct Controller::State {
+    Faults faults;
+    bool powered = true;
+    bool resetAsserted = false;
+    bool selected = false;
+    bool hdc = true;
+
+    // Word assembly and read-back.
+    bool haveHigh = false;
+    uint8_t high = 0;
+    bool outActive = false;
+    uint16_t outWord = 0;
+    std::deque<uint16_t> readQueue;
+
+    // Command parsing.
+    int cmd = -1;
+    std::vector<uint16_t> params;
+    bool streaming = false;
+    bool codeLoading = false;
+    uint16_t clearInitValue = 0;
+    bool clearInitParamDue = false;
+
+    std::map<uint16_t, uint16_t> regs;
+    unsigned busyPolls = 0;
+    unsigned updatePolls = 0;
+    bool waitFrameEnd = false;
+    bool clocks = false;
+    int powerState = 0;
+    std::vector<uint8_t> code;
+    bool codeAccepted = false;
+
+    enum Pwr { PwrOff, PwrTurningOn, PwrOn, PwrTurningOff, PwrFailed } pwr = PwrOff;
+    unsigned pwrPolls = 0;
+    uint16_t bypass = 0;
+    uint16_t hostMemConf = 0;
+    uint32_t crc = 0xFFFFFFFFu;
+
+    bool burst = false;
+    uint32_t burstAddress = 0;
+    uint32_t burstWords = 0;
+    std::vector<uint8_t> burstData;
+    std::map<uint32_t, std::vector<uint8_t>> memory;
+    bool wfValid = false;
+    uint16_t wfErrors = 0;
+
+    bool loading = false;
+    unsigned loadBpp = 4;
+    unsigned ax = 0, ay = 0, aw = 0, ah = 0;
+    uint64_t loadPos = 0;
+    std::vector<uint8_t> image;
+    std::vector<uint8_t> panel;
+    std::vector<UpdateRecord> updates;
+    unsigned rejected = 0;
+
+    uint16_t tempConf = 0;
+    uint16_t manualTemp = 0;
+    unsigned resets = 0;
+    unsigned stray = 0;
+    bool tracing = false;
+    std::vector<WireEvent> trace;
+
+    std::map<uint8_t, std::shared_ptr<I2cDevice>> i2c;
+    std::shared_ptr<I2cDevice> i2cCurrent;
+    uint16_t i2cWrite = 0, i2cRead = 0, i2cStatus = 0;
+    unsigned i2cBusy = 0;
+
+    std::vector<uint8_t> flash;
+    bool flashCs = false;
+    int flashPhase = 0;
+    uint32_t flashAddress = 0;
+    uint8_t spiRx = 0;
+    unsigned spiBusy = 0;
+    uint16_t spiCtrl = 0;
+};
+
+} // namespace epdcsim
