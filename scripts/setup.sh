@@ -9,7 +9,7 @@ PACKAGES=(
   libxml2-dev libfreetype-dev libpng-dev liblodepng-dev libjpeg-dev
   libqrencode-dev zlib1g-dev libutf8proc-dev libcjson-dev
   libasound2-dev libusb-1.0-0-dev libpoppler-cpp-dev poppler-utils libcivetweb-dev libssl-dev
-  fonts-dejavu-core dmtx-utils zbar-tools imagemagick
+  fonts-dejavu-core dmtx-utils zbar-tools imagemagick librsvg2-bin
 )
 
 # `setup.sh --list` prints the list: the armhf set-up derives its own from it.
