@@ -1,0 +1,188 @@
+#pragma once
+// Text drawn into an image with FreeType.
+//
+// A tImageFreetype is a tImage with its own font state (tFontingData): one
+// FreeType library, the current face, the alignment, the SVG baseline flag
+// and three caches (opened faces, rendered glyphs, kerning pairs).  Sizes are
+// FreeType pixel heights; every glyph pixel passes through the optional
+// transform callback before it is written.  One object belongs to one thread
+// at a time; separate objects may be used on separate threads.
+//
+// The caches are bounded so that a canvas kept for the program's life does
+// not grow without limit: at most kMaxFaces faces (the least recently used
+// one is closed, with its glyphs and kerning pairs), kMaxGlyphs glyphs and
+// kMaxGlyphPixels glyph pixels (least recently used glyphs are dropped) and
+// kMaxKernings kerning pairs (the cache is emptied when full).
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <unordered_map>
+
+#include "tImage.h"
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+typedef struct FT_LibraryRec_* FT_Library;
+typedef struct FT_FaceRec_* FT_Face;
+
+// Stored and returned; the renderer uses only the vertical value 0 (y is the
+// top of the text line).
+enum teHorAlign { HOR_ALIGN_LEFT = 0, HOR_ALIGN_CENTER = 1, HOR_ALIGN_RIGHT = 2 };
+enum teVerAlign { VER_ALIGN_TOP = 0, VER_ALIGN_CENTER = 1, VER_ALIGN_BOTTOM = 2 };
+
+class tImageFreetype;
+
+class tFontingData {
+public:
+    static constexpr size_t kMaxFaces = 16;
+    static constexpr size_t kMaxGlyphs = 4096;
+    static constexpr size_t kMaxGlyphPixels = 4u << 20;  // 16 MB of glyph pictures
+    static constexpr size_t kMaxKernings = 16384;
+    // Glyphs of more pixels than this are not rendered (advance 0).
+    static constexpr size_t kMaxGlyphArea = 4u << 20;
+
+    // A face opened from a font file, under the path as it was opened.
+    struct tstFont {
+        tString path;
+        FT_Face face;
+    };
+
+    struct tCharKerning {
+        FT_Face face;
+        int size;
+        unsigned long previous;
+        unsigned long code;
+        int kerning;  // whole pixels
+    };
+
+    // A rendered glyph: 3-channel picture (coverage as opaque grey for 8-bit
+    // glyphs, ink in the colour on white for 1-bit glyphs) and its metrics.
+    class tCharGlyph : public tImageMin {
+    public:
+        tCharGlyph(FT_Face face, int size, unsigned long code, uint32_t colour)
+            : face(face), size(size), code(code), colour(colour) {}
+        ~tCharGlyph() override = default;
+
+        FT_Face face;
+        int size;
+        unsigned long code;
+        uint8_t pixelMode = 0;  // 0 nothing rendered, 1 one bit, 2 eight-bit coverage
+        int left = 0;           // bitmap left offset
+        int topBearing = 0;     // horizontal-layout top bearing, whole pixels
+        int advance = 0;        // whole pixels
+        uint32_t colour;
+        int descent = 0;        // size x bbox yMin / bbox height
+    };
+
+    explicit tFontingData(tImageFreetype* owner);
+    ~tFontingData();
+    tFontingData(const tFontingData&) = delete;
+    tFontingData& operator=(const tFontingData&) = delete;
+
+    bool inited() const { return m_initResult == 0; }
+    bool selectFont(const tString& fontFile);
+    bool hasFace() const { return m_currentFace != nullptr; }
+
+    // Draws (when draw is set) one glyph with its left edge at x and returns
+    // its advance; kerning against previous moves only this glyph.
+    int printChar(int size, unsigned long previous, unsigned long code, int x, int y, bool draw,
+                  unsigned colour, tPixelTransform transform, void* ctx);
+    // Advance of a glyph of the current face (kerning pair and glyph cached).
+    int advanceOf(int size, unsigned long previous, unsigned long code, unsigned colour);
+
+    bool svgConform = false;
+    teHorAlign horAlign = HOR_ALIGN_LEFT;
+    teVerAlign verAlign = VER_ALIGN_BOTTOM;
+
+    size_t faceCacheSize() const { return m_faces.size(); }
+    size_t glyphCacheSize() const { return m_glyphs.size(); }
+    size_t kerningCacheSize() const { return m_kernings.size(); }
+    size_t glyphCachePixels() const { return m_glyphPixels; }
+
+private:
+    struct tGlyphKey {
+        FT_Face face;
+        int size;
+        unsigned long code;
+        uint32_t colour;
+        bool operator==(const tGlyphKey& o) const {
+            return face == o.face && size == o.size && code == o.code && colour == o.colour;
+        }
+    };
+    struct tKerningKey {
+        FT_Face face;
+        int size;
+        unsigned long previous;
+        unsigned long code;
+        bool operator==(const tKerningKey& o) const {
+            return face == o.face && size == o.size && previous == o.previous && code == o.code;
+        }
+    };
+    struct tKeyHash {
+        size_t operator()(const tGlyphKey& k) const;
+        size_t operator()(const tKerningKey& k) const;
+    };
+    using tGlyphList = std::list<std::unique_ptr<tCharGlyph>>;
+
+    const tCharGlyph* glyph(int size, unsigned long code, uint32_t colour);
+    void renderGlyph(tCharGlyph& g);
+    int kerning(int size, unsigned long previous, unsigned long code);
+    void forgetFace(FT_Face face);
+
+    tImageFreetype* m_owner;
+    int m_initResult;
+    FT_Library m_library = nullptr;
+    FT_Face m_currentFace = nullptr;
+    std::list<tstFont> m_faces;  // most recently selected first
+    tGlyphList m_glyphs;         // most recently used first
+    std::unordered_map<tGlyphKey, tGlyphList::iterator, tKeyHash> m_glyphIndex;
+    size_t m_glyphPixels = 0;
+    std::unordered_map<tKerningKey, tCharKerning, tKeyHash> m_kernings;
+};
+
+class tImageFreetype : public tImage {
+public:
+    tImageFreetype();
+    tImageFreetype(unsigned width, unsigned height);
+    ~tImageFreetype() override;
+
+    bool freetypeInited() const;
+    // Makes a face current: the path itself, else fully upper-cased, else
+    // fully lower-cased; false (previous face kept) when it does not open.
+    bool selectFont(const tString& fontFile);
+    void setSvgConform(bool svgConform);
+    void setAlignment(teHorAlign hor, teVerAlign ver);
+    teHorAlign getHorAlignment() const;
+    teVerAlign getVerAlignment() const;
+
+    // Code points of a UTF-8 text, 0-terminated, *count set to their number
+    // (or to utf8proc's negative error for invalid text); null for an empty
+    // text.  The caller frees the array with delete[].
+    int* getTextUtf32(const tString& text, int* count);
+
+    // One line; each returns the line's width (sum of advances).  With draw
+    // false they only measure.  setText takes each byte as a code 0 to 255.
+    int setText(const tString& text, int size, int x, int y, bool draw, unsigned colour,
+                tPixelTransform transform = nullptr, void* ctx = nullptr);
+    int setTextUTF8(const tString& text, int size, int x, int y, bool draw, unsigned colour,
+                    tPixelTransform transform = nullptr, void* ctx = nullptr);
+    int setTextUtf32(const int* codes, int count, int size, int x, int y, bool draw,
+                     unsigned colour, tPixelTransform transform = nullptr, void* ctx = nullptr);
+    // Word-wrapped blocks, broken only after a space; line pitch size x 10 / 8.
+    // Return the width of the last line and store its y through lastY.
+    int setTextUTF8Block(const tString& text, int size, int x, int y, int maxWidth, bool draw,
+                         unsigned colour, tPixelTransform transform = nullptr, void* ctx = nullptr,
+                         int* lastY = nullptr);
+    int setTextUtf32Block(const int* codes, int count, int size, int x, int y, int maxWidth,
+                          bool draw, unsigned colour, tPixelTransform transform = nullptr,
+                          void* ctx = nullptr, int* lastY = nullptr);
+    // Sum of the advances of the text's bytes (kerning not added).
+    int getTextWidth(const tString& text, int size, tPixelTransform transform = nullptr,
+                     void* ctx = nullptr);
+
+    tFontingData* fontingData() { return m_fonting; }
+
+private:
+    tFontingData* m_fonting;
+};

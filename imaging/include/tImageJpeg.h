@@ -1,0 +1,48 @@
+#pragma once
+// Status codes of the baseline JPEG decoder behind tImage::loadJpeg and
+// their texts.  0 is success; loads print the text of any other status.
+#include <cstdint>
+
+enum tePjpegStatus : uint8_t {
+    PJPG_OK = 0,
+    PJPG_NO_MORE_BLOCKS = 1,
+    PJPG_BAD_DHT_COUNTS = 2,
+    PJPG_BAD_DHT_INDEX = 3,
+    PJPG_BAD_DHT_MARKER = 4,
+    PJPG_BAD_DQT_MARKER = 5,
+    PJPG_BAD_DQT_TABLE = 6,
+    PJPG_BAD_PRECISION = 7,
+    PJPG_BAD_HEIGHT = 8,
+    PJPG_BAD_WIDTH = 9,
+    PJPG_TOO_MANY_COMPONENTS = 10,
+    PJPG_BAD_SOF_LENGTH = 11,
+    PJPG_BAD_VARIABLE_MARKER = 12,
+    PJPG_BAD_DRI_LENGTH = 13,
+    PJPG_BAD_SOS_LENGTH = 14,
+    PJPG_BAD_SOS_COMP_ID = 15,
+    PJPG_W_EXTRA_BYTES_BEFORE_MARKER = 16,
+    PJPG_NO_ARITHMITIC_SUPPORT = 17,
+    PJPG_UNEXPECTED_MARKER = 18,
+    PJPG_NOT_JPEG = 19,
+    PJPG_UNSUPPORTED_MARKER = 20,
+    PJPG_BAD_DQT_LENGTH = 21,
+    PJPG_TOO_MANY_BLOCKS = 22,
+    PJPG_UNDEFINED_QUANT_TABLE = 23,
+    PJPG_UNDEFINED_HUFF_TABLE = 24,
+    PJPG_NOT_SINGLE_SCAN = 25,
+    PJPG_UNSUPPORTED_COLORSPACE = 26,
+    PJPG_UNSUPPORTED_SAMP_FACTORS = 27,
+    PJPG_DECODE_ERROR = 28,
+    PJPG_BAD_RESTART_MARKER = 29,
+    PJPG_ASSERTION_ERROR = 30,
+    PJPG_BAD_SOS_SPECTRAL = 31,
+    PJPG_BAD_SOS_SUCCESSIVE = 32,
+    PJPG_STREAM_READ_ERROR = 33,
+    PJPG_NOTENOUGHMEM = 34,
+    PJPG_UNSUPPORTED_COMP_IDENT = 35,
+    PJPG_UNSUPPORTED_QUANT_TABLE = 36,
+    PJPG_UNSUPPORTED_MODE = 37,
+};
+
+// Text of a decoder status ("unknown" for codes outside the table).
+const char* picoJpegErrorDescription(uint8_t status);

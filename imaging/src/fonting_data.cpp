@@ -1,0 +1,199 @@
+// Font state of a text canvas: faces, glyph and kerning caches, one glyph.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "kt/tFile.h"
+#include "tImageFreetype.h"
+
+namespace {
+
+size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+
+} // namespace
+
+size_t tFontingData::tKeyHash::operator()(const tGlyphKey& k) const {
+    size_t h = std::hash<const void*>()(k.face);
+    h = mix(h, size_t(k.size));
+    h = mix(h, size_t(k.code));
+    return mix(h, size_t(k.colour));
+}
+
+size_t tFontingData::tKeyHash::operator()(const tKerningKey& k) const {
+    size_t h = std::hash<const void*>()(k.face);
+    h = mix(h, size_t(k.size));
+    h = mix(h, size_t(k.previous));
+    return mix(h, size_t(k.code));
+}
+
+tFontingData::tFontingData(tImageFreetype* owner) : m_owner(owner) {
+    m_initResult = FT_Init_FreeType(&m_library);
+}
+
+tFontingData::~tFontingData() {
+    m_glyphIndex.clear();
+    m_glyphs.clear();
+    m_kernings.clear();
+    for (tstFont& f : m_faces) FT_Done_Face(f.face);
+    m_faces.clear();
+    if (m_initResult == 0) FT_Done_FreeType(m_library);
+}
+
+bool tFontingData::selectFont(const tString& fontFile) {
+    if (m_initResult != 0) return false;
+    tString path = fontFile;
+    if (!tFileInfo::exists(path.c_str())) {
+        const tString upper = fontFile.toUpper();
+        path = tFileInfo::exists(upper.c_str()) ? upper : fontFile.toLower();
+    }
+    for (auto it = m_faces.begin(); it != m_faces.end(); ++it) {
+        if (it->path == path) {
+            m_faces.splice(m_faces.begin(), m_faces, it);
+            m_currentFace = it->face;
+            return true;
+        }
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(m_library, path.c_str(), 0, &face) != 0) return false;
+    if (m_faces.size() >= kMaxFaces) {
+        FT_Face oldest = m_faces.back().face;
+        m_faces.pop_back();
+        forgetFace(oldest);
+        FT_Done_Face(oldest);
+    }
+    m_faces.push_front(tstFont{path, face});
+    m_currentFace = face;
+    return true;
+}
+
+void tFontingData::forgetFace(FT_Face face) {
+    for (auto it = m_glyphs.begin(); it != m_glyphs.end();) {
+        if ((*it)->face == face) {
+            m_glyphPixels -= (*it)->pixelCount();
+            m_glyphIndex.erase(tGlyphKey{face, (*it)->size, (*it)->code, (*it)->colour});
+            it = m_glyphs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_kernings.begin(); it != m_kernings.end();)
+        it = it->first.face == face ? m_kernings.erase(it) : std::next(it);
+    if (m_currentFace == face) m_currentFace = nullptr;
+}
+
+void tFontingData::renderGlyph(tCharGlyph& g) {
+    FT_Face face = g.face;
+    if (g.size < 1) return;
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(g.size)) != 0) return;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, g.code), FT_LOAD_DEFAULT) != 0) return;
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+        // Refuse outlines whose picture would be unreasonably large.
+        const uint64_t w = uint64_t(slot->metrics.width >> 6) + 2;
+        const uint64_t h = uint64_t(slot->metrics.height >> 6) + 2;
+        if (slot->metrics.width < 0 || slot->metrics.height < 0 || w * h > kMaxGlyphArea) return;
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+    }
+    g.topBearing = int(slot->metrics.horiBearingY >> 6);
+    g.left = slot->bitmap_left;
+    const long bboxHeight = long(face->bbox.yMax) - long(face->bbox.yMin);
+    g.descent = bboxHeight != 0 ? int(long(g.size) * long(face->bbox.yMin) / bboxHeight) : 0;
+    const FT_Bitmap& bm = slot->bitmap;
+    g.pixelMode = bm.pixel_mode;
+    const uint32_t bw = bm.width, rows = bm.rows;
+    const uint32_t pitch = uint32_t(bm.pitch < 0 ? -bm.pitch : bm.pitch);
+    const bool drawable = bm.buffer && uint64_t(bw) * rows <= kMaxGlyphArea && bw > 0 && rows > 0;
+    if (drawable && bm.pixel_mode == FT_PIXEL_MODE_MONO && pitch >= (bw + 7) / 8 &&
+        g.init(bw, rows, 3)) {
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint8_t* row = bm.buffer + size_t(bm.pitch >= 0 ? y : rows - 1 - y) * pitch;
+            for (uint32_t x = 0; x < bw; ++x)
+                if (row[x / 8] & (0x80u >> (x % 8))) g.setPixel(x, y, g.colour);
+        }
+    } else if (drawable && bm.pixel_mode == FT_PIXEL_MODE_GRAY && pitch >= bw &&
+               g.init(bw, rows, 3)) {
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint8_t* row = bm.buffer + size_t(bm.pitch >= 0 ? y : rows - 1 - y) * pitch;
+            for (uint32_t x = 0; x < bw; ++x) g.setPixelGray(x, y, row[x]);
+        }
+    }
+    g.advance = int(slot->advance.x >> 6);
+}
+
+const tFontingData::tCharGlyph* tFontingData::glyph(int size, unsigned long code, uint32_t colour) {
+    const tGlyphKey key{m_currentFace, size, code, colour};
+    auto hit = m_glyphIndex.find(key);
+    if (hit != m_glyphIndex.end()) {
+        m_glyphs.splice(m_glyphs.begin(), m_glyphs, hit->second);
+        return m_glyphs.front().get();
+    }
+    // A glyph that cannot be rendered is kept too (advance 0), so it is not
+    // tried again.
+    auto g = std::make_unique<tCharGlyph>(m_currentFace, size, code, colour);
+    renderGlyph(*g);
+    m_glyphPixels += g->pixelCount();
+    m_glyphs.push_front(std::move(g));
+    m_glyphIndex.emplace(key, m_glyphs.begin());
+    while (m_glyphs.size() > 1 &&
+           (m_glyphs.size() > kMaxGlyphs || m_glyphPixels > kMaxGlyphPixels)) {
+        const tCharGlyph& old = *m_glyphs.back();
+        m_glyphPixels -= old.pixelCount();
+        m_glyphIndex.erase(tGlyphKey{old.face, old.size, old.code, old.colour});
+        m_glyphs.pop_back();
+    }
+    return m_glyphs.front().get();
+}
+
+int tFontingData::kerning(int size, unsigned long previous, unsigned long code) {
+    const tKerningKey key{m_currentFace, size, previous, code};
+    auto hit = m_kernings.find(key);
+    if (hit != m_kernings.end()) return hit->second.kerning;
+    if (m_kernings.size() >= kMaxKernings) m_kernings.clear();
+    FT_Vector v{0, 0};
+    int px = 0;
+    if (FT_Get_Kerning(m_currentFace, FT_Get_Char_Index(m_currentFace, previous),
+                       FT_Get_Char_Index(m_currentFace, code), FT_KERNING_DEFAULT, &v) == 0)
+        px = int(v.x >> 6);
+    m_kernings.emplace(key, tCharKerning{m_currentFace, size, previous, code, px});
+    return px;
+}
+
+int tFontingData::advanceOf(int size, unsigned long previous, unsigned long code, unsigned colour) {
+    if (!m_currentFace) return 0;
+    kerning(size, previous, code);
+    return glyph(size, code, colour)->advance;
+}
+
+int tFontingData::printChar(int size, unsigned long previous, unsigned long code, int x, int y,
+                            bool draw, unsigned colour, tPixelTransform transform, void* ctx) {
+    if (!m_currentFace) return 0;
+    const int kern = kerning(size, previous, code);
+    const tCharGlyph* g = glyph(size, code, colour);
+
+    int yTop = y - g->topBearing;
+    if (!svgConform) yTop += g->descent;
+    if (verAlign == VER_ALIGN_TOP) yTop += size;
+    const int xLeft = x + g->left + kern;
+
+    if (draw && m_owner) {
+        if (g->pixelMode == FT_PIXEL_MODE_GRAY) {
+            const uint32_t gw = g->width(), gh = g->height();
+            for (uint32_t gx = 0; gx < gw; ++gx) {
+                for (uint32_t gy = 0; gy < gh; ++gy) {
+                    int X = xLeft + int(gx), Y = yTop + int(gy);
+                    if (transform) transform(X, Y, ctx);
+                    const uint32_t c = g->getPixel(gx, gy) & 0xFFu;
+                    const uint32_t d = m_owner->getPixel(uint32_t(X), uint32_t(Y));
+                    uint32_t out = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const uint32_t cb = (colour >> shift) & 0xFFu, db = (d >> shift) & 0xFFu;
+                        out |= ((c * cb + (255u - c) * db) >> 8) << shift;
+                    }
+                    m_owner->setPixel(uint32_t(X), uint32_t(Y), out);
+                }
+            }
+        } else if (g->pixelMode == FT_PIXEL_MODE_MONO) {
+            m_owner->set(g, xLeft, yTop, false, transform, ctx, false);
+        }
+    }
+    return g->advance;
+}

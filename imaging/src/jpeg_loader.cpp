@@ -1,0 +1,106 @@
+// JPEG files and blobs into a tImage through the MCU decoder.
+#include <cstdio>
+
+#include "jpeg_decoder.h"
+#include "tImage.h"
+
+bool tImage::loadJpeg(const tString& path, const tString& /*callerLabel*/) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size < 0 || uint64_t(size) > UINT32_MAX || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    initData();
+    m_jpegFile = file;
+    m_jpegSize = uint32_t(size);
+    return loadJpegCommon();
+}
+
+bool tImage::loadJpegFromBlob(tBlob* blob, const tString& /*callerLabel*/) {
+    if (!blob || blob->size() > UINT32_MAX) {
+        std::printf("loadJpeg: setting blob failed\r\n");
+        std::fflush(stdout);
+        return false;
+    }
+    initData();
+    m_jpegBlob = blob;
+    m_jpegSize = uint32_t(blob->size());
+    return loadJpegCommon();
+}
+
+uint8_t tImage::pjpeg_need_bytes_callback(uint8_t* buffer, uint32_t bufferSize,
+                                          uint32_t* bytesRead, void* image) {
+    auto* self = static_cast<tImage*>(image);
+    if (!self || !buffer || !bytesRead) return PJPG_STREAM_READ_ERROR;
+    const uint32_t left = self->m_jpegPos < self->m_jpegSize ? self->m_jpegSize - self->m_jpegPos : 0;
+    const uint32_t n = left < bufferSize ? left : bufferSize;
+    if (self->m_jpegFile) {
+        if (n > 0 && std::fread(buffer, 1, n, self->m_jpegFile) != n) return PJPG_STREAM_READ_ERROR;
+    } else {
+        const tBlob* blob = self->m_jpegBlob;
+        if (!blob || uint64_t(self->m_jpegPos) + n > blob->size()) return PJPG_STREAM_READ_ERROR;
+        for (uint32_t i = 0; i < n; ++i) buffer[i] = blob->getBuf()[self->m_jpegPos + i];
+    }
+    *bytesRead = n;
+    self->m_jpegPos += n;
+    return 0;
+}
+
+bool tImage::loadJpegCommon() {
+    pjpeg_image_info info;
+    pjpeg_decoder* decoder = nullptr;
+    bool ok = false;
+    uint8_t status = pjpeg_decode_init(&decoder, &info, pjpeg_need_bytes_callback, this);
+    if (status != 0) {
+        std::printf("loadJpeg: pjpeg_decode_init() failed with status %u (%s)\r\n", unsigned(status),
+                    picoJpegErrorDescription(status));
+    } else if (init(uint32_t(info.width), uint32_t(info.height), 3)) {
+        const uint32_t w = width(), h = height();
+        uint32_t* out = pixels();
+        int mx = 0, my = 0;
+        for (;;) {
+            status = pjpeg_decode_mcu(decoder);
+            if (status == PJPG_NO_MORE_BLOCKS) {
+                ok = true;
+                break;
+            }
+            if (status != 0) {
+                std::printf("loadJpeg: pjpeg_decode_mcu() failed with status %u (%s)\r\n",
+                            unsigned(status), picoJpegErrorDescription(status));
+                break;
+            }
+            if (my >= info.mcusPerCol) break;
+            for (int by = 0; by < info.mcuHeight; by += 8) {
+                for (int bx = 0; bx < info.mcuWidth; bx += 8) {
+                    const int first = 64 * (bx / 8) + 128 * (by / 8);
+                    const uint32_t x0 = uint32_t(mx * info.mcuWidth + bx);
+                    for (int r = 0; r < 8; ++r) {
+                        const uint32_t y = uint32_t(my * info.mcuHeight + by + r);
+                        if (y >= h) break;
+                        uint32_t* row = out + size_t(y) * w;
+                        const int s0 = first + 8 * r;
+                        for (int c = 0; c < 8 && x0 + uint32_t(c) < w; ++c) {
+                            const int s = s0 + c;
+                            row[x0 + c] = info.comps == 3
+                                              ? 0xFF000000u | uint32_t(info.mcuBufR[s]) << 16 |
+                                                    uint32_t(info.mcuBufG[s]) << 8 | info.mcuBufB[s]
+                                              : 0xFF000000u + info.mcuBufR[s] * 0x010101u;
+                        }
+                    }
+                }
+            }
+            if (++mx == info.mcusPerRow) {
+                mx = 0;
+                ++my;
+            }
+        }
+    }
+    std::fflush(stdout);
+    if (m_jpegFile) std::fclose(m_jpegFile);
+    pjpeg_release(decoder);
+    initData();
+    return ok;
+}

@@ -1,0 +1,168 @@
+// PNG writing: lodepng encodes files and blobs; a small libpng writer for RGB.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include <lodepng.h>
+#include <png.h>
+
+#include "kt/tFile.h"
+#include "tImage.h"
+#include "tImagePng.h"
+
+void translateSave(std::vector<unsigned char>& buffer, const uint32_t* pixels, uint32_t width,
+                   uint32_t height, uint32_t /*rowBytes*/, uint32_t channels) {
+    const size_t count = size_t(width) * height;
+    buffer.assign(count * channels, 0);
+    if (!pixels || channels == 0) return;
+    const uint32_t used = channels < 4 ? channels : 4;
+    unsigned char* out = buffer.data();
+    for (size_t i = 0; i < count; ++i, out += channels) {
+        const uint32_t p = pixels[i];
+        const unsigned char bytes[4] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)};
+        std::memcpy(out, bytes, used);
+    }
+}
+
+void translateLoad(const std::vector<unsigned char>& buffer, uint32_t* pixels, uint32_t width,
+                   uint32_t height, uint32_t /*rowBytes*/, uint32_t channels) {
+    if (!pixels || channels < 3) return;
+    const size_t count = size_t(width) * height;
+    const size_t whole = buffer.size() / channels;  // pixels whose bytes are all present
+    const size_t n = count < whole ? count : whole;
+    const unsigned char* in = buffer.data();
+    for (size_t i = 0; i < n; ++i, in += channels) {
+        const uint32_t a = channels > 3 ? in[3] : 255u;
+        pixels[i] = a << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+    }
+}
+
+namespace lodepng {
+void save_file_toBlob(const std::vector<unsigned char>& bytes, tBlob* blob) {
+    if (!blob) return;
+    blob->clear();
+    blob->setBlob(bytes.data(), bytes.size());
+}
+} // namespace lodepng
+
+namespace {
+
+// Lays out the pixels (3 or 4 channels) and encodes them; 0 or lodepng's error.
+unsigned encodeImage(const tImage& image, uint32_t channels, std::vector<unsigned char>& raw,
+                     std::vector<unsigned char>& encoded) {
+    translateSave(raw, image.pixels(), image.width(), image.height(), image.rowBytes(), channels);
+    return lodepng::encode(encoded, raw, image.width(), image.height(),
+                           channels == 4 ? LCT_RGBA : LCT_RGB, 8);
+}
+
+} // namespace
+
+bool tImage::savePng(const tString& path) {
+    if (width() == 0 || height() == 0) {
+        png_log(1, "invalid height/width\r\n");
+        return false;
+    }
+    const uint32_t ch = channels() == 4 ? 4 : 3;
+    std::vector<unsigned char> raw, encoded;
+    const unsigned error = encodeImage(*this, ch, raw, encoded);
+    if (error) {
+        std::printf("encoding error %d: %s\r\n", int(error), lodepng_error_text(error));
+        std::fflush(stdout);
+        return false;
+    }
+    const uint32_t rb = uint32_t(raw.size() / height());
+    setLayout(rb, rb / width());
+    if (!tFile::writeFileAtomic(path.c_str(), encoded.data(), encoded.size())) {
+        png_log(1, "writing %s failed\r\n", path.c_str());
+        return false;
+    }
+    png_log(2, "saved (ch: %u)\r\n", channels());
+    return true;
+}
+
+bool tImage::savePngToBlob(tBlob* blob) {
+    if (!blob) return false;
+    if (width() == 0 || height() == 0) {
+        png_log(1, "invalid height/width\r\n");
+        return false;
+    }
+    const uint32_t ch = channels() == 4 ? 4 : 3;
+    std::vector<unsigned char> raw, encoded;
+    const unsigned error = encodeImage(*this, ch, raw, encoded);
+    if (error) {
+        png_log(1, "encoding error %d while saving to blob: %s\r\n", int(error), lodepng_error_text(error));
+        return false;
+    }
+    const uint32_t rb = uint32_t(raw.size() / height());
+    setLayout(rb, rb / width());
+    png_log(1, "saved to blob (ch: %u)\r\n", channels());
+    lodepng::save_file_toBlob(encoded, blob);
+    return true;
+}
+
+namespace {
+
+// Writes rows through libpng into an open file; holds the recovery point of
+// libpng's errors, so it keeps no object with a destructor.
+bool writeRgbRows(png_structp png, png_infop info, std::FILE* file, const tImage* image,
+                  uint32_t width, uint32_t height, png_bytep row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t p = image->getPixel(x, y);
+            row[3 * size_t(x)] = uint8_t(p >> 16);
+            row[3 * size_t(x) + 1] = uint8_t(p >> 8);
+            row[3 * size_t(x) + 2] = uint8_t(p);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+int libpng_writeImage(const tImage* image, const char* path, uint32_t width, uint32_t height) {
+    if (!image || !path) return 1;
+    // Written beside the target and renamed, so a failure leaves no half file.
+    std::string tmp = std::string(path) + ".tmpXXXXXX";
+    const int fd = mkstemp(&tmp[0]);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(tmp.c_str());
+        }
+        std::fprintf(stderr, "Could not open file %s for writing\n", path);
+        return 1;
+    }
+    int result = 1;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    png_bytep row = static_cast<png_bytep>(std::malloc(3 * size_t(width ? width : 1)));
+    if (!png) {
+        std::fprintf(stderr, "Could not allocate write struct\n");
+    } else if (!info) {
+        std::fprintf(stderr, "Could not allocate info struct\n");
+    } else if (!row || !imageSizeAllowed(width, height) ||
+               !writeRgbRows(png, info, file, image, width, height, row)) {
+        std::fprintf(stderr, "Error during png creation\n");
+    } else {
+        result = 0;
+    }
+    std::free(row);
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (std::fclose(file) != 0) result = 1;
+    if (result == 0 && std::rename(tmp.c_str(), path) != 0) {
+        std::fprintf(stderr, "Could not open file %s for writing\n", path);
+        result = 1;
+    }
+    if (result != 0) unlink(tmp.c_str());
+    return result;
+}
