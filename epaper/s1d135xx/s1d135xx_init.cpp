@@ -221,12 +221,14 @@ int s1d135xx_load_wflib(s1d135xx_ctx* ctx, wflib_reader* reader, uint32_t addres
                                 uint16_t(size >> 17)};
     s1d135xx_cmd(ctx, S1D135XX_CMD_BST_WR_SDR, params, 4);
     WflibSink sink{ctx};
-    if (reader->read(reader, sendWflibChunk, &sink) != 0) {
+    int r = reader->read(reader, sendWflibChunk, &sink);
+    if (r != 0) {
+        if (r > 0) epdc_addError(r);
         pl_wflib_close(reader);
         return EPDC_ERR_TRANSFER_WFLIB;
     }
     pl_wflib_close(reader);
-    int r = s1d135xx_wait_or(ctx, 1, EPDC_ERR_NOT_READY_AFTER_WFLIB);
+    r = s1d135xx_wait_or(ctx, 1, EPDC_ERR_NOT_READY_AFTER_WFLIB);
     if (r) return r;
     s1d135xx_cmd(ctx, S1D135XX_CMD_BST_END_SDR, nullptr, 0);
     return s1d135xx_wait_or(ctx, 1, EPDC_ERR_NOT_READY_AFTER_BURST_END);

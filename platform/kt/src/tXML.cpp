@@ -223,6 +223,19 @@ tString tXML::GetXAttrUTF8(const char* attr, const char* fmt, ...) {
     return v;
 }
 
+bool tXML::GetXAttrsUTF8(tStringMap& attrs, const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    attrs.clear();
+    auto* n = static_cast<xmlNodePtr>(evalFirst(p.c_str()));
+    if (!n || n->type != XML_ELEMENT_NODE) return false;
+    for (xmlAttrPtr a = n->properties; a; a = a->next) {
+        tString v;
+        if (attrOf(n, reinterpret_cast<const char*>(a->name), v))
+            attrs.emplace(reinterpret_cast<const char*>(a->name), v);
+    }
+    return true;
+}
+
 int64_t tXML::GetXAttrIntDef(const char* attr, int64_t def, const char* fmt, ...) {
     KT_FORMAT(p, fmt);
     tString v;

@@ -28,6 +28,18 @@ TEST(tXML, QueriesWithFormattedPaths) {
     EXPECT_EQ(x.GetXName("/ovra/*[1]"), "item");
 }
 
+TEST(tXML, AllAttributesOfAnElement) {
+    tXML x;
+    ASSERT_TRUE(x.parseText("<r><e a='1' b='Gr\xC3\xBC\xC3\x9F' c=''/><e/></r>"));
+    tStringMap attrs{{"old", "x"}};
+    ASSERT_TRUE(x.GetXAttrsUTF8(attrs, "/r/e[%d]", 1));
+    EXPECT_EQ(attrs, (tStringMap{{"a", "1"}, {"b", "Gr\xC3\xBC\xC3\x9F"}, {"c", ""}}));
+    EXPECT_TRUE(x.GetXAttrsUTF8(attrs, "/r/e[2]"));
+    EXPECT_TRUE(attrs.empty());
+    EXPECT_FALSE(x.GetXAttrsUTF8(attrs, "/r/none"));
+    EXPECT_FALSE(x.GetXAttrsUTF8(attrs, "/r/e/@a"));
+}
+
 TEST(tXML, PlainGettersSpeakLatin1AndUtf8GettersPassThrough) {
     tXML x;
     ASSERT_TRUE(x.parseText("<r t='Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC'>\xC3\xA4</r>"));

@@ -43,6 +43,9 @@ public:
     // "true"/"1" or "false"/"0" (any case); def otherwise.
     bool GetXAttrBool(const char* attr, bool def, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
     bool hasAttr(const char* attr, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+    // Every attribute of the first match (values UTF-8) into attrs, which is
+    // cleared first; false when nothing matches or the match is no element.
+    bool GetXAttrsUTF8(tStringMap& attrs, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
     // Appends element name (with text content, may be empty) to the first
     // node parentPath selects.
