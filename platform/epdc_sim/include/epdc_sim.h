@@ -44,6 +44,7 @@ struct ControllerConfig {
     unsigned busyPolls = 1;        // status polls that read busy after a command
     unsigned updateBusyPolls = 3;  // ... after a display update
     unsigned powerBusyPolls = 2;   // reads of the power control register while switching
+    bool withMax17135 = true;      // a MAX17135 (epdc_sim_i2c.h) at I2C address 0x48
 };
 
 // One display update the controller carried out.

@@ -4,6 +4,7 @@
 
 #include "controller_state.h"
 #include "epdc_sim.h"
+#include "epdc_sim_i2c.h"
 
 namespace epdcsim {
 
@@ -38,6 +39,7 @@ constexpr uint16_t kHostMemPort = 0x0154;
 
 Controller::Controller(const ControllerConfig& config) : config_(config), s_(new State) {
     s_->panel.assign(size_t(config_.width) * config_.height, 15);
+    if (config_.withMax17135) s_->i2c[0x48] = std::make_shared<Max17135>();
     std::lock_guard<std::mutex> l(m_);
     resetLocked();
     s_->resets = 0;
