@@ -38,6 +38,8 @@ public:
     // True when the layout, respectively the data document, was read.
     bool layoutLoaded() const;
     bool metaLoaded() const;
+    // Both documents were read: only then is the drawn canvas a page.
+    bool loaded() const { return layoutLoaded() && metaLoaded(); }
     const std::vector<tLayoutParameter>& parameters() const { return m_parameters; }
 
     static const char* version();

@@ -81,6 +81,8 @@ public:
     const tString& description() const { return m_description; }
     const tString& iteratorName() const { return m_iteratorName; }
     uint8_t alignment() const { return m_alignment; }
+    // Horizontal alignment in the low four bits, vertical in the high four.
+    void setAlignment(uint8_t alignment) { m_alignment = alignment; }
     uint8_t hAlign() const { return m_alignment & 0x0F; }
     uint8_t vAlign() const { return uint8_t(m_alignment >> 4); }
 
@@ -111,7 +113,7 @@ public:
 
     // Largest number of elements one layout builds; entries beyond it are
     // not created.
-    static constexpr int kMaxElements = 20000;
+    static constexpr int kMaxElements = 10000;
 
 protected:
     enum teSide { LEFT = 0, RIGHT = 1, TOP = 2, BOTTOM = 3 };
@@ -119,13 +121,15 @@ protected:
     void clearElements();
     // Reads the box attributes of the entry at path.
     void readBoxAttributes(const tString& path);
-    // Reads "src" of the entry at path into the content.
-    void readContentSource(const tString& path);
+    // Takes the content from the attributes of an entry's "src" child.
+    void readContentSource(const tStringMap& src);
     void calcMarginPx(int w, int h);
     void setOwnSize(int w, int h);
     void setOwnPosition(int x, int y);
-    // The attribute of the entry at path as UTF-8; empty when missing.
+    // The attribute of the entry at path as UTF-8; empty when missing.  The
+    // attributes of the last entry asked for are kept while it is built.
     tString layoutAttr(const tString& path, const char* attr) const;
+    void dropAttributeCache() const;
 
     tString m_fontName;
     uint32_t m_fontColor = 0xFF000000u;
@@ -156,4 +160,6 @@ protected:
     std::vector<CLayoutElement*> m_children;
     // Elements still allowed in this layout; shared by the whole tree.
     int* m_elementBudget;
+    mutable tString m_attrPath;
+    mutable tStringMap m_attrs;
 };

@@ -48,6 +48,7 @@ CLayout::CLayout(const tString& imageDir, const tString& fontDir, const tString&
     }
 
     getLayout("/xLayout");
+    dropAttributeCache();
 }
 
 CLayout::~CLayout() {

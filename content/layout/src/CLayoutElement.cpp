@@ -102,5 +102,15 @@ tString CLayoutElement::getInfo() const {
 
 tString CLayoutElement::layoutAttr(const tString& path, const char* attr) const {
     if (!m_layoutDoc) return tString();
-    return m_layoutDoc->GetXAttrUTF8(attr, "%s", path.c_str());
+    if (path != m_attrPath || m_attrPath.empty()) {
+        m_layoutDoc->GetXAttrsUTF8(m_attrs, "%s", path.c_str());
+        m_attrPath = path;
+    }
+    const auto it = m_attrs.find(attr);
+    return it == m_attrs.end() ? tString() : it->second;
+}
+
+void CLayoutElement::dropAttributeCache() const {
+    m_attrPath.clear();
+    m_attrs.clear();
 }

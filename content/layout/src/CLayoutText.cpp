@@ -26,12 +26,10 @@ void CLayoutText::retrieveContent(const tString& xpath) {
     m_fontHeight = layoutAttr(xpath, "fontHeight").toIntDef(-1);
     const int steps = m_layoutDoc->GetXCnt("%s/format", xpath.c_str());
     for (int i = 1; i <= steps; ++i) {
-        const tString type = m_layoutDoc->GetXAttrUTF8("type", "%s/format[%d]", xpath.c_str(), i);
-        const tString param = m_layoutDoc->GetXAttrUTF8("param", "%s/format[%d]", xpath.c_str(), i);
-        const tString with = type == "replace"
-                                 ? m_layoutDoc->GetXAttrUTF8("replaceWith", "%s/format[%d]", xpath.c_str(), i)
-                                 : tString();
-        m_content = layoutApplyFormat(type, param, with, m_content);
+        const tString format = xpath + "/format[" + tString::fromInt(i) + "]";
+        const tString type = layoutAttr(format, "type");
+        const tString with = type == "replace" ? layoutAttr(format, "replaceWith") : tString();
+        m_content = layoutApplyFormat(type, layoutAttr(format, "param"), with, m_content);
     }
 }
 

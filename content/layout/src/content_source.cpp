@@ -4,11 +4,19 @@
 #include "CLayoutElement.h"
 #include "kt/tXML.h"
 
-void CLayoutElement::readContentSource(const tString& path) {
-    const tString src = path + "/src";
-    tString dataPath = layoutAttr(src, "path");
+namespace {
+
+tString valueOf(const tStringMap& attrs, const char* name) {
+    const auto it = attrs.find(name);
+    return it == attrs.end() ? tString() : it->second;
+}
+
+}  // namespace
+
+void CLayoutElement::readContentSource(const tStringMap& src) {
+    tString dataPath = valueOf(src, "path");
     if (!dataPath.empty()) {
-        const tString attribute = layoutAttr(src, "attribute");
+        const tString attribute = valueOf(src, "attribute");
         dataPath = resolvePath(dataPath);
         if (!m_metaDoc) m_content.clear();
         else if (!attribute.empty())
@@ -17,11 +25,11 @@ void CLayoutElement::readContentSource(const tString& path) {
         else
             m_content = m_metaDoc->GetXUTF8("%s", dataPath.c_str());
     } else {
-        const tString value = layoutAttr(src, "value");
+        const tString value = valueOf(src, "value");
         if (!value.empty()) m_content = value;
     }
 
-    const tString map = layoutAttr(src, "switch");
+    const tString map = valueOf(src, "switch");
     if (!map.empty()) {
         tStringList items;
         items.separateString(map, ";");

@@ -54,12 +54,13 @@ CLayoutElement* createElement(const tString& type, tXML* layoutDoc, tXML* metaDo
 void CLayoutElement::getLayoutContent(tString path, int count, const tString& iteratorName) {
     if (!m_layoutDoc || path.empty()) return;
 
-    if (m_layoutDoc->XExists("%s/src", path.c_str())) readContentSource(path);
+    tStringMap src;
+    if (m_layoutDoc->GetXAttrsUTF8(src, "%s/src", path.c_str())) readContentSource(src);
     readBoxAttributes(path);
 
     const tString entries = path + "/entry[@type]";
+    const int n = count > 0 ? m_layoutDoc->GetXCnt("%s", entries.c_str()) : 0;
     for (int repetition = 0; repetition < count; ++repetition) {
-        const int n = m_layoutDoc->GetXCnt("%s", entries.c_str());
         for (int i = 1; i <= n; ++i) {
             const tString childPath = entries + "[" + tString::fromInt(i) + "]";
             const tString type = layoutAttr(childPath, "type");
@@ -74,8 +75,12 @@ void CLayoutElement::getLayoutContent(tString path, int count, const tString& it
             if (!child) continue;
             if (m_elementBudget) --*m_elementBudget;
             addElement(child);
+            // The child starts with the attributes of its entry just read.
+            child->m_attrPath.swap(m_attrPath);
+            child->m_attrs.swap(m_attrs);
             child->getLayout(childPath);
             child->retrieveContent(childPath);
+            child->dropAttributeCache();
         }
     }
 }

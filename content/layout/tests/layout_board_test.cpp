@@ -1,0 +1,82 @@
+// A realistic departure board rendered at the sign's 1200 x 1600 and compared
+// with its reviewed image.  OVRA_UPDATE_GOLDEN=1 rewrites that image.
+#include <cstdlib>
+#include <filesystem>
+
+#include "kt/clock.h"
+#include "kt/tProcess.h"
+#include "kt/tTime.h"
+#include "layout_test_util.h"
+
+using layout_test::LayoutTest;
+
+namespace {
+
+const std::string kData = OVRA_TEST_DATA;
+constexpr int64_t k1420 = 1767225600 + 14 * 3600 + 20 * 60;  // 2026-01-01 14:20 UTC
+
+class BoardTest : public LayoutTest {
+protected:
+    std::unique_ptr<CLayout> renderBoard() {
+        std::filesystem::copy_file(kData + "/board_layout.xml", path("board_layout.xml"));
+        std::filesystem::copy_file(kData + "/board_data.xml", path("board_data.xml"));
+        canvas = std::make_unique<tImageFreetype>(1200, 1600);
+        testing::internal::CaptureStdout();
+        auto layout = std::make_unique<CLayout>(dir, dir + "/fonts", path("board_layout.xml"), "", canvas.get());
+        layout->setSize(1200, 1600, true);
+        layout->setPosition(0, 0);
+        layout->print();
+        output = testing::internal::GetCapturedStdout();
+        return layout;
+    }
+};
+
+TEST_F(BoardTest, MatchesTheReviewedImage) {
+    kt::ScopedManualClock clock;
+    clock->setWallSeconds(k1420);
+    tTime::setTimezone("UTC");
+    auto layout = renderBoard();
+    ASSERT_TRUE(layout->loaded()) << output;
+
+    const CLayoutElement* departures = layout->child(0)->child(2);
+    ASSERT_EQ(departures->childCount(), 10u);
+    EXPECT_EQ(departures->child(0)->height(), 104);
+    EXPECT_EQ(departures->child(0)->child(0)->content(), "4");
+    EXPECT_EQ(departures->child(0)->child(2)->content(), "3 min");
+    EXPECT_EQ(departures->child(9)->child(2)->content(), "41 min");
+    EXPECT_EQ(departures->child(1)->child(1)->child(1)->content(), "Tram über Innenstadt");
+    EXPECT_NE(output.find("source: 14:23, value should be: 180\r\n"), std::string::npos);
+
+    const std::string golden = kData + "/board_golden.png";
+    if (std::getenv("OVRA_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(canvas->savePng(golden));
+    }
+    tImage expected;
+    ASSERT_TRUE(expected.loadPng(golden, false));
+    ASSERT_EQ(expected.width(), 1200u);
+    ASSERT_EQ(expected.height(), 1600u);
+    // Font rasterisers of other versions may shade glyph edges differently:
+    // allow a few pixels that differ clearly, nothing more.
+    int differing = 0;
+    for (uint32_t y = 0; y < 1600; ++y)
+        for (uint32_t x = 0; x < 1200; ++x) {
+            const int a = int(canvas->getPixel(x, y) & 0xFF);
+            const int b = int(expected.getPixel(x, y) & 0xFF);
+            if (std::abs(a - b) > 64) ++differing;
+        }
+    EXPECT_LT(differing, 1200 * 1600 / 1000) << "pixels differing from " << golden;
+}
+
+TEST_F(BoardTest, QrSymbolDecodes) {
+    kt::ScopedManualClock clock;
+    clock->setWallSeconds(k1420);
+    renderBoard();
+    tImage footer;
+    canvas->extract(&footer, 600, 1200, 600, 400);
+    ASSERT_TRUE(footer.savePGM(path("board.pgm")));
+    kt::CommandResult r = kt::commandRunner().run({"zbarimg", "-q", "--raw", path("board.pgm")}, 60000);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(("\n" + r.output).find("\nhttps://example.org/s/4711\n"), std::string::npos) << r.output;
+}
+
+}  // namespace
