@@ -172,8 +172,8 @@ TEST(PdfPages, MatchesPdftoppmOnRealDocuments) {
     TempDir dir;
     struct { const char* name; int page, w, h; } cases[] = {
         {"timetable.pdf", 0, 1280, 1920},                 // A4 portrait, made by Ghostscript
-        {"shared-mime-info-spec.pdf", 0, 640, 960},       // pdfTeX, an odd page size
-        {"shared-mime-info-spec.pdf", 4, 540, 960},
+        {"mime-info-doc.pdf", 0, 640, 960},       // pdfTeX, an odd page size
+        {"mime-info-doc.pdf", 4, 540, 960},
         {"timetable.pdf", 0, 960, 540},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the test PDFs of this directory (run once; the files are checked in).
-# Needs groff, ghostscript (ps2pdf) and qpdf.  shared-mime-info-spec.pdf is a
+# Needs groff, ghostscript (ps2pdf) and qpdf.  mime-info-doc.pdf is a
 # copy of the one in the documentation of Debian's shared-mime-info package.
 set -euo pipefail
 cd "$(dirname "$0")"
