@@ -137,7 +137,12 @@ void Controller::writeRegisterLocked(uint16_t reg, uint16_t value) {
                 s.pwr = on ? State::PwrTurningOn : State::PwrTurningOff;
         }
         break;
-    case 0x0232: s.bypass = value; break;
+    case 0x0232:
+        s.bypass = value;
+        // With the PWR0 bypass enabled (bit 9) its value (bit 1) drives the
+        // panel supply directly.
+        if (value & 0x0200) s.pwr = (value & 0x0002) ? State::PwrOn : State::PwrOff;
+        break;
     case 0x0320: s.tempConf = value; break;
     case 0x0322: s.manualTemp = value; break;
     default: s.regs[reg] = value; break;
