@@ -1,0 +1,136 @@
+// A departure-board-like SVG (text, rules, rectangles, embedded PNG icons)
+// drawn at 1600x1200, against rsvg-convert drawing the same document in the
+// same run.  rsvg-convert's time is that of the document minus that of an
+// empty document of the same size (start-up and writing the PNG).  "ratio"
+// is rsvg-convert's time over ours; the target is more than 1.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "kt/sha1.h"
+#include "kt/tBlob.h"
+#include "kt/tProcess.h"
+#include "tImage.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+const char* const FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
+
+// A 96 x 64 icon as a PNG blob.
+tBlob iconPng() {
+    tImage icon(96, 64);
+    icon.setColorToArea(4, 8, 88, 44, 0xFF14388Cu);
+    for (int k = 0; k < 6; ++k) icon.setColorToArea(10 + k * 14, 14, 10, 14, 0xFFE6E6E6u);
+    icon.setColorToArea(16, 52, 16, 10, 0xFF0A0A0Au);
+    icon.setColorToArea(64, 52, 16, 10, 0xFF0A0A0Au);
+    tBlob blob;
+    icon.savePngToBlob(&blob);
+    return blob;
+}
+
+std::string boardSvg(const std::string& inlineIcon, bool empty) {
+    std::string s = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"1600\" height=\"1200\">\n";
+    if (empty) return s + "</svg>\n";
+    s += "<defs><style type=\"text/css\"><![CDATA[@font-face { font-family: 'DejaVu Sans'; "
+         "src: url('DejaVuSans.ttf') format('truetype'); }]]></style></defs>\n"
+         "<rect x=\"0\" y=\"0\" width=\"1600\" height=\"140\" fill=\"#000\"/>\n"
+         "<text x=\"40\" y=\"100\" font-family=\"DejaVu Sans\" font-size=\"72px\" fill=\"#fff\">Rathaus</text>\n"
+         "<text x=\"1560\" y=\"100\" font-family=\"DejaVu Sans\" font-size=\"72px\" fill=\"#fff\" "
+         "text-anchor=\"end\">12:34</text>\n";
+    const char* lines[] = {"42", "7", "112", "N3", "X30", "5", "18", "210"};
+    const char* destinations[] = {"Hauptbahnhof", "Zoo", "Flughafen Terminal 2", "Nordfriedhof",
+                                  "Messe Ost", "Klinikum", "Universit\xC3\xA4t", "Am Stadtpark"};
+    for (int i = 0; i < 8; ++i) {
+        const int y = 200 + i * 110;
+        const std::string icon = (i % 2) ? "icon.png" : "data:image/png;base64," + inlineIcon;
+        s += "<image x=\"40\" y=\"" + std::to_string(y - 56) + "\" width=\"96\" height=\"64\" xlink:href=\"" + icon +
+             "\"/>\n";
+        s += "<text x=\"170\" y=\"" + std::to_string(y) + "\" font-family=\"DejaVu Sans\" font-size=\"56px\" "
+             "fill=\"#000\">" + lines[i] + "</text>\n";
+        s += "<text x=\"360\" y=\"" + std::to_string(y) + "\" font-family=\"DejaVu Sans\" font-size=\"56px\" "
+             "fill=\"#000\">" + destinations[i] + "</text>\n";
+        s += "<text x=\"1560\" y=\"" + std::to_string(y) + "\" font-family=\"DejaVu Sans\" font-size=\"56px\" "
+             "fill=\"#000\" text-anchor=\"end\">" + std::to_string(2 + i * 3) + " min</text>\n";
+        s += "<rect x=\"40\" y=\"" + std::to_string(y + 24) + "\" width=\"1520\" height=\"3\" fill=\"#000\"/>\n";
+    }
+    s += "<rect x=\"40\" y=\"1100\" width=\"1520\" height=\"80\" rx=\"12\" ry=\"12\" fill=\"#ddd\"/>\n"
+         "<text x=\"800\" y=\"1155\" font-family=\"DejaVu Sans\" font-size=\"40px\" fill=\"#000\" "
+         "text-anchor=\"middle\">Ersatzverkehr zwischen Rathaus und Zoo ab Montag</text>\n</svg>\n";
+    return s;
+}
+
+struct Fixture {
+    std::string dir;
+    bool ok = false;
+
+    Fixture() {
+        char tmpl[] = "/tmp/svg_bench_XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        const tBlob icon = iconPng();
+        ok = icon.saveToFile((dir + "/icon.png").c_str());
+        std::ofstream(dir + "/board.svg") << boardSvg(kt::base64Encode(icon.getBuf(), icon.size()), false);
+        std::ofstream(dir + "/empty.svg") << boardSvg("", true);
+        tImage::svg_setPaths(dir, FONT_DIR);
+    }
+    ~Fixture() {
+        if (!dir.empty()) kt::commandRunner().run({"rm", "-rf", dir}, 60000);
+    }
+
+    // Milliseconds of one rsvg-convert run, -1 when it failed.
+    double rsvg(const std::string& name) {
+        const auto t0 = Clock::now();
+        const kt::CommandResult r =
+            kt::commandRunner().run({"rsvg-convert", "-b", "white", "-o", dir + "/out.png", dir + "/" + name}, 120000);
+        const double ms = msSince(t0);
+        return r.status == 0 ? ms : -1.0;
+    }
+};
+
+void DepartureBoardVsRsvgConvert(benchmark::State& state) {
+    static Fixture f;
+    if (!f.ok) {
+        state.SkipWithError("cannot prepare the documents");
+        return;
+    }
+    double bestOurs = 1e99;
+    double bestTheirs = 1e99;
+    for (auto _ : state) {
+        tImage image;
+        const auto t0 = Clock::now();
+        if (!image.loadSvg(f.dir + "/board.svg") || image.width() != 1600) {
+            state.SkipWithError("rendering failed");
+            return;
+        }
+        bestOurs = std::min(bestOurs, msSince(t0));
+        benchmark::DoNotOptimize(image.pixels());
+
+        const double document = f.rsvg("board.svg");
+        const double empty = f.rsvg("empty.svg");
+        if (document < 0 || empty < 0) {
+            state.SkipWithError("rsvg-convert failed (scripts/setup.sh installs librsvg2-bin)");
+            return;
+        }
+        bestTheirs = std::min(bestTheirs, std::max(document - empty, 0.0));
+    }
+    state.counters["ours_ms"] = bestOurs;
+    state.counters["rsvg_ms"] = bestTheirs;
+    state.counters["ratio"] = bestOurs > 0 ? bestTheirs / bestOurs : 0;
+}
+
+} // namespace
+
+BENCHMARK(DepartureBoardVsRsvgConvert)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
