@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -66,7 +67,8 @@ protected:
         dir_ = tmpl;
         workDir_ = dir_ + "/work/";
         fontDir_ = dir_ + "/fonts/";
-        ASSERT_EQ(system(("mkdir -p " + workDir_ + "sub " + fontDir_).c_str()), 0);
+        std::filesystem::create_directories(workDir_ + "sub");
+        std::filesystem::create_directories(fontDir_);
         tImage::svg_setPaths(workDir_, fontDir_);
         g_lines.clear();
         svg_registerLogCallback(9, collect);
@@ -74,7 +76,7 @@ protected:
     void TearDown() override {
         svg_registerLogCallback(0, nullptr);
         tImage::svg_setPaths("/mnt/luvorn/work/", "/mnt/luvorn/work/fonts/");
-        ASSERT_EQ(system(("rm -rf " + dir_).c_str()), 0);
+        std::filesystem::remove_all(dir_);
     }
 
     bool render(const std::string& svg, tImage& out, const char* name = "test.svg") {
