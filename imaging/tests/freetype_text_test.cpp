@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <ft2build.h>
@@ -285,4 +286,26 @@ TEST_F(FreetypeText, UnreasonableSizesDrawNothing) {
     EXPECT_EQ(0, canvas.setText("W", -12, 0, 40, true, 0xFF000000));
     EXPECT_EQ(0, canvas.setText("W", 60000, 0, 40, true, 0xFF000000));
     EXPECT_EQ(-1, inkBox(canvas).left);
+}
+
+TEST_F(FreetypeText, OneBitGlyphIsCopiedWithItsWhite) {
+    // A bitmap font of one 8 x 8 glyph 'A'; FreeType hands it out as one bit per pixel.
+    const std::string bdf = dir_.file("tiny.bdf");
+    std::ofstream(bdf) << "STARTFONT 2.1\nFONT -test-tiny-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                          "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 -2\nSTARTPROPERTIES 2\nFONT_ASCENT 6\n"
+                          "FONT_DESCENT 2\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+                          "SWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 -2\nBITMAP\n18\n24\n42\n7E\n42\n42\n00\n00\n"
+                          "ENDCHAR\nENDFONT\n";
+    tImageFreetype canvas(30, 20);
+    ASSERT_TRUE(canvas.selectFont(bdf));
+    canvas.setBlack();
+    canvas.setSvgConform(true);
+    EXPECT_EQ(8, canvas.setText("A", 8, 5, 12, true, 0xFFFF0000));
+    const char* rows[] = {"...##...", "..#..#..", ".#....#.", ".######.", ".#....#.", ".#....#.", "........", "........"};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(rows[y][x] == '#' ? 0xFFFF0000u : 0xFFFFFFFFu, canvas.getPixel(uint32_t(5 + x), uint32_t(6 + y)))
+                << x << "," << y;
+    EXPECT_EQ(0xFF000000u, canvas.getPixel(4, 6));   // outside the glyph's picture
+    EXPECT_EQ(0xFF000000u, canvas.getPixel(13, 6));
 }
