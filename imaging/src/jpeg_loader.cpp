@@ -1,5 +1,6 @@
 // JPEG files and blobs into a tImage through the MCU decoder.
 #include <cstdio>
+#include <cstring>
 
 #include "jpeg_decoder.h"
 #include "tImage.h"
@@ -42,7 +43,7 @@ uint8_t tImage::pjpeg_need_bytes_callback(uint8_t* buffer, uint32_t bufferSize,
     } else {
         const tBlob* blob = self->m_jpegBlob;
         if (!blob || uint64_t(self->m_jpegPos) + n > blob->size()) return PJPG_STREAM_READ_ERROR;
-        for (uint32_t i = 0; i < n; ++i) buffer[i] = blob->getBuf()[self->m_jpegPos + i];
+        if (n > 0) std::memcpy(buffer, blob->getBuf() + self->m_jpegPos, n);
     }
     *bytesRead = n;
     self->m_jpegPos += n;
