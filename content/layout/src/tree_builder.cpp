@@ -9,12 +9,12 @@
 namespace {
 
 // Text after key up to the next ";" (or the end); empty when key is missing.
-tString iteratorField(const tString& spec, const char* key) {
-    const size_t pos = spec.find(key);
+tString iteratorField(const tString& iterator, const char* key) {
+    const size_t pos = iterator.find(key);
     if (pos == tString::npos) return tString();
     const size_t start = pos + std::char_traits<char>::length(key);
-    const size_t end = spec.find(';', start);
-    return spec.substr(start, end == tString::npos ? tString::npos : end - start);
+    const size_t end = iterator.find(';', start);
+    return iterator.substr(start, end == tString::npos ? tString::npos : end - start);
 }
 
 constexpr int kDefaultIteratorMax = 100000;

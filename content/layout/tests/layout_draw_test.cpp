@@ -186,6 +186,15 @@ TEST_F(DrawTest, PictureNamesArePlainNamesInTheImageDirectory) {
     EXPECT_EQ(output, "");
 }
 
+TEST_F(DrawTest, PicturesTooLargeToScaleAreRefused) {
+    writeChecker(path("pic.pgm"));
+    render(doc("<entry type='column'><entry type='picture' height='1e7' width='1e7'>"
+               "<src value='pic.pgm'/></entry></entry>"),
+           "<data/>", 20, 20);
+    EXPECT_EQ(inked(0, 0, 20, 20), 0);
+    EXPECT_NE(output.find("layout: picture too large 'pic.pgm'\r\n"), std::string::npos) << output;
+}
+
 TEST_F(DrawTest, BackgroundImages) {
     std::filesystem::create_directories(path("sub"));
     writeChecker(path("sub/pic.pgm"));
