@@ -152,7 +152,8 @@ int tXML::evalCount(const char* xpath) {
     if (!o) return 0;
     int n = 0;
     if (o->type == XPATH_NODESET && o->nodesetval) n = o->nodesetval->nodeNr;
-    else if (o->type == XPATH_NUMBER) n = static_cast<int>(o->floatval);
+    else if (o->type == XPATH_NUMBER && o->floatval >= 0 && o->floatval <= 1e9)
+        n = static_cast<int>(o->floatval);  // count(...) and friends; NaN and infinities give 0
     xmlXPathFreeObject(o);
     return n;
 }

@@ -108,3 +108,13 @@ TEST(tXML, NamespacedDocumentsNeedARegisteredPrefix) {
     EXPECT_EQ(x.GetXCnt("/s:svg/s:rect"), 1);
     EXPECT_EQ(x.GetXName("/s:svg/*[1]"), "rect");
 }
+
+TEST(tXML, NumericPathsGiveSaneCounts) {
+    tXML x;
+    ASSERT_TRUE(x.parseText("<r><a/><a/></r>"));
+    EXPECT_EQ(x.GetXCnt("count(/r/a)"), 2);
+    EXPECT_EQ(x.GetXCnt("1 div 0"), 0);
+    EXPECT_EQ(x.GetXCnt("-1 div 0"), 0);
+    EXPECT_EQ(x.GetXCnt("0 div 0"), 0);
+    EXPECT_EQ(x.GetXCnt("/r/["), 0);
+}
