@@ -144,6 +144,15 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// A board GPIO line driven by the program, or the e-paper supply switched
+// (recorded while GPIO tracing is on).
+struct GpioEvent {
+    enum Kind { Line, Supply };
+    Kind kind;
+    unsigned line;  // Line events only
+    bool level;
+};
+
 // Statistics of the simulated board SPI device.
 struct SpiStats {
     uint64_t opens = 0;           // times the device was opened
@@ -188,6 +197,10 @@ public:
     bool supplyOn() const;
     void setSupply(bool on);
     SpiStats spiStats() const;
+    // Records board GPIO activity from now on (true, clearing what was
+    // recorded) or stops recording.
+    void setGpioTracing(bool on);
+    std::vector<GpioEvent> gpioEvents() const;
     // Bridge SPI clock divider as last set (0 before the SPI master was set up).
     int bridgeClockDivider(long long serial) const;
 

@@ -44,6 +44,8 @@ public:
     std::vector<std::shared_ptr<Bridge>> bridges;
     uint32_t listFailure = 0;
     SpiStats stats;
+    bool gpioTracing = false;
+    std::vector<GpioEvent> gpioEvents;
 
     // Board SPI ------------------------------------------------------------
     class SpiDevice : public spidevio::Device {
@@ -141,6 +143,7 @@ public:
         std::lock_guard<std::mutex> l(m);
         bool level = value != 0;
         lines[line] = level;
+        if (gpioTracing) gpioEvents.push_back(GpioEvent{GpioEvent::Line, line, level});
         for (BoardPort& p : board) {
             if (line == p.csLine) p.controller->setSelected(!level);
             if (line == p.resetLine) p.controller->setResetAsserted(!level);
@@ -151,6 +154,7 @@ public:
 
     bool setEpdcPowerGlobal(bool on) override {
         std::lock_guard<std::mutex> l(m);
+        if (gpioTracing) gpioEvents.push_back(GpioEvent{GpioEvent::Supply, 0, on});
         setSupplyLocked(on);
         return true;
     }
@@ -382,6 +386,17 @@ bool Simulation::supplyOn() const {
 void Simulation::setSupply(bool on) {
     std::lock_guard<std::mutex> l(impl_->m);
     impl_->setSupplyLocked(on);
+}
+
+void Simulation::setGpioTracing(bool on) {
+    std::lock_guard<std::mutex> l(impl_->m);
+    impl_->gpioTracing = on;
+    if (on) impl_->gpioEvents.clear();
+}
+
+std::vector<GpioEvent> Simulation::gpioEvents() const {
+    std::lock_guard<std::mutex> l(impl_->m);
+    return impl_->gpioEvents;
 }
 
 SpiStats Simulation::spiStats() const {
