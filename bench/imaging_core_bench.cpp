@@ -8,6 +8,8 @@
 
 #include "kt/tProcess.h"
 
+#include "outside_tool.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,42 +21,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-// A photo-like test picture: smooth colour ramps with some noise and edges.
-void makePicture(tImageMin& img, uint32_t w, uint32_t h) {
-    img.init(w, h, 3);
-    uint32_t seed = 12345;
-    for (uint32_t y = 0; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const uint32_t noise = (seed >> 24) & 0x1F;
-            const uint32_t r = std::min<uint32_t>(255, x * 255 / w + noise);
-            const uint32_t g = std::min<uint32_t>(255, y * 255 / h + noise);
-            const uint32_t b = ((x / 97 + y / 61) % 2) ? 200 : 40;
-            img.setPixel(x, y, 0xFF000000u | r << 16 | g << 8 | b);
-        }
-    }
-}
-
-// ImageMagick 6 (the /usr/local/bin stand-in of some machines is no ImageMagick).
-std::string convertProgram() {
-    for (const char* p : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"})
-        if (access(p, X_OK) == 0) return p;
-    return "convert";
-}
+using bench::Clock;
+using bench::makePicture;
+using bench::msSince;
 
 struct Fixture {
-    std::string dir;
-    std::string convert = convertProgram();
+    bench::WorkDir work{"imaging_bench"};
+    const std::string& dir = work.dir;
     bool ok = false;
 
     Fixture() {
-        char tmpl[] = "/tmp/imaging_bench_XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
+        if (dir.empty()) return;
         tImage full, wide;
         makePicture(full, 1600, 1200);
         makePicture(wide, 2560, 1440);
@@ -64,19 +41,7 @@ struct Fixture {
              run({"-size", "16x1", "gradient:black-white", dir + "/grey16.png"}) >= 0 &&
              run({"-size", "2x1", "gradient:black-white", dir + "/bw.png"}) >= 0;
     }
-    ~Fixture() {
-        if (!dir.empty()) kt::commandRunner().run({"rm", "-rf", dir}, 60000);
-    }
-
-    // Milliseconds of one convert run, -1 when it failed.
-    double run(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{convert};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const auto t0 = Clock::now();
-        const kt::CommandResult r = kt::commandRunner().run(argv, 120000);
-        const double ms = msSince(t0);
-        return r.status == 0 ? ms : -1.0;
-    }
+    double run(const std::vector<std::string>& args) { return bench::timeConvert(args); }
 };
 
 Fixture& fixture() {

@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "outside_tool.h"
+
 #include "kt/sha1.h"
 #include "kt/tBlob.h"
 #include "kt/tProcess.h"
@@ -20,9 +22,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using bench::Clock;
+using bench::msSince;
 
 const char* const FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
 
@@ -71,30 +72,21 @@ std::string boardSvg(const std::string& inlineIcon, bool empty) {
 }
 
 struct Fixture {
-    std::string dir;
+    bench::WorkDir work{"svg_bench"};
+    const std::string& dir = work.dir;
     bool ok = false;
 
     Fixture() {
-        char tmpl[] = "/tmp/svg_bench_XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
+        if (dir.empty()) return;
         const tBlob icon = iconPng();
         ok = icon.saveToFile((dir + "/icon.png").c_str());
         std::ofstream(dir + "/board.svg") << boardSvg(kt::base64Encode(icon.getBuf(), icon.size()), false);
         std::ofstream(dir + "/empty.svg") << boardSvg("", true);
         tImage::svg_setPaths(dir, FONT_DIR);
     }
-    ~Fixture() {
-        if (!dir.empty()) kt::commandRunner().run({"rm", "-rf", dir}, 60000);
-    }
-
     // Milliseconds of one rsvg-convert run, -1 when it failed.
     double rsvg(const std::string& name) {
-        const auto t0 = Clock::now();
-        const kt::CommandResult r =
-            kt::commandRunner().run({"rsvg-convert", "-b", "white", "-o", dir + "/out.png", dir + "/" + name}, 120000);
-        const double ms = msSince(t0);
-        return r.status == 0 ? ms : -1.0;
+        return bench::timeRun({"rsvg-convert", "-b", "white", "-o", dir + "/out.png", dir + "/" + name});
     }
 };
 
