@@ -1,0 +1,213 @@
+// The whole road of a picture onto a simulated 1600 x 1200 panel: PNG file
+// loaded, converted to grey, dithered to 16 levels, assigned to the port and
+// shown by the port manager's run (transfer through the board SPI transport
+// into the simulated controller, update), against ImageMagick's convert doing
+// only the image part (resize, grey, Floyd-Steinberg to 16 levels, PGM
+// written) on one thread in the same run.
+//   ratio: convert's time over ours; the target is at least 2.
+//   heap_peak_mb: the most heap the road held at once (malloc and new),
+//     against 3 x the picture's ARGB size + 8 MiB (about 30 MiB).
+// convert's time is that of its run minus that of a run on a 1 x 1 picture
+// (start-up).  The simulated hardware's waits pass on a manual clock.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <malloc.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "epdc_common.h"
+#include "epdc_sim.h"
+#include "kt/clock.h"
+#include "kt/tFile.h"
+#include "kt/tProcess.h"
+#include "pk_gpio.h"
+#include "tEpdControl.h"
+#include "tImage.h"
+
+// Heap accounting: every malloc-family call of the process is counted, so
+// that the road's peak includes the codecs' C allocations.  Sanitizer builds
+// bring their own allocator and count nothing.
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+std::atomic<long long> heapLive{0};
+std::atomic<long long> heapPeak{0};
+void heapNote(long long delta) {
+    const long long now = heapLive.fetch_add(delta) + delta;
+    long long peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+} // namespace
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* malloc(size_t n) {
+    void* p = __libc_malloc(n);
+    if (p) heapNote((long long)malloc_usable_size(p));
+    return p;
+}
+void* calloc(size_t n, size_t size) {
+    void* p = __libc_calloc(n, size);
+    if (p) heapNote((long long)malloc_usable_size(p));
+    return p;
+}
+void* realloc(void* old, size_t n) {
+    const long long before = old ? (long long)malloc_usable_size(old) : 0;
+    void* p = __libc_realloc(old, n);
+    if (p) heapNote((long long)malloc_usable_size(p) - before);
+    else if (n == 0 && old) heapNote(-before);
+    return p;
+}
+void free(void* p) {
+    if (p) heapNote(-(long long)malloc_usable_size(p));
+    __libc_free(p);
+}
+}
+constexpr bool kHeapCounted = true;
+#else
+namespace {
+std::atomic<long long> heapLive{0};
+std::atomic<long long> heapPeak{0};
+} // namespace
+constexpr bool kHeapCounted = false;
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr unsigned kWidth = 1600, kHeight = 1200;
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+std::string convertProgram() {
+    for (const char* p : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"})
+        if (access(p, X_OK) == 0) return p;
+    return "convert";
+}
+
+// A photo-like picture: colour ramps with noise and edges.
+void makePicture(tImage& img) {
+    img.init(kWidth, kHeight, 3);
+    uint32_t seed = 4711;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t noise = (seed >> 24) & 0x1F;
+            const uint32_t r = std::min<uint32_t>(255, x * 255 / kWidth + noise);
+            const uint32_t g = std::min<uint32_t>(255, y * 255 / kHeight + noise);
+            const uint32_t b = ((x / 97 + y / 61) % 2) ? 210 : 30;
+            img.setPixel(x, y, 0xFF000000u | r << 16 | g << 8 | b);
+        }
+}
+
+tString noParameter(const char*) { return tString(); }
+int vcomOf(unsigned char) { return 4200; }
+
+struct Road {
+    std::string dir, picture;
+    std::string convert = convertProgram();
+    bool ok = false;
+    kt::ScopedManualClock clock;
+    epdcsim::Simulation sim;
+    epdcsim::Controller* panel = nullptr;
+    pk_gpio gpio;
+    std::unique_ptr<tEpdControl> control;
+
+    Road() {
+        char tmpl[] = "/tmp/panel_road_bench_XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        picture = dir + "/picture.png";
+        tImage img;
+        makePicture(img);
+        std::vector<uint8_t> bytes(4096, 0x5A);
+        const std::string code = dir + "/epson/ecode/ES133UT1";
+        if (!img.savePng(picture) || !tFileInfo::makeDirectories(code.c_str()) ||
+            !tFile::writeFileAtomic((code + "/S1D13524.bin").c_str(), bytes.data(), bytes.size()) ||
+            !tFile::writeFileAtomic((dir + "/panel.wbf").c_str(), bytes.data(), bytes.size()))
+            return;
+        tImage tiny(1, 1);
+        if (!tiny.savePng(dir + "/tiny.png")) return;
+
+        epdcsim::ControllerConfig cfg;
+        cfg.width = kWidth;
+        cfg.height = kHeight;
+        panel = &sim.addBoardController(17, 9, cfg);
+        control = std::make_unique<tEpdControl>(&gpio, false, dir, nullptr, noParameter);
+        control->setSpi(sim.spidevPath(), 24000000);
+        control->addEpdcController(EPDC_TYPE_EINK_ES133UT1, 0, 0, 0, dir, vcomOf, nullptr, nullptr);
+        control->setWaveformFile(0, dir + "/panel.wbf", 0, -1);
+        // Power-up, initialisation and the first clear happen once, before
+        // the road is measured.
+        ok = road() && panel->updates().size() == 2;
+    }
+    ~Road() {
+        control.reset();
+        if (!dir.empty()) kt::commandRunner().run({"rm", "-rf", dir}, 60000);
+    }
+
+    bool road() {
+        tImage img;
+        if (!img.loadPng(picture, false) || img.width() != kWidth) return false;
+        img.convertToGrayscale(false);
+        img.ditherAtkinson(tImage::LEVEL_GREY16);
+        if (!control->assignPortData(0, &img, 22, nullptr, false, 0, 0, int(kWidth), int(kHeight), 0, false))
+            return false;
+        tStringList errors;
+        return control->run(0, &errors, true, false, false, false, 0, true);
+    }
+
+    double convertMs(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{convert, "-limit", "thread", "1"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto t0 = Clock::now();
+        const kt::CommandResult r = kt::commandRunner().run(argv, 120000);
+        const double ms = msSince(t0);
+        return r.status == 0 ? ms : -1.0;
+    }
+};
+
+void BM_PictureToPanelVsConvert(benchmark::State& state) {
+    Road road;
+    if (!road.ok) {
+        state.SkipWithError("the road could not be set up");
+        return;
+    }
+    const std::string pgm = road.dir + "/out.pgm";
+    double bestOurs = 1e99, bestTheirs = 1e99, peakMb = 0;
+    for (auto _ : state) {
+        heapPeak.store(heapLive.load());
+        const long long before = heapLive.load();
+        const auto t0 = Clock::now();
+        if (!road.road()) {
+            state.SkipWithError("the road failed");
+            return;
+        }
+        bestOurs = std::min(bestOurs, msSince(t0));
+        peakMb = std::max(peakMb, double(heapPeak.load() - before) / (1024.0 * 1024.0));
+        const double work = road.convertMs({road.picture, "-resize", "1600x1200", "-colorspace", "Gray", "-dither",
+                                            "FloydSteinberg", "-posterize", "16", pgm});
+        const double base = road.convertMs({road.dir + "/tiny.png", "null:"});
+        if (work < 0 || base < 0) {
+            state.SkipWithError("ImageMagick's convert is missing or failed (scripts/setup.sh installs it)");
+            return;
+        }
+        bestTheirs = std::min(bestTheirs, std::max(work - base, 0.0));
+    }
+    state.counters["ours_ms"] = bestOurs;
+    state.counters["convert_ms"] = bestTheirs;
+    state.counters["ratio"] = bestOurs > 0 ? bestTheirs / bestOurs : 0;
+    state.counters["heap_peak_mb"] = kHeapCounted ? peakMb : -1;
+    state.counters["heap_target_mb"] = 3.0 * kWidth * kHeight * 4 / (1024.0 * 1024.0) + 8;
+}
+BENCHMARK(BM_PictureToPanelVsConvert)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();
