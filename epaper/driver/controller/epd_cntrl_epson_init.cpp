@@ -2,6 +2,7 @@
 #include "epd_cntrl_epson.h"
 
 #include "epdc_common.h"
+#include "epdc_interface.h"
 #include "kt/tFile.h"
 
 namespace {
@@ -33,6 +34,9 @@ bool epd_cntrl_epson::init() {
     log("inited");
     onInited();
     m_inited = true;
+    // A USB bridge starts at its slow SPI clock; the running controller
+    // takes the fast one.
+    if (m_platform.port != 0) epdc_interfaces::reInitFast(m_platform.port);
     return true;
 }
 

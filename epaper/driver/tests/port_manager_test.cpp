@@ -183,6 +183,7 @@ TEST_F(PortManagerTest, SeveralPortsOnBoardAndBridge) {
     EXPECT_TRUE(shows(bridge, 1, true));
     EXPECT_TRUE(shows(third, 2, true));
     EXPECT_EQ(bridge.updates().size(), 2u);
+    EXPECT_EQ(sim.bridgeClockDivider(kBridgeSerial), 3);  // fast clock once initialised
     EXPECT_TRUE(control->portPowerOn());
     for (const char* file : {"/0", "/1", "/2"}) EXPECT_TRUE(tFileInfo::exists((fbDir + file).c_str())) << file;
 
