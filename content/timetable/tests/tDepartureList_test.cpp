@@ -115,7 +115,9 @@ TEST(DepartureList, NothingFoundGivesEmptyResults) {
     tDepartureList list;
     EXPECT_EQ(list.addDeparture(7, 0), nullptr);
     EXPECT_EQ(list.getNextDeparture(at(0, 9, 0)), nullptr);
+    testing::internal::CaptureStdout();
     EXPECT_EQ(list.getNextDeparture(at(0, 9, 0), tDepartureList::LANG_GERMAN), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "could not find next departure\r\n");
     list.addDeparture(2, hm(8, 0));  // Wednesday only
     EXPECT_EQ(list.getNextDeparture(at(0, 9, 0)), nullptr);
     EXPECT_EQ(list.getNearestDeparture(2, hm(8, 1)), nullptr);
