@@ -109,11 +109,13 @@ bool tImagePgm::save(const tString& path) const try {
     }
     if (data.empty()) return false;
 
+    // Written whole and moved into place; the two progress lines (after the
+    // header, after the data) appear only for a file that was written.
     const int dataBytes = int(data.size());
-    std::printf("w: %d, h: %d, %d bytes (blob: %d), file size: %d\r\n", int(m_width), int(m_height), dataBytes,
-                dataBytes, int(intro.size()));
     const std::string file = intro + data;
     if (!tFile::writeFileAtomic(path.c_str(), file.data(), file.size())) return false;
+    std::printf("w: %d, h: %d, %d bytes (blob: %d), file size: %d\r\n", int(m_width), int(m_height), dataBytes,
+                dataBytes, int(intro.size()));
     std::printf("w: %d, h: %d, %d bytes (blob: %d), file size: %d\r\n", int(m_width), int(m_height), dataBytes,
                 dataBytes, int(file.size()));
     return true;

@@ -191,7 +191,9 @@ TEST(Pgm, BinaryWriterModes) {
     const std::string log = testing::internal::GetCapturedStdout();
     const std::string intro = "P5\n# varnokai imgConvert\n3 1\n15\n";
     EXPECT_NE(log.find("intro length: " + std::to_string(intro.size()) + "\r\n"), std::string::npos);
-    EXPECT_NE(log.find("w: 3, h: 1, 2 bytes (blob: 2), file size: " + std::to_string(intro.size() + 2)),
+    EXPECT_NE(log.find("w: 3, h: 1, 2 bytes (blob: 2), file size: " + std::to_string(intro.size()) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("w: 3, h: 1, 2 bytes (blob: 2), file size: " + std::to_string(intro.size() + 2) + "\r\n"),
               std::string::npos);
     EXPECT_EQ(readFile(nib.name), intro + std::string("\x40\x0F", 2));
 
@@ -208,7 +210,8 @@ TEST(Pgm, BinaryWriterModes) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(empty.save(tempPath("empty.pgm")));
     EXPECT_FALSE(bytes.save("/nonexistent-dir/x.pgm"));
-    testing::internal::GetCapturedStdout();
+    // No progress line for a file that was never written.
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("w: "), std::string::npos);
 
     // The binary PGM reads back (grey pixels keep their value).
     tImage back;
