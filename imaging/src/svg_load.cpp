@@ -73,8 +73,10 @@ bool tImage::loadSvg(const tString& path) {
     }
     tBlob blob;
     if (!blob.loadFromFile(path.c_str(), SVG_MAX_FILE_BYTES)) {
+        // An unreadable (or oversized) file is parsed as the empty document
+        // it gave, so it fails with the document's own lines.
         svg_log(1, "reading svg file failed: %s", path.c_str());
-        return false;
+        blob.clear();
     }
     tOpenFileGuard guard(key);
     return loadSvgFromBlob(path, &blob);

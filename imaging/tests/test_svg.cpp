@@ -268,6 +268,14 @@ TEST_F(Svg, DocumentSizeAndFailures) {
     EXPECT_FALSE(render(svgDocument(100000, 100000, ""), keep));
     EXPECT_EQ(keep.cs(), before);
     EXPECT_EQ(keep.width(), 3u);
+
+    // a file that cannot be read fails like an empty document
+    g_lines.clear();
+    EXPECT_FALSE(keep.loadSvg(workDir_ + "missing.svg"));
+    EXPECT_TRUE(logged("svg : load svg file: " + workDir_ + "missing.svg"));
+    EXPECT_TRUE(logged("svg : loading xml data failed"));
+    EXPECT_TRUE(logged("svg : parsing svg failed"));
+    EXPECT_EQ(keep.cs(), before);
 }
 
 TEST_F(Svg, LogThresholdSinkAndStandardOutput) {
