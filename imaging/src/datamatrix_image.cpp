@@ -1,4 +1,5 @@
 // Data Matrix symbols drawn into an image.
+#include <climits>
 #include <cstdlib>
 
 #include "iec16022ecc200.h"
@@ -6,7 +7,9 @@
 #include "tImage.h"
 
 bool tImage::dataMatrix(int x, int y, int size, const tString& text) {
-    if (text.empty() || text.size() > ECC200_MAX_INPUT) return false;
+    // A text too long for the mode optimiser is refused by the encoder with
+    // its message; only lengths beyond an int are stopped here.
+    if (text.empty() || text.size() > size_t(INT_MAX)) return false;
     int w = 0;
     int h = 0;
     char* encoding = nullptr;

@@ -126,6 +126,11 @@ TEST(DataMatrixImage, EmptyTextAndTinySize) {
     EXPECT_FALSE(image.dataMatrix(0, 0, 40, ""));
     EXPECT_TRUE(image.dataMatrix(0, 0, 9, "123456"));   // module size 0: nothing drawn
     EXPECT_EQ(image.cs(), before);
+    // too long for any symbol: the encoder says so
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(image.dataMatrix(0, 0, 40, std::string(3117, 'a')));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot find suitable size, barcode too long\n");
+    EXPECT_EQ(image.cs(), before);
 }
 
 } // namespace
