@@ -107,10 +107,11 @@ void tDepartureList::loadDeparturesFromTafoXml(const tString& file) {
         for (unsigned r = 0; r < tafo.getTimeTableDepartureCount(table); ++r) {
             int first = tafo.getTimeTableDepartureHourFrom(table, r);
             int last = tafo.getTimeTableDepartureHourTo(table, r);
-            // Only hours of the day make departure times (a hostile row
-            // could ask for billions of hours).
+            // Hours of the service day make departure times: up to 47, as
+            // timetables write trips after midnight as 24:xx, 25:xx.  A
+            // hostile row could otherwise ask for billions of hours.
             if (first < 0) first = 0;
-            if (last > 23) last = 23;
+            if (last > 47) last = 47;
             for (int h = first; h <= last; ++h) {
                 for (unsigned k = 0; k < tafo.getTimeTableDepartureMinuteCount(table, r); ++k) {
                     int m = tafo.getTimeTableDepartureMinute(table, r, k);

@@ -135,7 +135,7 @@ TEST(DepartureList, RowsGiveEveryHourAndBrokenFilesEmptyTheLists) {
     EXPECT_EQ(list.getDepartureCount(0), 0u);
 }
 
-TEST(DepartureList, HostileHourRangesStayWithinTheDay) {
+TEST(DepartureList, HostileHourRangesStayWithinTheServiceDay) {
     char path[] = "/tmp/tafo_hostile_XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -149,7 +149,7 @@ TEST(DepartureList, HostileHourRangesStayWithinTheDay) {
     tDepartureList list;
     list.loadDeparturesFromTafoXml(path);
     unlink(path);
-    ASSERT_EQ(list.getDepartureCount(0), 24u);
+    ASSERT_EQ(list.getDepartureCount(0), 48u);
     EXPECT_EQ(list.getDeparture(0, 0)->time, hm(0, 7));
-    EXPECT_EQ(list.getDeparture(0, 23)->time, hm(23, 7));
+    EXPECT_EQ(list.getDeparture(0, 47)->time, hm(47, 7));
 }
