@@ -247,8 +247,8 @@ bool epd_cntrl_epson::read_reg(unsigned short reg, unsigned short* value) {
 }
 
 void epd_cntrl_epson::printSystemState() {
+    // A wait that times out prints the whole state itself.
     s1d135xx_wait_idle(&m_ctx);
-    s1d135xx_printEpdcSystemState(&m_ctx);
     unselect();
 }
 

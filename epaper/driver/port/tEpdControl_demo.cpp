@@ -103,7 +103,7 @@ bool tEpdControl::demo_kq_init(const tString& pngDir) {
     }
     m_demo.procedure = 0;
     m_demo.supplyOn = false;
-    if (m_demo.ready) notify("kq demo: ready");
+    notify("kq demo: ready");
     return m_demo.ready;
 }
 
