@@ -69,8 +69,8 @@ protected:
         ASSERT_TRUE(control->setSpi(sim.spidevPath(), 24000000));
     }
     void TearDown() override {
+        onLine() = nullptr;  // it may refer to the test's locals
         control.reset();
-        onLine() = nullptr;
         epdc_log_init(nullptr, nullptr);
         tEpdControl::s_pNotifHandler = nullptr;
         epdc_err_clearErrorList();
@@ -246,6 +246,42 @@ TEST_F(PortManagerTest, RerunRecoversFromAPassingFault) {
     EXPECT_TRUE(contains(errors, "8:Init code checksum error"));
     EXPECT_TRUE(shows(panel, 0));
     EXPECT_FALSE(control->reinitRequired());
+}
+
+TEST_F(PortManagerTest, FailedTransferStopsLaterTransfersButEveryPortIsUpdated) {
+    epdcsim::Controller& first = boardPanel(0, EPDC_TYPE_PL_107T11, 1280, 960, 32);
+    boardPanel(2, EPDC_TYPE_EINK_ED312TT1, 1440, 640, 11);
+    assign(0, 1);
+    assign(2, 2);
+    bool faultSet = false;
+    onLine() = [&first, &faultSet](const std::string& line) {
+        if (!faultSet && line.rfind("[0] epson", 0) == 0 && line.find("image transfer start") != std::string::npos) {
+            faultSet = true;
+            epdcsim::Faults f;
+            f.neverIdle = true;
+            first.setFaults(f);
+        }
+        if (line == "first update trial failed, so rerun and init again") first.setFaults(epdcsim::Faults());
+    };
+    tStringList errors;
+    EXPECT_TRUE(control->run(0, &errors, true, false, false, false, 0, false)) << errors.join("; ");
+    EXPECT_TRUE(contains(errors, "transfer image for port 0 failed"));
+    const int failed = lineIndex("transfer image for port 0 failed");
+    const int stop = lineIndex("break image transfer, because whole image would look bad");
+    const int rerun = lineIndex("first update trial failed, so rerun and init again");
+    ASSERT_GE(failed, 0);
+    ASSERT_GT(stop, failed);
+    ASSERT_GT(rerun, stop);
+    // Port 2 comes later in the list: no transfer, but its update step runs.
+    for (int i = 0; i < rerun; ++i) {
+        const std::string& l = logLines()[size_t(i)];
+        EXPECT_FALSE(l.rfind("[2] epson", 0) == 0 && l.find("image transfer start") != std::string::npos) << l;
+    }
+    const int update = lineIndex("do update (parallel)", stop);
+    const int port2Shown = lineIndex("[2] s1d13524 : updated temp to", stop);
+    EXPECT_GT(update, stop);
+    EXPECT_GT(port2Shown, update);
+    EXPECT_LT(port2Shown, rerun);
 }
 
 TEST_F(PortManagerTest, MissingBridgeFailsItsPort) {
@@ -434,7 +470,9 @@ TEST_F(PortManagerTest, DemonstrationLoadsAndStepsImages) {
     while (!control->demo_kq_init(demoDir) && calls < 10) ++calls;
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(logged("kq demo: image 0 assigned (histogram: [0 30], delta allowed)"));
-    EXPECT_TRUE(logged("kq demo: ready"));
+    // Every load call ends with the same line, ready or not.
+    EXPECT_EQ(countLines("kq demo: init"), 3u);
+    EXPECT_EQ(countLines("kq demo: ready"), 3u);
 
     control->demo_poll(1);
     EXPECT_TRUE(logged("kq demo: switch to test procedure 1"));
