@@ -86,6 +86,10 @@ public:
     void setPowered(bool powered);
     // One byte clocked while selected; returns the byte sent back.
     uint8_t exchange(uint8_t mosi);
+    // length bytes clocked one after another (tx null: zero bytes); rx, when
+    // given, receives the bytes sent back.  The same as length exchange()
+    // calls, only faster.
+    void exchangeBlock(const uint8_t* tx, uint8_t* rx, size_t length);
 
     // Test side.
     Faults faults() const;
@@ -127,9 +131,14 @@ public:
 
 private:
     struct State;
+    uint8_t exchangeLocked(uint8_t mosi);
+    // Whole data words of a stream (instruction code or the host memory
+    // port) that may bypass the byte-wise decoding; 0 when none.
+    size_t streamWordsAvailableLocked(size_t bytes) const;
+    void streamWordsLocked(const uint8_t* bytes, size_t words);
     void onWordLocked(uint16_t word);
     void executeLocked();
-    void dataPortWordLocked(uint16_t word);
+    void dataPortWordLocked(uint16_t word, bool withCrc);
     uint16_t readRegisterLocked(uint16_t reg, bool sideEffects);
     void writeRegisterLocked(uint16_t reg, uint16_t value);
     void resetLocked();

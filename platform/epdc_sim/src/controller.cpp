@@ -121,6 +121,78 @@ void Controller::setPowered(bool powered) {
 
 uint8_t Controller::exchange(uint8_t mosi) {
     std::lock_guard<std::mutex> l(m_);
+    return exchangeLocked(mosi);
+}
+
+void Controller::exchangeBlock(const uint8_t* tx, uint8_t* rx, size_t length) {
+    std::lock_guard<std::mutex> l(m_);
+    size_t i = 0;
+    while (i < length) {
+        const size_t words = tx ? streamWordsAvailableLocked(length - i) : 0;
+        if (words > 0) {
+            streamWordsLocked(tx + i, words);
+            if (rx) std::fill(rx + i, rx + i + words * 2, uint8_t(0));
+            i += words * 2;
+            continue;
+        }
+        const uint8_t in = exchangeLocked(tx ? tx[i] : 0);
+        if (rx) rx[i] = in;
+        ++i;
+    }
+}
+
+size_t Controller::streamWordsAvailableLocked(size_t bytes) const {
+    const State& s = *s_;
+    // Exactly the cases in which exchangeLocked would take each byte pair
+    // as one data word of the running stream and send nothing back.
+    if (!s.powered || s.resetAsserted || !s.selected || !s.hdc || s.haveHigh || !s.readQueue.empty() || s.tracing)
+        return 0;
+    if (!s.codeLoading && !s.streaming) return 0;
+    return bytes / 2;
+}
+
+void Controller::streamWordsLocked(const uint8_t* bytes, size_t words) {
+    State& s = *s_;
+    if (s.codeLoading) {
+        s.code.reserve(s.code.size() + words * 2);
+        for (size_t i = 0; i < words; ++i, bytes += 2) {
+            s.code.push_back(bytes[1]);
+            s.code.push_back(bytes[0]);
+        }
+        return;
+    }
+    if (s.hostMemConf & 0x0010) {
+        const uint32_t* table = crc32Table();
+        uint32_t crc = s.crc;
+        for (size_t i = 0; i < words * 2; ++i) crc = (crc << 8) ^ table[(crc >> 24) ^ bytes[i]];
+        s.crc = crc;
+    }
+    if (s.loading && !s.burst && s.loadBpp == 4 && s.aw > 0) {
+        // Four pixels per word, bits 0-3 first, row by row through the area.
+        const unsigned width = config_.width, height = config_.height;
+        uint8_t* image = s.image.data();
+        unsigned col = s.loadCol, row = s.loadRow;
+        for (size_t i = 0; i < words; ++i, bytes += 2) {
+            const unsigned word = (unsigned(bytes[0]) << 8) | bytes[1];
+            for (unsigned k = 0; k < 4; ++k) {
+                if (row < s.ah) {
+                    const unsigned x = s.ax + col, y = s.ay + row;
+                    if (x < width && y < height) image[size_t(y) * width + x] = uint8_t((word >> (4 * k)) & 0x0F);
+                }
+                if (++col == s.aw) {
+                    col = 0;
+                    ++row;
+                }
+            }
+        }
+        s.loadCol = col;
+        s.loadRow = row;
+        return;
+    }
+    for (size_t i = 0; i < words; ++i, bytes += 2) dataPortWordLocked(uint16_t((bytes[0] << 8) | bytes[1]), false);
+}
+
+uint8_t Controller::exchangeLocked(uint8_t mosi) {
     State& s = *s_;
     if (!s.powered || s.resetAsserted || !s.selected) return 0;
     if (!s.haveHigh) {
@@ -171,7 +243,7 @@ void Controller::onWordLocked(uint16_t word) {
         return;
     }
     if (s.streaming) {
-        dataPortWordLocked(word);
+        dataPortWordLocked(word, true);
         return;
     }
     if (s.clearInitParamDue) {  // optional parameter of the update initialisation
@@ -241,7 +313,7 @@ void Controller::executeLocked() {
             s.aw = config_.width;
             s.ah = config_.height;
         }
-        s.loadPos = 0;
+        s.loadCol = s.loadRow = 0;
         busy();
         break;
     case 0x0023: s.loading = false; busy(); break;
@@ -270,9 +342,9 @@ void Controller::executeLocked() {
     s.params.clear();
 }
 
-void Controller::dataPortWordLocked(uint16_t word) {
+void Controller::dataPortWordLocked(uint16_t word, bool withCrc) {
     State& s = *s_;
-    if (s.hostMemConf & 0x0010) {
+    if (withCrc && (s.hostMemConf & 0x0010)) {
         s.crc = crc32Step(s.crc, uint8_t(word >> 8));
         s.crc = crc32Step(s.crc, uint8_t(word & 0xFF));
     }
@@ -293,11 +365,13 @@ void Controller::dataPortWordLocked(uint16_t word) {
     for (unsigned k = 0; k < perWord; ++k) {
         uint8_t level = s.loadBpp == 4 ? uint8_t((word >> (4 * k)) & 0x0F) : uint8_t(((word >> (8 * k)) & 0xFF) >> 4);
         if (s.aw == 0) break;
-        uint64_t row = s.loadPos / s.aw;
-        uint64_t col = s.loadPos % s.aw;
-        ++s.loadPos;
+        const unsigned row = s.loadRow, col = s.loadCol;
+        if (++s.loadCol == s.aw) {
+            s.loadCol = 0;
+            ++s.loadRow;
+        }
         if (row >= s.ah) continue;
-        uint64_t x = s.ax + col, y = s.ay + row;
+        uint64_t x = uint64_t(s.ax) + col, y = uint64_t(s.ay) + row;
         if (x < config_.width && y < config_.height) s.image[size_t(y * config_.width + x)] = level;
     }
 }
@@ -315,9 +389,11 @@ void Controller::updateLocked(uint16_t opcode) {
     }
     bool powerGood = s.pwr == State::PwrOn && !s.faults.noPowerGood;
     if (s.codeAccepted && s.wfValid && powerGood && s.powerState == 1) {
-        for (unsigned y = u.y; y < u.y + u.height && y < config_.height; ++y)
-            for (unsigned x = u.x; x < u.x + u.width && x < config_.width; ++x)
-                s.panel[size_t(y) * config_.width + x] = s.image[size_t(y) * config_.width + x];
+        const unsigned right = std::min(u.x + u.width, config_.width);
+        for (unsigned y = u.y; y < u.y + u.height && y < config_.height && u.x < right; ++y) {
+            const size_t row = size_t(y) * config_.width;
+            std::copy(s.image.data() + row + u.x, s.image.data() + row + right, s.panel.data() + row + u.x);
+        }
         s.updates.push_back(u);
     } else {
         ++s.rejected;

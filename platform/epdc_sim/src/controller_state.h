@@ -9,13 +9,23 @@
 
 namespace epdcsim {
 
-// CRC-32/MPEG-2 step (polynomial 0x04C11DB7, unreflected): what the
-// controller computes over the bytes of an image transfer.
-inline uint32_t crc32Step(uint32_t crc, uint8_t byte) {
-    crc ^= uint32_t(byte) << 24;
-    for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : (crc << 1);
-    return crc;
+// CRC-32/MPEG-2 (polynomial 0x04C11DB7, unreflected): what the controller
+// computes over the bytes of an image transfer.
+struct Crc32Table {
+    uint32_t v[256];
+    Crc32Table() {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i << 24;
+            for (int b = 0; b < 8; ++b) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : (c << 1);
+            v[i] = c;
+        }
+    }
+};
+inline const uint32_t* crc32Table() {
+    static const Crc32Table table;
+    return table.v;
 }
+inline uint32_t crc32Step(uint32_t crc, uint8_t byte) { return (crc << 8) ^ crc32Table()[(crc >> 24) ^ byte]; }
 
 struct Controller::State {
     Faults faults;
@@ -65,7 +75,7 @@ struct Controller::State {
     bool loading = false;
     unsigned loadBpp = 4;
     unsigned ax = 0, ay = 0, aw = 0, ah = 0;
-    uint64_t loadPos = 0;
+    unsigned loadCol = 0, loadRow = 0;  // next pixel of the load area
     std::vector<uint8_t> image;
     std::vector<uint8_t> panel;
     std::vector<UpdateRecord> updates;

@@ -1,6 +1,7 @@
 // The simulated board: the spidev device of the board SPI master, the board
 // GPIO lines with the e-paper supply, and the FT4222H USB bridges, each
 // installed at run time behind the platform call that production code uses.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <linux/spi/spidev.h>
@@ -118,14 +119,41 @@ public:
     void clockBoard(const uint8_t* tx, uint8_t* rx, size_t length, unsigned bits) {
         ++stats.transfers;
         stats.bytes += length;
-        for (size_t i = 0; i < length; ++i) {
-            size_t at = (bits == 16) ? (i ^ 1) : i;
-            uint8_t out = tx ? tx[at] : 0;
-            uint8_t in = 0;
-            for (BoardPort& p : board)
-                if (!lineLocked(p.csLine)) in |= p.controller->exchange(out);
-            if (rx) rx[at] = in;
+        // No line changes during one transfer: the selection holds for all of it.
+        std::vector<Controller*> selected;
+        selected.reserve(board.size());
+        for (BoardPort& p : board)
+            if (!lineLocked(p.csLine)) selected.push_back(p.controller.get());
+        // Bytes in the order they go over the wire; short transfers (commands,
+        // register access) need no heap.
+        constexpr size_t kShort = 64;
+        uint8_t shortOrdered[kShort], shortIn[kShort], shortPart[kShort];
+        std::vector<uint8_t> longOrdered, longIn, longPart;
+        const bool isShort = length <= kShort;
+        const uint8_t* out = tx;
+        if (bits == 16 && tx) {
+            if (!isShort) longOrdered.resize(length);
+            uint8_t* ordered = isShort ? shortOrdered : longOrdered.data();
+            for (size_t i = 0; i < length; ++i) ordered[i] = tx[i ^ 1];
+            out = ordered;
         }
+        if (!rx) {
+            for (Controller* c : selected) c->exchangeBlock(out, nullptr, length);
+            return;
+        }
+        // The controllers that are selected together drive the same line.
+        if (!isShort) {
+            longIn.resize(length);
+            longPart.resize(length);
+        }
+        uint8_t* in = isShort ? shortIn : longIn.data();
+        uint8_t* part = isShort ? shortPart : longPart.data();
+        std::fill(in, in + length, uint8_t(0));
+        for (Controller* c : selected) {
+            c->exchangeBlock(out, part, length);
+            for (size_t i = 0; i < length; ++i) in[i] |= part[i];
+        }
+        for (size_t i = 0; i < length; ++i) rx[bits == 16 ? (i ^ 1) : i] = in[i];
     }
 
     // Board GPIO --------------------------------------------------------------
@@ -255,11 +283,7 @@ public:
         void clock(const uint8_t* tx, uint8_t* rx, size_t size, bool end) {
             bridge_->ssActive = true;
             updateSelect();
-            Controller& c = *bridge_->controller;
-            for (size_t i = 0; i < size; ++i) {
-                uint8_t in = c.exchange(tx ? tx[i] : 0);
-                if (rx) rx[i] = in;
-            }
+            bridge_->controller->exchangeBlock(tx, rx, size);
             if (end) {
                 bridge_->ssActive = false;
                 updateSelect();
