@@ -126,9 +126,14 @@ bool framebuffer_epson::saveContent(const tString& path) const {
 bool framebuffer_epson::printFbContentToImage(tImage* image) const {
     if (!image || m_width == 0 || m_height == 0) return false;
     if (!image->init(m_width, m_height, 3)) return false;
+    const bool whole = m_content.size() >= getFbByteCount(m_width, m_height);
+    uint32_t* pixels = image->pixels();
     for (unsigned y = 0; y < m_height; ++y) {
-        const unsigned row = m_mirrorVertical ? m_height - 1 - y : y;
-        for (unsigned x = 0; x < m_width; ++x) image->setPixelGray(x, row, uint8_t(getPixel(x, y) * 17));
+        uint32_t* row = pixels + size_t(m_mirrorVertical ? m_height - 1 - y : y) * m_width;
+        for (unsigned x = 0; x < m_width; ++x) {
+            const unsigned level = whole ? getPixelFast(x, y) : getPixel(x, y);
+            row[x] = 0xFF000000u + level * 17u * 0x010101u;
+        }
     }
     return true;
 }

@@ -163,16 +163,35 @@ inline std::unique_ptr<epd_cntrl_epson> makePanel(int type, const std::string& c
 inline std::unique_ptr<tImage> testPicture(unsigned w, unsigned h, unsigned seed = 0) {
     auto img = std::make_unique<tImage>();
     img->init(w, h, 3);
+    uint32_t* px = img->pixels();
     for (unsigned y = 0; y < h; ++y) {
         for (unsigned x = 0; x < w; ++x) {
             const unsigned level = ((x + seed) * 16 / (w ? w : 1)) & 15;
             uint32_t c = 0xFF000000u | (level * 17) * 0x010101u;
             if (y < h / 8) c = 0xFF000000u;                                   // black band at the top
             if (y >= h / 2 && y < h / 2 + 4 && x < w / 3) c = 0xFFE04010u;  // a colour mark
-            img->setPixel(x, y, c);
+            px[size_t(y) * w + x] = c;
         }
     }
     return img;
+}
+
+// True when the simulated panel shows exactly the framebuffer's content: pixel
+// i of the framebuffer (x + y * width) is the low nibble of byte i / 2 when
+// i is even, the high nibble when it is odd.
+inline ::testing::AssertionResult showsContent(const epdcsim::Controller& c, const epdc_framebuffer& fb) {
+    const unsigned w = fb.fb_width(), h = fb.fb_height();
+    if (c.width() != w || c.height() != h || fb.fbByteCount() < (size_t(w) * h + 1) / 2)
+        return ::testing::AssertionFailure() << "sizes differ";
+    const std::vector<uint8_t> shown = c.panel();
+    const unsigned char* bytes = fb.buf();
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        const unsigned level = (i & 1) ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F;
+        if (shown[i] != level)
+            return ::testing::AssertionFailure() << "pixel " << i % w << "," << i / w << " shows " << int(shown[i])
+                                                 << ", framebuffer " << level;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 class PanelRig : public ::testing::Test {
@@ -222,15 +241,7 @@ protected:
 
     // True when the simulated panel shows exactly the framebuffer's content.
     ::testing::AssertionResult panelShowsFramebuffer() {
-        epdc_framebuffer* fb = panel->mainFramebuffer();
-        const std::vector<uint8_t> shown = controller->panel();
-        for (unsigned y = 0; y < fb->fb_height(); ++y)
-            for (unsigned x = 0; x < fb->fb_width(); ++x)
-                if (shown[size_t(y) * fb->fb_width() + x] != fb->getPixel(x, y))
-                    return ::testing::AssertionFailure()
-                           << "pixel " << x << "," << y << " shows " << int(shown[size_t(y) * fb->fb_width() + x])
-                           << ", framebuffer " << int(fb->getPixel(x, y));
-        return ::testing::AssertionSuccess();
+        return showsContent(*controller, *panel->mainFramebuffer());
     }
 
     kt::ScopedManualClock clock;

@@ -112,12 +112,16 @@ protected:
     ::testing::AssertionResult shows(const epdcsim::Controller& c, unsigned char port, bool mirrored = false) {
         tImage printed;
         if (!control->printFbContentToImage(port, &printed)) return ::testing::AssertionFailure() << "no framebuffer";
+        if (printed.width() != c.width() || printed.height() != c.height())
+            return ::testing::AssertionFailure() << "sizes differ";
         const std::vector<uint8_t> panel = c.panel();
-        for (unsigned y = 0; y < printed.height(); ++y)
+        const uint32_t* px = printed.pixels();
+        for (unsigned y = 0; y < printed.height(); ++y) {
+            const uint8_t* row = &panel[size_t(mirrored ? c.height() - 1 - y : y) * c.width()];
             for (unsigned x = 0; x < printed.width(); ++x)
-                if (panel[size_t(mirrored ? c.height() - 1 - y : y) * c.width() + x] * 17u !=
-                    (printed.getPixel(x, y) & 0xFF))
+                if (row[x] * 17u != (px[size_t(y) * printed.width() + x] & 0xFF))
                     return ::testing::AssertionFailure() << "pixel " << x << "," << y;
+        }
         return ::testing::AssertionSuccess();
     }
 
