@@ -168,20 +168,26 @@ void Controller::streamWordsLocked(const uint8_t* bytes, size_t words) {
         s.crc = crc;
     }
     if (s.loading && !s.burst && s.loadBpp == 4 && s.aw > 0) {
-        // Four pixels per word, bits 0-3 first, row by row through the area.
+        // Four pixels per word, bits 0-3 first, row by row through the area;
+        // pixels outside the image memory are dropped.
         const unsigned width = config_.width, height = config_.height;
-        uint8_t* image = s.image.data();
         unsigned col = s.loadCol, row = s.loadRow;
+        uint8_t* line = nullptr;
+        unsigned visible = 0;  // pixels of the current row that land in memory
+        auto enterRow = [&] {
+            const bool inside = row < s.ah && s.ay + row < height && s.ax < width;
+            visible = inside ? std::min(s.aw, width - s.ax) : 0;
+            line = inside ? s.image.data() + size_t(s.ay + row) * width + s.ax : nullptr;
+        };
+        enterRow();
         for (size_t i = 0; i < words; ++i, bytes += 2) {
-            const unsigned word = (unsigned(bytes[0]) << 8) | bytes[1];
-            for (unsigned k = 0; k < 4; ++k) {
-                if (row < s.ah) {
-                    const unsigned x = s.ax + col, y = s.ay + row;
-                    if (x < width && y < height) image[size_t(y) * width + x] = uint8_t((word >> (4 * k)) & 0x0F);
-                }
+            unsigned word = (unsigned(bytes[0]) << 8) | bytes[1];
+            for (unsigned k = 0; k < 4; ++k, word >>= 4) {
+                if (col < visible) line[col] = uint8_t(word & 0x0F);
                 if (++col == s.aw) {
                     col = 0;
                     ++row;
+                    enterRow();
                 }
             }
         }
