@@ -9,6 +9,7 @@ using namespace panel_test;
 namespace {
 
 constexpr uint32_t kWflStart = 0x10000;
+constexpr uint32_t kWaveformLength = 300;
 
 void putBigEndian(std::vector<uint8_t>& flash, size_t at, uint32_t v) {
     flash[at] = uint8_t(v >> 24);
@@ -25,7 +26,9 @@ protected:
             if (k.type == 6) attach(k);
         name = "inkpanel_t3_" + std::to_string(getpid());
         copyPath = std::string("/tmp/") + name + ".wbf";
-        flashWaveform = patternBytes(3000, 9);
+        // Read byte by byte through the controller's SPI master: a few hundred
+        // bytes prove the copy as well as a real waveform's size would.
+        flashWaveform = patternBytes(kWaveformLength, 9);
     }
     void TearDown() override {
         unlink(copyPath.c_str());
@@ -79,7 +82,7 @@ TEST_F(PanelFlashTest, SameWaveformAsConfiguredIsNotCopied) {
 
 TEST_F(PanelFlashTest, OtherWaveformIsCopiedAndOffered) {
     callbacks().waveformAnswer = dir.path() + "/chosen.wbf";
-    ASSERT_TRUE(initWith(flash(name, 3100, "17", 3000), waveform));
+    ASSERT_TRUE(initWith(flash(name, 3100, "17", kWaveformLength), waveform));
     EXPECT_TRUE(logged("desired wf does not match configured one (" + name + ".wbf != panel.wbf)"));
     EXPECT_EQ(callbacks().waveformCalls, 1);
     EXPECT_EQ(callbacks().waveformPath, copyPath);
@@ -91,14 +94,14 @@ TEST_F(PanelFlashTest, OtherWaveformIsCopiedAndOffered) {
 
     // An empty answer keeps the current file.
     callbacks().waveformAnswer.clear();
-    ASSERT_TRUE(initWith(flash(name, 3100, "17", 3000), waveform));
+    ASSERT_TRUE(initWith(flash(name, 3100, "17", kWaveformLength), waveform));
     EXPECT_EQ(panel->waveformFile(), waveform);
 }
 
 TEST_F(PanelFlashTest, CopyReplacesALinkInsteadOfFollowingIt) {
     const std::string target = dir.file("victim", {1, 2, 3});
     ASSERT_EQ(symlink(target.c_str(), copyPath.c_str()), 0);
-    ASSERT_TRUE(initWith(flash(name, 3100, "17", 3000), waveform));
+    ASSERT_TRUE(initWith(flash(name, 3100, "17", kWaveformLength), waveform));
     struct stat st {};
     ASSERT_EQ(lstat(copyPath.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
