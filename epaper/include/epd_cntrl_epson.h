@@ -110,6 +110,8 @@ public:
     // Ends a clear or show: one step with the finished flag, the whole
     // sequence without it.
     bool finishUpdate(bool* finished, bool clear, bool fastReaction, bool keepRunning);
+    // Panel supply on for an update; on failure files the step's error code.
+    bool powerUpForUpdate(int failCode);
     // The CRC of what was transferred against what the controller received.
     bool checkCrc(bool fastReaction);
 

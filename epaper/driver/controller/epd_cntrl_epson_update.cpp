@@ -133,13 +133,17 @@ bool epd_cntrl_epson::clear_psu_on() {
     m_updateState = UPD_POWERING;
     m_updateFailed = false;
     m_updateResult = true;
+    return powerUpForUpdate(EPDC_ERR_INIT_CLEAR_PSU_ON);
+}
+
+bool epd_cntrl_epson::powerUpForUpdate(int failCode) {
     int rc = pre_powerOn();
     if (!rc) rc = psuOn();
     if (!rc) rc = post_powerOn();
     unselect();
     if (rc) {
         epdc_addError(rc);
-        epdc_addError(EPDC_ERR_INIT_CLEAR_PSU_ON);
+        epdc_addError(failCode);
         return false;
     }
     m_updateState = UPD_UPDATE;
@@ -166,17 +170,7 @@ bool epd_cntrl_epson::showImage_psu_on() {
         unselect();
         return false;
     }
-    int rc = pre_powerOn();
-    if (!rc) rc = psuOn();
-    if (!rc) rc = post_powerOn();
-    unselect();
-    if (rc) {
-        epdc_addError(rc);
-        epdc_addError(EPDC_ERR_SHOW_PSU_ON);
-        return false;
-    }
-    m_updateState = UPD_UPDATE;
-    return true;
+    return powerUpForUpdate(EPDC_ERR_SHOW_PSU_ON);
 }
 
 bool epd_cntrl_epson::showImage_psu_off(bool* finished, bool fastReaction, bool keepRunning) {
