@@ -14,73 +14,10 @@
 #include "kt/clock.h"
 #include "pk_gpio.h"
 #include "s1d135xx.h"
+#include "test_support.h"
 
 namespace inkpanel_test {
 
-inline std::vector<std::string>& logLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-inline void collectLog(const char* line) { logLines().emplace_back(line); }
-
-inline size_t countLines(const std::string& part) {
-    size_t n = 0;
-    for (const std::string& l : logLines())
-        if (l.find(part) != std::string::npos) ++n;
-    return n;
-}
-
-inline std::vector<unsigned short> errorList() {
-    std::vector<unsigned short> codes;
-    unsigned short code = 0;
-    for (unsigned i = 0; epdc_err_getError(i, &code); ++i) codes.push_back(code);
-    return codes;
-}
-
-// A temporary directory removed with its files at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/inkpanel-XXXXXX";
-        const char* d = mkdtemp(pattern);
-        path_ = d ? d : "/tmp";
-    }
-    ~TempDir() {
-        for (const std::string& f : files_) unlink(f.c_str());
-        rmdir(path_.c_str());
-    }
-    std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::string p = path_ + "/" + name;
-        FILE* f = fopen(p.c_str(), "wb");
-        if (f) {
-            if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-            fclose(f);
-        }
-        files_.push_back(p);
-        return p;
-    }
-    std::string name(const std::string& n) {
-        files_.push_back(path_ + "/" + n);
-        return path_ + "/" + n;
-    }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
-
-inline std::vector<uint8_t> patternBytes(size_t n, unsigned seed) {
-    std::vector<uint8_t> v(n);
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        v[i] = uint8_t(x >> 16);
-    }
-    return v;
-}
-
-// The records the controller driver keeps for one port.
 struct PortRecords {
     s1d135xx_pins pins{};
     epdc_platform platform{};
