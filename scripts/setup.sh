@@ -17,6 +17,8 @@ if [ "${1:-}" = "--list" ]; then
   printf '%s\n' "${PACKAGES[@]}"
   exit 0
 fi
+# Extra packages named on the command line (e.g. the fuzz run's clang) join the list.
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do
