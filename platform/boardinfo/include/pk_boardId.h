@@ -26,7 +26,6 @@ public:
     bool bid_write();
     // True while values were set that are not yet written.
     bool bid_changed() const { return changed_; }
-    tString bid_path() const { return path_; }
 
     // Ports 0 to 3; other ports read 0 or empty, and setting them is ignored.
     uint64_t bid_getDisplayId(unsigned char port) const;
