@@ -41,8 +41,7 @@ public:
 
 class tAudio : public tParam {
 public:
-    static constexpr uint8_t MAX_VOLUME = 100;
-    uint8_t volume = 80;  // percent
+    uint8_t volume = 80;  // percent, 0..100
 };
 
 // Mode for visually handicapped users.
