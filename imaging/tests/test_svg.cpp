@@ -571,6 +571,40 @@ TEST_F(SvgText, AutoLineBreakWrapsAtSpaces) {
     EXPECT_TRUE(logged("use auto line break, max width 120"));
 }
 
+// Turned text keeps its strokes whole: a quarter turn moves every pixel
+// (anti-aliased edges included) onto its turned place, and at other angles
+// the dark area stays what it was (pushing pixels forward loses about a
+// tenth of it to holes).
+TEST_F(SvgText, TurnedTextKeepsItsPixels) {
+    const std::string text = "<text x=\"20\" y=\"68\" font-family=\"Board Sans\" font-size=\"24px\" "
+                             "fill=\"#000\">HWM8</text>";
+    auto dark = [](const tImage& img) {
+        int n = 0;
+        for (uint32_t k = 0; k < img.pixelCount(); ++k) n += (img.pixels()[k] & 0xFF) < 128;
+        return n;
+    };
+    tImage plain, quarter;
+    ASSERT_TRUE(render(svgDocument(120, 120, text, fontDefs()), plain));
+    ASSERT_TRUE(render(svgDocument(120, 120, "<g transform=\"rotate(90, 60, 60)\">" + text + "</g>", fontDefs()),
+                       quarter));
+    int differences = 0;
+    for (uint32_t y = 0; y < 120; ++y)
+        for (uint32_t x = 0; x < 120; ++x)
+            if (quarter.getPixel(119 - y, x) != plain.getPixel(x, y)) ++differences;
+    EXPECT_EQ(differences, 0);
+    const int area = dark(plain);
+    ASSERT_GT(area, 400);
+    for (const char* angle : {"30", "45", "-20"}) {
+        SCOPED_TRACE(angle);
+        tImage turned;
+        ASSERT_TRUE(render(svgDocument(120, 120, std::string("<g transform=\"rotate(") + angle + ", 60, 60)\">" +
+                                                     text + "</g>",
+                                       fontDefs()),
+                           turned));
+        EXPECT_NEAR(dark(turned), area, area * 0.05);
+    }
+}
+
 TEST_F(SvgText, UnknownFamilyUsesArialFromTheFontDirectory) {
     tImage img;
     ASSERT_TRUE(render(svgDocument(200, 50, "<text x=\"5\" y=\"30\" font-family=\"DejaVuSans.ttf\" font-size=\"20\" "
