@@ -70,14 +70,17 @@ bool listBoard(std::vector<Listed>& out, FT_STATUS* status) {
 }
 
 Channel* openListedLocked(State& s, uint32_t locId, FT_STATUS* status) {
-    if (sim::onBoard()) {
-        for (const Listed& l : s.devices) {
-            if (l.bridge && l.info.locId == locId) return l.bridge->open(l.interface, status).release();
-        }
-        *status = FT_DEVICE_NOT_FOUND;
-        return nullptr;
+    std::vector<std::shared_ptr<sim::UsbDevice>> usb;
+    bool failed = false;
+    if (!sim::usbDevices(&usb, &failed)) return usb::open(locId, status);
+    for (const Listed& l : s.devices) {
+        if (!l.bridge || l.info.locId != locId) continue;
+        // A list made before the board changed may name a bridge that is gone.
+        for (const auto& device : usb)
+            if (device == l.bridge) return l.bridge->open(l.interface, status).release();
     }
-    return usb::open(locId, status);
+    *status = FT_DEVICE_NOT_FOUND;
+    return nullptr;
 }
 
 // Runs op on the channel of a live handle; the lock is held so that a close
