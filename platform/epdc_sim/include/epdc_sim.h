@@ -1,6 +1,6 @@
 #pragma once
-// Simulated Epson S1D13524 e-paper controllers at the wire level, with the
-// board they sit on.
+// Simulated Epson S1D13524 e-paper controllers at the wire level, and their
+// wiring on the simulated board.
 //
 // A Controller receives exactly what a real one receives: bytes clocked on
 // SPI while it is selected (16-bit words, most significant byte first), the
@@ -9,7 +9,8 @@
 // fills change, the picture the panel shows (updated by display updates),
 // the instruction code and waveform library it was given, an I2C master with
 // attachable devices and an SPI master with a serial flash.  Busy periods
-// count status polls, never wall time.
+// count status polls, never wall time; a controller created is settled and
+// idle, one reset or powered up is busy until polled.
 //
 // The controller reports protocol violations: a command other than a
 // register read while the host interface is busy, a command cut short,
