@@ -11,6 +11,7 @@
 #include "kt/tString.h"
 
 class tXML;
+class tXMLNode;
 
 class tTafoXmlData {
 public:
@@ -70,10 +71,12 @@ public:
     tString notification;
 
     // While reading, selectedPlan holds the 1-based number of the plan read.
-    // The "oref" of object `object` of plan field `field`; empty when none.
-    tString getPlanfieldRefId(tXML* xml, int field, int object);
-    // The text of the element the reference names; empty without reference.
-    tString getPlanfieldRefContent(tXML* xml, int field, int object);
+    // The "oref" of object `object` of plan field `field` of the plan
+    // element; empty when none.
+    tString getPlanfieldRefId(const tXMLNode& plan, int field, int object);
+    // The text of the plan's element the reference names; empty without
+    // reference.
+    tString getPlanfieldRefContent(const tXMLNode& plan, int field, int object);
     // The id of the equal stored set, or of the newly appended copy.
     int addMinuteSet(tstMinuteSet& set);
     // The minute set of row r of table t of the selected plan, or null.

@@ -21,15 +21,14 @@ bool sameMinutes(const tTafoXmlData::tstMinuteSet& a, const tTafoXmlData::tstMin
 
 } // namespace
 
-tString tTafoXmlData::getPlanfieldRefId(tXML* xml, int field, int object) {
-    if (!xml) return tString();
-    return xml->GetXAttrUTF8("oref", "//Plan[%i]/PlanFeld[@Pidnr=%i]/Objekt[%i][@oref]", selectedPlan, field, object);
+tString tTafoXmlData::getPlanfieldRefId(const tXMLNode& plan, int field, int object) {
+    return plan.first("PlanFeld[@Pidnr=%i]/Objekt[%i][@oref]", field, object).attrUTF8("oref");
 }
 
-tString tTafoXmlData::getPlanfieldRefContent(tXML* xml, int field, int object) {
-    tString ref = getPlanfieldRefId(xml, field, object);
+tString tTafoXmlData::getPlanfieldRefContent(const tXMLNode& plan, int field, int object) {
+    tString ref = getPlanfieldRefId(plan, field, object);
     if (!usableReference(ref)) return tString();
-    return xml->GetXUTF8("//Plan[%i]/descendant::*[attribute::idnr='%s']", selectedPlan, ref.c_str());
+    return plan.first("descendant::*[attribute::idnr='%s']", ref.c_str()).textUTF8();
 }
 
 int tTafoXmlData::addMinuteSet(tstMinuteSet& set) {
