@@ -6,6 +6,8 @@
 // plan.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kt/tString.h"
@@ -88,6 +90,13 @@ public:
     const tstPlans* plan() const;
     const tstTimeTable* timeTable(unsigned t) const;
     const tstMinute* minute(unsigned t, unsigned r, unsigned k) const;
+
+private:
+    // The stored sets by content (their position in minuteSets), so that a
+    // long timetable finds equal sets without comparing with every one;
+    // rebuilt when minuteSets was changed from outside.
+    std::unordered_map<std::string, size_t> minuteSetIndex_;
+    size_t indexedSets_ = 0;
 };
 
 class tTafoXml {
