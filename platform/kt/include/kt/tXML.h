@@ -47,9 +47,6 @@ public:
     std::vector<tXMLNode> select(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
     tXMLNode first(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
-    // The libxml2 node (xmlNode*).
-    void* raw() const { return node_; }
-
 private:
     friend class tXML;
     tXMLNode(tXML* doc, void* node) : doc_(doc), node_(node) {}
