@@ -1,5 +1,5 @@
 // Loading long lists from XML: departure lists, timetable routes and layouts
-// of many entries.  Each list is walked once, so the time grows with its
+// of many entries; and writing a long departure list back.  Each list is walked once, so the time grows with its
 // length; the positional road that fetched item i with "item[i]" (and
 // scanned the list for repeats) runs beside it on short lists for
 // comparison, and its time grows with the square of the length.
@@ -96,6 +96,18 @@ BENCHMARK(DeparturesOneWalk)->Arg(1000)->Arg(10000)->Arg(100000)
     ->ReportAggregatesOnly(true)
     ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
     ->Unit(benchmark::kMillisecond);
+
+// Writing the list back as XML, each departure through its own node.
+void DeparturesWrite(benchmark::State& state) {
+    const int n = int(state.range(0));
+    tDpiData data(departureFile(n));
+    for (auto _ : state) {
+        tBlob blob;
+        if (!data.getXml("departures.xml", &blob) || blob.size() < size_t(n)) state.SkipWithError("nothing written");
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(DeparturesWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void DeparturesPositional(benchmark::State& state) {
     const int n = int(state.range(0));

@@ -197,14 +197,16 @@ bool tDpiData::getXml(const tString& name, tBlob* blob) {
     xml.AddXAttrUTF8("/dpi/location", "city", city_.c_str());
     xml.AddXAttrUTF8("/dpi/location", "district", district_.c_str());
     xml.AddXUTF8("/dpi", "departures", "");
+    // Each departure is written through its own node: looking the new one up
+    // as "departure[last()]" walked the whole list again for every entry.
+    const tXMLNode list = xml.first("/dpi/departures");
     for (const tDpiDeparture& d : snapshot()) {
-        xml.AddXUTF8("/dpi/departures", "departure", "");
-        const char* last = "/dpi/departures/departure[last()]";
-        xml.AddXAttrUTF8(last, "lineShort", d.getLine().c_str());
-        xml.AddXAttrUTF8(last, "destination", d.getDestination().c_str());
-        xml.AddXAttrUTF8(last, "timeMinutes", d.getTime().c_str());
-        xml.AddXAttrInt(last, "cat", d.getCategory());
-        xml.AddXAttrUTF8(last, "jid", d.getJourneyId().c_str());
+        const tXMLNode departure = list.addChildUTF8("departure");
+        departure.setAttrUTF8("lineShort", d.getLine().c_str());
+        departure.setAttrUTF8("destination", d.getDestination().c_str());
+        departure.setAttrUTF8("timeMinutes", d.getTime().c_str());
+        departure.setAttrUTF8("cat", tString::fromInt(d.getCategory()).c_str());
+        departure.setAttrUTF8("jid", d.getJourneyId().c_str());
     }
     tString text = xml.toText();
     blob->setBlob(text.data(), text.size());

@@ -88,6 +88,14 @@ TEST_F(DpiTest, LongListKeepsFirstOccurrencesInOrder) {
     }
     EXPECT_EQ(deps[350].getCategory(), tDpiDeparture::CAT_TRAM);
     EXPECT_EQ(deps[350].getJourneyId(), "tram");
+
+    // Written back, the list reads the same, in the same order.
+    tBlob blob;
+    ASSERT_TRUE(data.getXml("long.xml", &blob));
+    tDpiData back(dir.file("back.xml", std::string(reinterpret_cast<const char*>(blob.getBuf()), blob.size())));
+    const std::vector<tDpiDeparture> again = all(back);
+    ASSERT_EQ(again.size(), deps.size());
+    for (size_t i = 0; i < deps.size(); ++i) EXPECT_TRUE(again[i].compare(deps[i])) << i;
 }
 
 TEST_F(DpiTest, LoadFailuresLeaveAnEmptyList) {

@@ -355,13 +355,23 @@ tXMLNode tXMLNode::first(const char* fmt, ...) const {
     return tXMLNode(doc_, doc_->evalFirst(p.c_str(), node_));
 }
 
-bool tXML::AddXUTF8(const char* parentPath, const char* name, const char* content) {
-    auto* parent = static_cast<xmlNodePtr>(evalFirst(parentPath));
-    if (!parent || parent->type != XML_ELEMENT_NODE) return false;
+tXMLNode tXMLNode::addChildUTF8(const char* name, const char* content) const {
+    xmlNodePtr parent = N(node_);
+    if (!parent || parent->type != XML_ELEMENT_NODE) return tXMLNode();
     xmlNodePtr n = xmlNewChild(parent, nullptr, BAD_CAST name, nullptr);
-    if (!n) return false;
+    if (!n) return tXMLNode();
     if (content && *content) xmlNodeAddContent(n, BAD_CAST content);  // escapes markup
-    return true;
+    return tXMLNode(doc_, n);
+}
+
+bool tXMLNode::setAttrUTF8(const char* attr, const char* value) const {
+    xmlNodePtr n = N(node_);
+    if (!n || n->type != XML_ELEMENT_NODE) return false;
+    return xmlSetProp(n, BAD_CAST attr, BAD_CAST(value ? value : "")) != nullptr;
+}
+
+bool tXML::AddXUTF8(const char* parentPath, const char* name, const char* content) {
+    return static_cast<bool>(tXMLNode(this, evalFirst(parentPath)).addChildUTF8(name, content));
 }
 
 bool tXML::AddX(const char* parentPath, const char* name, const char* content) {
@@ -370,9 +380,7 @@ bool tXML::AddX(const char* parentPath, const char* name, const char* content) {
 }
 
 bool tXML::setAttr(const char* path, const char* attr, const tString& utf8Value) {
-    auto* n = static_cast<xmlNodePtr>(evalFirst(path));
-    if (!n || n->type != XML_ELEMENT_NODE) return false;
-    return xmlSetProp(n, BAD_CAST attr, BAD_CAST utf8Value.c_str()) != nullptr;
+    return tXMLNode(this, evalFirst(path)).setAttrUTF8(attr, utf8Value.c_str());
 }
 
 bool tXML::AddXAttr(const char* path, const char* attr, const char* value) {

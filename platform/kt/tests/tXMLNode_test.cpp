@@ -107,6 +107,32 @@ TEST(tXMLNode, RegisteredPrefixesApplyToRelativeQueries) {
     EXPECT_EQ(styles[1].textUTF8(), "b");
 }
 
+TEST(tXMLNode, ListsAreWrittenThroughTheNewNodes) {
+    tXML x;
+    ASSERT_TRUE(x.createRoot("dpi"));
+    const tXMLNode list = x.first("/dpi").addChildUTF8("departures");
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 3; ++i) {
+        const tXMLNode d = list.addChildUTF8("departure", i == 1 ? "a <b> & c" : "");
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d.setAttrUTF8("n", tString::fromInt(i).c_str()));
+        EXPECT_TRUE(d.setAttrUTF8("to", "L\xC3\xB6" "btau"));
+    }
+    const std::vector<tXMLNode> written = x.select("/dpi/departures/departure");
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[2].attrIntDef("n", -1), 2);
+    EXPECT_EQ(written[0].attr("to"), "L\xF6" "btau");
+    EXPECT_EQ(written[1].textUTF8(), "a <b> & c");
+    EXPECT_NE(x.toText().find("a &lt;b&gt; &amp; c"), std::string::npos);
+
+    // Only elements take children and attributes.
+    const tXMLNode attribute = x.first("/dpi/departures/departure/@n");
+    EXPECT_FALSE(attribute.addChildUTF8("x"));
+    EXPECT_FALSE(attribute.setAttrUTF8("a", "b"));
+    EXPECT_FALSE(tXMLNode().addChildUTF8("x"));
+    EXPECT_FALSE(tXMLNode().setAttrUTF8("a", "b"));
+}
+
 // Namespace nodes of a result are freed with it; handing them out would
 // let every later question read freed memory.
 TEST(tXMLNode, NamespaceNodesAreNotHandedOut) {

@@ -47,6 +47,13 @@ public:
     std::vector<tXMLNode> select(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
     tXMLNode first(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
+    // Writing a list item by item without looking it up again: appends
+    // element name (with UTF-8 text content, may be empty) to this element
+    // and gives it; null when this is no element.
+    tXMLNode addChildUTF8(const char* name, const char* content = "") const;
+    // Sets an attribute (UTF-8) of this element; false when it is none.
+    bool setAttrUTF8(const char* attr, const char* value) const;
+
 private:
     friend class tXML;
     tXMLNode(tXML* doc, void* node) : doc_(doc), node_(node) {}
