@@ -4,29 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include "kt/tFile.h"
 #include "kt/tProcess.h"
 #include "tImage.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
 class PanelDemoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/inkpanel-demo-XXXXXX";
-        const char* d = mkdtemp(pattern);
-        ASSERT_NE(d, nullptr);
-        out = d;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(out, ec);
-    }
-    std::string out;
+    testsupport::TempDir dir{"inkpanel-demo"};
+    std::string out = dir.path();
 };
 
 // Mean grey of a block of pixels.

@@ -99,7 +99,7 @@ TEST_F(PanelFlashTest, OtherWaveformIsCopiedAndOffered) {
 }
 
 TEST_F(PanelFlashTest, CopyReplacesALinkInsteadOfFollowingIt) {
-    const std::string target = dir.file("victim", {1, 2, 3});
+    const std::string target = dir.file("victim", std::vector<uint8_t>{1, 2, 3});
     ASSERT_EQ(symlink(target.c_str(), copyPath.c_str()), 0);
     ASSERT_TRUE(initWith(flash(name, 3100, "17", kWaveformLength), waveform));
     struct stat st {};

@@ -21,7 +21,7 @@
 #include "kt/tFile.h"
 #include "pk_gpio.h"
 #include "tImage.h"
-#include "../../tests/test_support.h"
+#include "test_support.h"
 
 namespace panel_test {
 
