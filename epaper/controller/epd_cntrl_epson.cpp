@@ -49,13 +49,13 @@ epd_cntrl_epson::epd_cntrl_epson(unsigned char port, unsigned short width, unsig
                                  teColourType colour)
     : tEpd_cntrl(port, getVcom, onPanelDataRead), m_flag(flag), m_paramByName(paramByName) {
     if (colour == EPDC_COLOUR_CFA) {
-        mainFb = new framebuffer_epson_cfa(width, height, mirror);
-        partFb = new framebuffer_epson_cfa(0, 0, mirror);
-        fastFb = new framebuffer_epson_cfa(0, 0, mirror);
+        mainFb = std::make_unique<framebuffer_epson_cfa>(width, height, mirror);
+        partFb = std::make_unique<framebuffer_epson_cfa>(0, 0, mirror);
+        fastFb = std::make_unique<framebuffer_epson_cfa>(0, 0, mirror);
     } else {
-        mainFb = new framebuffer_epson(width, height, mirror);
-        partFb = new framebuffer_epson(0, 0, mirror);
-        fastFb = new framebuffer_epson(0, 0, mirror);
+        mainFb = std::make_unique<framebuffer_epson>(width, height, mirror);
+        partFb = std::make_unique<framebuffer_epson>(0, 0, mirror);
+        fastFb = std::make_unique<framebuffer_epson>(0, 0, mirror);
     }
     setHwinfoDefaults(m_hwinfo);
     m_epdc.set_power = epson_epdc_set_power;
@@ -204,16 +204,17 @@ void epd_cntrl_epson::adviseFullUpdate() {
     m_areaPending = false;
 }
 
-epdc_framebuffer* epd_cntrl_epson::swapFramebuffer(epdc_framebuffer* fb) {
+bool epd_cntrl_epson::swapFramebuffer(std::unique_ptr<epdc_framebuffer>& fb) {
     if (!fb || !mainFb || fb->type() != mainFb->type() || fb->fb_width() != mainFb->fb_width() ||
         fb->fb_height() != mainFb->fb_height())
-        return nullptr;
-    epdc_framebuffer* old = mainFb;
-    mainFb = fb;
-    return old;
+        return false;
+    mainFb.swap(fb);
+    return true;
 }
 
-epdc_framebuffer* epd_cntrl_epson::getNewFrambuffer() { return mainFb ? mainFb->getNewFrambuffer() : nullptr; }
+std::unique_ptr<epdc_framebuffer> epd_cntrl_epson::getNewFrambuffer() {
+    return mainFb ? mainFb->getNewFrambuffer() : nullptr;
+}
 
 bool epd_cntrl_epson::printFbContentToImage(tImage* image) { return mainFb && mainFb->printFbContentToImage(image); }
 

@@ -27,7 +27,7 @@ bool epd_cntrl_epson::checkCrc(bool fastReaction) {
         computed = crc32_mpeg2_swaped(crc32_init, fastFb->buf(), fastFb->fbByteCount());
     } else {
         tLockGuard guard(partLock, "checkCrc");
-        const epdc_framebuffer* fb = (m_areaPending && partFb) ? partFb : mainFb;
+        const epdc_framebuffer* fb = (m_areaPending && partFb) ? partFb.get() : mainFb.get();
         computed = crc32_mpeg2_swaped(crc32_init, fb->buf(), fb->fbByteCount());
     }
     if (computed == m_ctx.transferCrc) return true;
@@ -86,11 +86,11 @@ void epd_cntrl_epson::prepareWaitIcon() {
     if (unsigned(x) + w > panelW) x -= 2;
     if (unsigned(y) + h > panelH) y -= 2;
     icon.convertToGrayscale(true);
-    mainFb->getArea(fastFb, x, y, int(w), int(h));
+    mainFb->getArea(fastFb.get(), x, y, int(w), int(h));
     m_fastArea = epdc_rect{uint16_t(x), uint16_t(y), uint16_t(w), uint16_t(h)};
     {
         tLockGuard partGuard(partLock, "prepareWaitIcon");
-        mainFb->getArea(partFb, x, y, int(w), int(h));
+        mainFb->getArea(partFb.get(), x, y, int(w), int(h));
     }
     fastFb->assign(&icon, nullptr, false, 0, 0, int(icon.width()), int(icon.height()), true);
 }
@@ -99,7 +99,7 @@ bool epd_cntrl_epson::demo_transferImage() {
     if (!m_inited || !mainFb) return false;
     epdc_err_clearErrorList();
     if (int rc = setPowerState(true)) epdc_addError(rc);
-    const bool ok = loadImage(mainFb, nullptr, EPDC_ERR_TRANSFER_FULL_IMAGE, "whole display");
+    const bool ok = loadImage(mainFb.get(), nullptr, EPDC_ERR_TRANSFER_FULL_IMAGE, "whole display");
     unselect();
     if (ok) m_imageTransferred = true;
     return ok;

@@ -37,7 +37,7 @@ bool epd_cntrl_epson::assignImage(tImage* image, epdc_framebuffer* fb, bool inve
     if (partialAllowed && fb && !forceFull) {
         tLockGuard guard(partLock, "assignImage");
         int left = 0, top = 0;
-        const int rc = mainFb->compare(fb, &left, &top, partFb, invert);
+        const int rc = mainFb->compare(fb, &left, &top, partFb.get(), invert);
         log("comparisson finished");
         switch (rc) {
         case 0:
@@ -90,13 +90,13 @@ bool epd_cntrl_epson::transferImage(bool fastReaction) {
     bool ok;
     if (fastReaction) {
         tLockGuard guard(fastLock, "transferImage");
-        ok = loadImage(fastFb, &m_fastArea, EPDC_ERR_TRANSFER_PARTIAL_IMAGE, "area for fast reaction");
+        ok = loadImage(fastFb.get(), &m_fastArea, EPDC_ERR_TRANSFER_PARTIAL_IMAGE, "area for fast reaction");
     } else {
         tLockGuard guard(partLock, "transferImage");
         if (m_areaPending && partFb)
-            ok = loadImage(partFb, &m_changedArea, EPDC_ERR_TRANSFER_PARTIAL_IMAGE, "area");
+            ok = loadImage(partFb.get(), &m_changedArea, EPDC_ERR_TRANSFER_PARTIAL_IMAGE, "area");
         else
-            ok = loadImage(mainFb, nullptr, EPDC_ERR_TRANSFER_FULL_IMAGE, "whole display");
+            ok = loadImage(mainFb.get(), nullptr, EPDC_ERR_TRANSFER_FULL_IMAGE, "whole display");
     }
     unselect();
     if (ok) m_imageTransferred = true;

@@ -11,16 +11,13 @@ tEpd_cntrl::tEpd_cntrl(unsigned char port, epdc_getVcom_fn getVcom, epdc_panelDa
     : m_port(port), m_getVcom(getVcom), m_onPanelDataRead(onPanelDataRead) {}
 
 tEpd_cntrl::~tEpd_cntrl() {
-    delete mainFb;
-    mainFb = nullptr;
+    mainFb.reset();
     {
         tLockGuard guard(partLock, "~tEpd_cntrl");
-        delete partFb;
-        partFb = nullptr;
+        partFb.reset();
     }
     tLockGuard guard(fastLock, "~tEpd_cntrl");
-    delete fastFb;
-    fastFb = nullptr;
+    fastFb.reset();
 }
 
 void tEpd_cntrl::setWaveformFile(const tString& file, int temperatureOffset, int waveformId) {

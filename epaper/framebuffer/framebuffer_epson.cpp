@@ -42,27 +42,27 @@ void framebuffer_epson::setSize(unsigned width, unsigned height) {
     fitContent();
 }
 
-epdc_framebuffer* framebuffer_epson::getNewFrambuffer() const {
-    return new framebuffer_epson(static_cast<unsigned short>(m_width), static_cast<unsigned short>(m_height),
-                                 m_mirrorVertical);
+std::unique_ptr<epdc_framebuffer> framebuffer_epson::getNewFrambuffer() const {
+    return std::make_unique<framebuffer_epson>(static_cast<unsigned short>(m_width),
+                                               static_cast<unsigned short>(m_height), m_mirrorVertical);
 }
 
-void framebuffer_epson::copyInto(framebuffer_epson* copy) const {
-    const size_t n = std::min(copy->m_content.size(), m_content.size());
-    if (n) std::memcpy(copy->m_content.getBuf(), m_content.getBuf(), n);
-    copy->m_hasContent = m_hasContent;
-    copy->setValid(true);
-    copy->copyHistogram(this);
-    copy->m_areaLeft = m_areaLeft;
-    copy->m_areaTop = m_areaTop;
-    copy->m_areaWidth = m_areaWidth;
-    copy->m_areaHeight = m_areaHeight;
+void framebuffer_epson::copyInto(framebuffer_epson& copy) const {
+    const size_t n = std::min(copy.m_content.size(), m_content.size());
+    if (n) std::memcpy(copy.m_content.getBuf(), m_content.getBuf(), n);
+    copy.m_hasContent = m_hasContent;
+    copy.setValid(true);
+    copy.copyHistogram(this);
+    copy.m_areaLeft = m_areaLeft;
+    copy.m_areaTop = m_areaTop;
+    copy.m_areaWidth = m_areaWidth;
+    copy.m_areaHeight = m_areaHeight;
 }
 
-epdc_framebuffer* framebuffer_epson::copyFrambuffer() const {
-    auto* copy = new framebuffer_epson(static_cast<unsigned short>(m_width), static_cast<unsigned short>(m_height),
-                                       m_mirrorVertical);
-    copyInto(copy);
+std::unique_ptr<epdc_framebuffer> framebuffer_epson::copyFrambuffer() const {
+    auto copy = std::make_unique<framebuffer_epson>(static_cast<unsigned short>(m_width),
+                                                    static_cast<unsigned short>(m_height), m_mirrorVertical);
+    copyInto(*copy);
     return copy;
 }
 

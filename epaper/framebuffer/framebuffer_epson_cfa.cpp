@@ -17,15 +17,15 @@ unsigned alphaBlend_(unsigned a, unsigned oldLevel, unsigned newLevel) {
 framebuffer_epson_cfa::framebuffer_epson_cfa(unsigned short width, unsigned short height, bool mirrorVertical)
     : framebuffer_epson(width, height, mirrorVertical, "framebuffer_epson_cfa") {}
 
-epdc_framebuffer* framebuffer_epson_cfa::getNewFrambuffer() const {
-    return new framebuffer_epson_cfa(static_cast<unsigned short>(m_width), static_cast<unsigned short>(m_height),
-                                     m_mirrorVertical);
+std::unique_ptr<epdc_framebuffer> framebuffer_epson_cfa::getNewFrambuffer() const {
+    return std::make_unique<framebuffer_epson_cfa>(static_cast<unsigned short>(m_width),
+                                                   static_cast<unsigned short>(m_height), m_mirrorVertical);
 }
 
-epdc_framebuffer* framebuffer_epson_cfa::copyFrambuffer() const {
-    auto* copy = new framebuffer_epson_cfa(static_cast<unsigned short>(m_width),
-                                           static_cast<unsigned short>(m_height), m_mirrorVertical);
-    copyInto(copy);
+std::unique_ptr<epdc_framebuffer> framebuffer_epson_cfa::copyFrambuffer() const {
+    auto copy = std::make_unique<framebuffer_epson_cfa>(static_cast<unsigned short>(m_width),
+                                                        static_cast<unsigned short>(m_height), m_mirrorVertical);
+    copyInto(*copy);
     return copy;
 }
 

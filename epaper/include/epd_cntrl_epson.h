@@ -57,7 +57,7 @@ public:
     bool clear_psu_off(bool* finished, bool keepRunning) override;
     void printSystemState() override;
     bool setOff() override;
-    epdc_framebuffer* getNewFrambuffer() override;
+    std::unique_ptr<epdc_framebuffer> getNewFrambuffer() override;
     bool getEpdcSystemState(tstEpdcState* state, unsigned char noWait) override;
     bool printFbContentToImage(tImage* image) override;
     bool write_reg(unsigned short reg, unsigned short value) override;
@@ -68,7 +68,7 @@ public:
     unsigned char setInterface(unsigned char transport, unsigned char chipSelect, unsigned char reset,
                                unsigned char hostDataCommand) override;
     void resetLogTime() override;
-    epdc_framebuffer* swapFramebuffer(epdc_framebuffer* fb) override;
+    bool swapFramebuffer(std::unique_ptr<epdc_framebuffer>& fb) override;
     bool demo_updateDisplay(bool clear, bool delta, unsigned char waveformId) override;
     bool demo_psuOff() override;
     bool demo_transferImage() override;
@@ -131,7 +131,7 @@ public:
     const hwinfo_record& hwinfo() const { return m_hwinfo; }
     const dispinfo_record& dispinfo() const { return m_dispinfo; }
     const hv_pmic_state& pmicState() const { return m_pmic; }
-    epdc_framebuffer* mainFramebuffer() { return mainFb; }
+    epdc_framebuffer* mainFramebuffer() { return mainFb.get(); }
 
 protected:
     // Gate supply, board name, panel type text and PMIC power-sequence

@@ -159,7 +159,7 @@ void epd_cntrl_epson_PL_107T3::readWaveformFromFlash(const tString& name, uint32
         epdc_log("[%d] epdc_PL_107T03 : read waveform FAILED", m_port);
         return;
     }
-    // Written through a new file that replaces the name: an existing link is
+    // Written through a fresh file that replaces the name: an existing link is
     // replaced, never followed.
     const tString path = tString(kWaveformCopyDir) + name + ".wbf";
     if (!tFile::writeFileAtomic(path.c_str(), buffer.data(), buffer.size())) {

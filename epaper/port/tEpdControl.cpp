@@ -6,26 +6,13 @@
 #include <cstdio>
 
 #include "epdc_common.h"
-#include "epdc_panels.h"
+#include "panel_types.h"
 #include "pk_gpio.h"
 
 tEpdControl* tEpdControl::pThis = nullptr;
 tEpdControl::log_fn tEpdControl::s_pNotifHandler = nullptr;
 
 namespace {
-
-struct TypeInfo {
-    const char* codeDir;  // instruction code directory name (Epson types)
-    unsigned resetBase;   // reset line of port 0
-};
-
-// Indexed by teEpdcType - 1.
-const TypeInfo kTypes[7] = {
-    {"PL107T11", tEpdControl::GPIO_RESET_ALT_BASE}, {"ES133UT1", tEpdControl::GPIO_RESET_BASE},
-    {"PL107T4", tEpdControl::GPIO_RESET_ALT_BASE},  {nullptr, tEpdControl::GPIO_RESET_ALT_BASE},
-    {"ED312TT1", tEpdControl::GPIO_RESET_BASE},     {"PL107T3", tEpdControl::GPIO_RESET_BASE},
-    {"ED312TT1", tEpdControl::GPIO_RESET_BASE},
-};
 
 constexpr unsigned char kBoardTransport = 0;
 constexpr unsigned char kNoChipSelect = 255;
@@ -35,7 +22,7 @@ constexpr size_t kNotifyBuffer = 2048;
 
 tEpdControl::tEpdControl(pk_gpio* gpio, bool flag, const tString& fbContentPath,
                          portOfBridgeSerial_fn portOfBridgeSerial, epdc_paramByName_fn paramByName)
-    : m_interfaces(new epdc_interfaces(gpio, onNotifyInterface)),
+    : m_interfaces(std::make_unique<epdc_interfaces>(gpio, onNotifyInterface)),
       m_gpio(gpio),
       m_controllerFlag(flag),
       m_fbContentPath(fbContentPath.completePath()),
@@ -50,7 +37,6 @@ tEpdControl::~tEpdControl() {
     enablePortGlobalPower(false);
     clearEpdController();
     demo_reset();
-    delete m_interfaces;
 }
 
 void tEpdControl::notify(const char* format, ...) {
@@ -81,45 +67,21 @@ bool tEpdControl::addEpdcController(teEpdcType type, unsigned char port, unsigne
                                     epdc_panelDataRead_fn onPanelDataRead, epdc_waveformRead_fn onWaveformRead) {
     tLockGuard guard(m_lock, "addEpdcController");
     if (port >= MAX_PORTS) return false;
-    if (type < EPDC_TYPE_PL_107T11 || type > EPDC_TYPE_EINK_EC312TT2) {
+    const epdc_panel_type* panel = epdc_findPanelType(type);
+    if (!panel) {
         notify("epd_control : loading fb %u failed", unsigned(m_controllers.size()));
         return false;
     }
-    const TypeInfo& info = kTypes[type - 1];
     const unsigned char cs = static_cast<unsigned char>(GPIO_CS_BASE + port);
-    const unsigned char reset = static_cast<unsigned char>(info.resetBase + port);
+    const unsigned char reset = static_cast<unsigned char>(panel->resetBase + port);
     tString codeDir = dir.completePath();
-    if (info.codeDir) completeEpsonEcodePath(codeDir, info.codeDir);
+    if (panel->codeDir) completeEpsonEcodePath(codeDir, panel->codeDir);
 
-    tEpd_cntrl* c = nullptr;
-    switch (type) {
-    case EPDC_TYPE_PL_107T11:
-        c = new epd_cntrl_epson_PL_107T11(port, cs, reset, GPIO_HDC, kBoardTransport, codeDir, m_controllerFlag,
-                                          getVcom, m_paramByName);
-        break;
-    case EPDC_TYPE_EINK_ES133UT1:
-        c = new epd_cntrl_eposn_EINK_ES133UT1(port, cs, reset, GPIO_HDC, kBoardTransport, codeDir, m_controllerFlag,
-                                              getVcom, m_paramByName);
-        break;
-    case EPDC_TYPE_PL_107T4:
-        c = new epd_cntrl_epson_PL_107T4(port, cs, reset, GPIO_HDC, kBoardTransport, codeDir, m_controllerFlag,
-                                         getVcom, m_paramByName);
-        break;
-    case EPDC_TYPE_TCON_PDI_102: c = new epd_cntrl_tcon_PDI_102(port, cs, reset, getVcom); break;
-    case EPDC_TYPE_EINK_ED312TT1:
-        c = new epd_cntrl_eposn_EINK_ED312TT1(port, cs, reset, GPIO_HDC, kBoardTransport, codeDir, m_controllerFlag,
-                                              getVcom, m_paramByName);
-        break;
-    case EPDC_TYPE_PL_107T3:
-        c = new epd_cntrl_epson_PL_107T3(port, cs, reset, GPIO_HDC, kBoardTransport, codeDir, m_controllerFlag, getVcom,
-                                         onPanelDataRead, onWaveformRead, m_paramByName);
-        break;
-    case EPDC_TYPE_EINK_EC312TT2:
-        c = new epd_cntrl_eposn_EINK_EC312TT2(port, cs, reset, GPIO_HDC, kBoardTransport, codeDir, m_controllerFlag,
-                                              getVcom, m_paramByName);
-        break;
-    }
-    m_controllers.push_back(c);
+    const epdc_panel_args args{port,    cs,          reset,           GPIO_HDC,       kBoardTransport, codeDir,
+                               m_controllerFlag, getVcom, onPanelDataRead, onWaveformRead, m_paramByName};
+    std::unique_ptr<tEpd_cntrl> created = panel->create(args);
+    tEpd_cntrl* c = created.get();
+    m_controllers.push_back(std::move(created));
     const size_t position = m_controllers.size() - 1;
     if (c->loadContent(contentFile(position)))
         notify("epd_control : loading fb %u successful", unsigned(position));
@@ -131,13 +93,12 @@ bool tEpdControl::addEpdcController(teEpdcType type, unsigned char port, unsigne
 void tEpdControl::clearEpdController() {
     tLockGuard guard(m_lock, "clearEpdController");
     demo_restore();
-    for (tEpd_cntrl* c : m_controllers) delete c;
     m_controllers.clear();
 }
 
 tEpd_cntrl* tEpdControl::getPortByIdx(unsigned char port) {
-    for (tEpd_cntrl* c : m_controllers)
-        if (c->idx() == port) return c;
+    for (const auto& c : m_controllers)
+        if (c->idx() == port) return c.get();
     return nullptr;
 }
 
@@ -148,7 +109,7 @@ bool tEpdControl::setSpi(const tString& device, unsigned int clockHz) {
 bool tEpdControl::setWaveformFile(unsigned char port, tString file, int temperatureOffset, int waveformId) {
     tLockGuard guard(m_lock, "setWaveformFile");
     bool found = false;
-    for (tEpd_cntrl* c : m_controllers) {
+    for (const auto& c : m_controllers) {
         if (c->idx() != port) continue;
         c->setWaveformFile(file, temperatureOffset, waveformId);
         found = true;
@@ -159,7 +120,7 @@ bool tEpdControl::setWaveformFile(unsigned char port, tString file, int temperat
 bool tEpdControl::setWaitIconFile(const tString& file, unsigned char port, int rotation, int horizontal,
                                   int vertical) {
     tLockGuard guard(m_lock, "setWaitIconFile");
-    for (tEpd_cntrl* c : m_controllers)
+    for (const auto& c : m_controllers)
         c->setWaitIconFile(c->idx() == port ? file : tString(), rotation, horizontal, vertical);
     return true;
 }
@@ -180,7 +141,7 @@ bool tEpdControl::assignPortData(unsigned char port, tImage* image, signed char 
 
 void tEpdControl::unassignImages() {
     tLockGuard guard(m_lock, "unassignImages");
-    for (tEpd_cntrl* c : m_controllers) c->unassignImage();
+    for (const auto& c : m_controllers) c->unassignImage();
 }
 
 void tEpdControl::setLine(unsigned line, int value) {
@@ -222,7 +183,7 @@ void tEpdControl::onNotifyInterface(epdc_interface* iface) {
 bool tEpdControl::fastReactionPossible() {
     if (!m_portPowerOn) return false;
     tLockGuard guard(m_lock, "fastReactionPossible");
-    for (tEpd_cntrl* c : m_controllers)
+    for (const auto& c : m_controllers)
         if (c->fastReactionPossible()) return true;
     return false;
 }
@@ -237,7 +198,7 @@ bool tEpdControl::getEpdcSystemState(unsigned char port, tstEpdcState* state, un
     return ok;
 }
 
-epdc_framebuffer* tEpdControl::getPortNewFramebuffer(unsigned char port) {
+std::unique_ptr<epdc_framebuffer> tEpdControl::getPortNewFramebuffer(unsigned char port) {
     tLockGuard guard(m_lock, "getPortNewFramebuffer");
     tEpd_cntrl* c = getPortByIdx(port);
     return c ? c->getNewFrambuffer() : nullptr;
@@ -264,17 +225,17 @@ bool tEpdControl::read_reg(unsigned char port, unsigned short reg, unsigned shor
 unsigned tEpdControl::memoryConsumption() {
     tLockGuard guard(m_lock, "memoryConsumption");
     unsigned total = 4;
-    for (tEpd_cntrl* c : m_controllers) total += c->memoryConsumption();
+    for (const auto& c : m_controllers) total += c->memoryConsumption();
     return total;
 }
 
 void tEpdControl::test_setWfId(int waveformId) {
     tLockGuard guard(m_lock, "test_setWfId");
-    for (tEpd_cntrl* c : m_controllers) c->setWaveformId(waveformId);
+    for (const auto& c : m_controllers) c->setWaveformId(waveformId);
 }
 
 void tEpdControl::resetLogTime() {
-    for (tEpd_cntrl* c : m_controllers) c->resetLogTime();
+    for (const auto& c : m_controllers) c->resetLogTime();
 }
 
 bool tEpdControl::loadFbContent() {
@@ -288,7 +249,7 @@ bool tEpdControl::loadFbContent() {
 void tEpdControl::storeFrameBufferContent() {
     tLockGuard guard(m_lock, "storeFrameBufferContent");
     for (size_t i = 0; i < m_controllers.size(); ++i) {
-        tEpd_cntrl* c = m_controllers[i];
+        tEpd_cntrl* c = m_controllers[i].get();
         if (c->contentChanged() && !c->saveContent(contentFile(i)))
             notify("epd_control : saving fb %u failed", unsigned(i));
     }
@@ -297,7 +258,7 @@ void tEpdControl::storeFrameBufferContent() {
 bool tEpdControl::setOff() {
     tLockGuard guard(m_lock, "setOff");
     bool all = true;
-    for (tEpd_cntrl* c : m_controllers)
+    for (const auto& c : m_controllers)
         if (c->inited() && !c->setOff()) all = false;
     return all;
 }
@@ -306,7 +267,7 @@ void tEpdControl::logEpdcState() {
     tLockGuard guard(m_lock, "logEpdcState");
     tString text = "port states:";
     for (size_t i = 0; i < m_controllers.size(); ++i) {
-        tEpd_cntrl* c = m_controllers[i];
+        tEpd_cntrl* c = m_controllers[i].get();
         if (i) text += " |";
         text += tString::sprintfmt(" [%d]: %u.%u.%u", int(i), unsigned(c->inited()), unsigned(c->contentChanged()),
                                    unsigned(c->forceClearScreen()));

@@ -20,41 +20,33 @@ constexpr unsigned char kWaveformRefresh = 2;
 constexpr unsigned char kWaveformRefreshMono = 1;
 } // namespace
 
-tDemoImg::tDemoImg(const tString& file) : m_img(new tImage(file, "kq demo", false)) {}
+tDemoImg::tDemoImg(const tString& file) : m_img(std::make_unique<tImage>(file, "kq demo", false)) {}
 
-tDemoImg::~tDemoImg() {
-    delete m_img;
-    delete m_fb;
-}
+tDemoImg::~tDemoImg() = default;
 
-void tDemoImg::freeImage() {
-    delete m_img;
-    m_img = nullptr;
-}
+void tDemoImg::freeImage() { m_img.reset(); }
 
 void tEpdControl::demo_reset() {
     demo_restore();
-    for (tDemoImg* img : m_demo.images) delete img;
     m_demo = DemoState();
     toDemo.clear();
 }
 
 void tEpdControl::demo_restore() {
-    // The controller gets its own framebuffer back before a demonstration
-    // framebuffer could be deleted with it.
-    if (m_demo.controller && m_demo.ownFb) m_demo.controller->swapFramebuffer(m_demo.ownFb);
+    // Before the controller or the images go, each gets its own framebuffer
+    // back: the exchange is its own inverse.
+    if (m_demo.controller && m_demo.swapped >= 0)
+        m_demo.controller->swapFramebuffer(m_demo.images[size_t(m_demo.swapped)]->fb());
     m_demo.controller = nullptr;
-    m_demo.ownFb = nullptr;
+    m_demo.swapped = -1;
 }
 
-void tEpdControl::demo_swapIn(tEpd_cntrl* c, epdc_framebuffer* fb) {
-    if (m_demo.controller && m_demo.controller != c) demo_restore();
-    epdc_framebuffer* old = c->swapFramebuffer(fb);
-    if (!old) return;
+void tEpdControl::demo_swapIn(tEpd_cntrl* c, int index) {
+    if (m_demo.controller == c && m_demo.swapped == index) return;
+    demo_restore();
+    if (!c->swapFramebuffer(m_demo.images[size_t(index)]->fb())) return;
     m_demo.controller = c;
-    const bool demoOwned = std::any_of(m_demo.images.begin(), m_demo.images.end(),
-                                       [old](tDemoImg* img) { return img->getFb() == old; });
-    if (!demoOwned) m_demo.ownFb = old;
+    m_demo.swapped = index;
 }
 
 bool tEpdControl::demo_kq_init(const tString& pngDir) {
@@ -63,14 +55,15 @@ bool tEpdControl::demo_kq_init(const tString& pngDir) {
     notify("kq demo: init");
     {
         tLockGuard guard(m_lock, "demo_kq_init");
-        tEpd_cntrl* c = m_controllers.empty() ? nullptr : m_controllers.front();
+        tEpd_cntrl* c = m_controllers.empty() ? nullptr : m_controllers.front().get();
         if (c) {
             if (m_demo.images.size() < files.size()) {
                 const int index = int(m_demo.images.size());
-                auto* demoImg = new tDemoImg(files[m_demo.images.size()]);
-                m_demo.images.push_back(demoImg);
-                epdc_framebuffer* fb = c->getNewFrambuffer();
-                demoImg->setFb(fb);
+                m_demo.images.push_back(std::make_unique<tDemoImg>(files[m_demo.images.size()]));
+                tDemoImg* demoImg = m_demo.images.back().get();
+                demoImg->fb() = c->getNewFrambuffer();
+                // Lives on in the controller while swapped in below.
+                epdc_framebuffer* fb = demoImg->fb().get();
                 if (fb) {
                     tImage image;
                     image.init(fb->px_width(), fb->px_height(), 3);
@@ -78,7 +71,7 @@ bool tEpdControl::demo_kq_init(const tString& pngDir) {
                     image.ditherAtkinson(tImage::LEVEL_BLACK_WHITE);
                     notify("kq demo: image %i loaded", index);
                     demoImg->freeImage();
-                    demo_swapIn(c, fb);
+                    demo_swapIn(c, index);
                     c->assignImage(&image, nullptr, false, 0, 0, int(image.width()), int(image.height()), 0, true);
                     unsigned counts[16];
                     fb->getHistogram(counts);
@@ -108,8 +101,8 @@ bool tEpdControl::demo_kq_init(const tString& pngDir) {
 }
 
 void tEpdControl::demo_advance(tEpd_cntrl* c, int index) {
-    tDemoImg* img = m_demo.images[size_t(index)];
-    demo_swapIn(c, img->getFb());
+    tDemoImg* img = m_demo.images[size_t(index)].get();
+    demo_swapIn(c, index);
     notify("transfer file %i", index);
     c->demo_transferImage();
     m_demo.waveformInController = img->getWaveform();
@@ -130,7 +123,7 @@ void tEpdControl::demo_poll(int procedure) {
     if (procedure < 1 || procedure > 3) return;
 
     tLockGuard guard(m_lock, "demo_poll");
-    tEpd_cntrl* c = m_controllers.front();
+    tEpd_cntrl* c = m_controllers.front().get();
     bool switchStep = false;
     if (procedure == m_demo.procedure) {
         notify("kq demo: continue test procedure %i (index: %i)", procedure, m_demo.index);
@@ -139,7 +132,7 @@ void tEpdControl::demo_poll(int procedure) {
         toDemo.clear();
         notify("kq demo: switch to test procedure %i", procedure);
         m_demo.index = 0;
-        demo_swapIn(c, m_demo.images.front()->getFb());
+        demo_swapIn(c, 0);
         switchStep = true;
         bool cleared = false;
         const char* line = "display cleared";

@@ -39,7 +39,7 @@ void tEpdControl::failure(tStringList* errors, const tString& text, bool tagged)
 bool tEpdControl::initPorts(tStringList* errors, bool all) {
     tLockGuard guard(m_lock, "initPorts");
     bool ok = true;
-    for (tEpd_cntrl* c : m_controllers) {
+    for (const auto& c : m_controllers) {
         if (c->inited() && !all) continue;
         notify("init required for port %u", unsigned(c->idx()));
         if (!c->init()) {
@@ -53,7 +53,7 @@ bool tEpdControl::initPorts(tStringList* errors, bool all) {
 
 unsigned tEpdControl::getClearScreenCount_nts(bool clear) {
     unsigned count = 0;
-    for (tEpd_cntrl* c : m_controllers) {
+    for (const auto& c : m_controllers) {
         if (clear && c->contentChanged()) c->forceClearScreen(true);
         if (c->hasContent() && c->forceClearScreen()) ++count;
     }
@@ -62,7 +62,7 @@ unsigned tEpdControl::getClearScreenCount_nts(bool clear) {
 
 void tEpdControl::forceClearAndUpdate_nts() {
     notify("force all displays to clear and update");
-    for (tEpd_cntrl* c : m_controllers) c->forceClearScreen(true);
+    for (const auto& c : m_controllers) c->forceClearScreen(true);
 }
 
 bool tEpdControl::clearScreens(tStringList* errors, bool clearAll) {
@@ -73,15 +73,15 @@ bool tEpdControl::clearScreens(tStringList* errors, bool clearAll) {
         tLockGuard guard(m_lock, "clearScreens");
         if (clearAll) {
             const bool any = std::any_of(m_controllers.begin(), m_controllers.end(),
-                                         [](tEpd_cntrl* c) { return c->forceClearScreen(); });
+                                         [](const std::unique_ptr<tEpd_cntrl>& c) { return c->forceClearScreen(); });
             if (any)
                 forceClearAndUpdate_nts();
             else
                 notify("do not force all displays to clear and update");
         }
         std::vector<tEpd_cntrl*> clearing;
-        for (tEpd_cntrl* c : m_controllers)
-            if (needsClear(c)) clearing.push_back(c);
+        for (const auto& c : m_controllers)
+            if (needsClear(c.get())) clearing.push_back(c.get());
 
         if (m_parallelUpdate) {
             for (tEpd_cntrl* c : clearing)
@@ -146,8 +146,8 @@ bool tEpdControl::doUpdate(tStringList* errors, bool /*unused*/, bool fastReacti
     {
         tLockGuard guard(m_lock, "doUpdate");
         std::vector<tEpd_cntrl*> updating;
-        for (tEpd_cntrl* c : m_controllers)
-            if (takesPart(c, fastReaction)) updating.push_back(c);
+        for (const auto& c : m_controllers)
+            if (takesPart(c.get(), fastReaction)) updating.push_back(c.get());
 
         for (tEpd_cntrl* c : updating) {
             if (c->transferImage(fastReaction)) continue;
@@ -302,7 +302,7 @@ bool tEpdControl::postUpdateProcessing(bool fastReaction, unsigned int waitIconM
     bool ok = true;
     {
         tLockGuard guard(m_lock, "postUpdateProcessing");
-        for (tEpd_cntrl* c : m_controllers) {
+        for (const auto& c : m_controllers) {
             if (!c->hasContent()) continue;
             const unsigned port = c->idx();
             const bool waitIcon = port < 32 && ((waitIconMask >> port) & 1u) != 0;

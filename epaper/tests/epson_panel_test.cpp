@@ -417,12 +417,16 @@ TEST_F(PanelRig, SmallOperations) {
 
     std::unique_ptr<epdc_framebuffer> other(panel->getNewFrambuffer());
     ASSERT_NE(other, nullptr);
-    epdc_framebuffer* old = panel->swapFramebuffer(other.get());
-    ASSERT_NE(old, nullptr);
-    other.release();
-    std::unique_ptr<epdc_framebuffer> oldOwned(old);
-    framebuffer_epson wrongSize(8, 8, false);
-    EXPECT_EQ(panel->swapFramebuffer(&wrongSize), nullptr);
+    epdc_framebuffer* own = panel->mainFramebuffer();
+    epdc_framebuffer* lent = other.get();
+    ASSERT_TRUE(panel->swapFramebuffer(other));
+    EXPECT_EQ(other.get(), own);
+    EXPECT_EQ(panel->mainFramebuffer(), lent);
+    std::unique_ptr<epdc_framebuffer> wrongSize = std::make_unique<framebuffer_epson>(8, 8, false);
+    epdc_framebuffer* refused = wrongSize.get();
+    EXPECT_FALSE(panel->swapFramebuffer(wrongSize));
+    EXPECT_EQ(wrongSize.get(), refused);
+    EXPECT_EQ(panel->mainFramebuffer(), lent);
     EXPECT_EQ(panel->memoryConsumption(), 4 + (1280 * 960 / 2 + 4) + 4);
 
     panel->setTemperature(20);

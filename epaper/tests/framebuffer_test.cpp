@@ -112,7 +112,7 @@ TEST_F(FramebufferTest, AssignFromImageConvertsInvertsAndBlends) {
     EXPECT_EQ(fb.areaHeight(), 2);
     for (unsigned y = 0; y < 2; ++y)
         for (unsigned x = 0; x < 4; ++x) EXPECT_EQ(fb.getPixel(2 + x, 1 + y), x + 4 * y);
-    EXPECT_EQ(fb.getPixel(0, 0), 15);  // untouched: a new framebuffer is white
+    EXPECT_EQ(fb.getPixel(0, 0), 15);  // untouched: a fresh framebuffer is white
 
     ASSERT_TRUE(fb.assign(img.get(), nullptr, true, 2, 1, 4, 2, false));
     EXPECT_EQ(fb.getPixel(3, 2), 15 - 5);
@@ -123,7 +123,7 @@ TEST_F(FramebufferTest, AssignFromImageConvertsInvertsAndBlends) {
     ASSERT_TRUE(fb.assign(&colour, nullptr, false, 0, 0, 1, 1, false));
     EXPECT_EQ(fb.getPixel(0, 0), tImageMin::colorPixelToGray(0xFF0000FFu, 255) >> 4);
 
-    // Alpha blends with what the framebuffer held: (a * new + old * (255 - a)) / 255.
+    // Alpha blends with what the framebuffer held: (a * incoming + old * (255 - a)) / 255.
     fb.setPixel(0, 0, 15);
     tImage half(1, 1);
     half.setPixel(0, 0, 0x80000000u);  // black at alpha 128
@@ -233,7 +233,7 @@ TEST_F(FramebufferTest, CompareFindsTheChangedRectangle) {
         EXPECT_EQ(main->compare(src.get(), &left, &top, &part, false), c.result);
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(top, c.top);
-        // The main framebuffer holds the new content afterwards.
+        // The main framebuffer holds the assigned content afterwards.
         EXPECT_EQ(std::vector<uint8_t>(main->buf(), main->buf() + main->fbByteCount()),
                   std::vector<uint8_t>(src->buf(), src->buf() + src->fbByteCount()));
         if (c.result != 1) continue;

@@ -433,7 +433,7 @@ TEST_F(PortManagerTest, ControllersAndTheirFiles) {
     EXPECT_EQ(control->getPortNewFramebuffer(3), nullptr);
     EXPECT_EQ(control->memoryConsumption(), 4u + (4 + 1280 * 960 / 2 + 4 + 4) + (4 + 1440 * 640 / 2 + 4 + 4 + 4) - 4);
 
-    // A new manager loads the stored content into the controller of position 1.
+    // A second manager loads the stored content into the controller of position 1.
     control->clearEpdController();
     EXPECT_EQ(control->controllerCount(), 0u);
     logLines().clear();

@@ -20,7 +20,7 @@ protected:
         interfaces.reset();
         epdc_log_init(nullptr, nullptr);
     }
-    void makeInterfaces() { interfaces.reset(new epdc_interfaces(&gpio, onBridge)); }
+    void makeInterfaces() { interfaces = std::make_unique<epdc_interfaces>(&gpio, onBridge); }
 
     kt::ScopedManualClock clock;
     epdcsim::Simulation sim;

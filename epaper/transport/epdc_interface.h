@@ -3,6 +3,7 @@
 // port 0, FT4222H USB bridges (interface A SPI master, interface B GPIO) for
 // the other ports, and the owner that finds the bridges and routes every SPI
 // and GPIO call by transport id (0 the board, 1 and up the bridges).
+#include <memory>
 #include <vector>
 
 #include "ft4222.h"
@@ -86,7 +87,7 @@ public:
     void spiDummyCommunication();
     bool spiInit();
 
-    // The bridge with that serial; a new one is appended when there is none.
+    // The bridge with that serial; one is added when there is none.
     epdc_interface* getIfaceBySerial(long long serial);
     epdc_interface* getIfaceById(unsigned char id) const;
     // all: deletes every bridge; otherwise only those not completely open.
@@ -107,9 +108,9 @@ public:
 private:
     unsigned char newId() const;
 
-    std::vector<epdc_interface*> bridges_;
-    pk_gpio* gpio_;
-    rc_spi* spi_;
+    std::vector<std::unique_ptr<epdc_interface>> bridges_;
+    pk_gpio* gpio_;  // borrowed from the port manager's owner for this object's lifetime
+    std::unique_ptr<rc_spi> spi_;
     notify_fn notify_;
 
     static epdc_interfaces* instance_;
