@@ -1,6 +1,7 @@
 // Epson S1D13524 panel controller: construction, interface binding, power
 // state, register access and the small operations.
 #include "epd_cntrl_epson.h"
+#include "epson_hw.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,7 +48,10 @@ epd_cntrl_epson::epd_cntrl_epson(unsigned char port, unsigned short width, unsig
                                  unsigned char transport, const tString& codeDir, bool flag, epdc_getVcom_fn getVcom,
                                  bool mirror, epdc_panelDataRead_fn onPanelDataRead, epdc_paramByName_fn paramByName,
                                  teColourType colour)
-    : tEpd_cntrl(port, getVcom, onPanelDataRead), m_flag(flag), m_paramByName(paramByName) {
+    : tEpd_cntrl(port, getVcom, onPanelDataRead),
+      m_flag(flag),
+      m_hw(std::make_unique<Hw>()),
+      m_paramByName(paramByName) {
     if (colour == EPDC_COLOUR_CFA) {
         mainFb = std::make_unique<framebuffer_epson_cfa>(width, height, mirror);
         partFb = std::make_unique<framebuffer_epson_cfa>(0, 0, mirror);
@@ -57,23 +61,28 @@ epd_cntrl_epson::epd_cntrl_epson(unsigned char port, unsigned short width, unsig
         partFb = std::make_unique<framebuffer_epson>(0, 0, mirror);
         fastFb = std::make_unique<framebuffer_epson>(0, 0, mirror);
     }
-    setHwinfoDefaults(m_hwinfo);
-    m_epdc.set_power = epson_epdc_set_power;
-    m_epdc.wf_table = epson_epdc_wf_table_s1d13524;
-    m_epdc.dispinfo = &m_dispinfo;
-    m_epdc.manual_temp = 25;
-    m_epdc.data = &m_ctx;
-    m_platform.epdc = &m_epdc;
-    m_platform.i2c = &m_i2c;
-    m_platform.hwinfo = &m_hwinfo;
-    m_platform.dispinfo = &m_dispinfo;
-    m_platform.pmic = &m_pmic;
+    setHwinfoDefaults(m_hw->hwinfo);
+    m_hw->epdc.set_power = epson_epdc_set_power;
+    m_hw->epdc.wf_table = epson_epdc_wf_table_s1d13524;
+    m_hw->epdc.dispinfo = &m_hw->dispinfo;
+    m_hw->epdc.manual_temp = 25;
+    m_hw->epdc.data = &m_hw->ctx;
+    m_hw->platform.epdc = &m_hw->epdc;
+    m_hw->platform.i2c = &m_hw->i2c;
+    m_hw->platform.hwinfo = &m_hw->hwinfo;
+    m_hw->platform.dispinfo = &m_hw->dispinfo;
+    m_hw->platform.pmic = &m_hw->pmic;
     setInstructionCodeFile(codeDir);
     setInterface(transport, chipSelect, reset, hostDataCommand);
     this->reset();
 }
 
-epd_cntrl_epson::~epd_cntrl_epson() { f_close(&m_wflibFile); }
+epd_cntrl_epson::~epd_cntrl_epson() { f_close(&m_hw->wflibFile); }
+
+int epd_cntrl_epson::panelTemperature() const { return m_hw->epdc.manual_temp; }
+const hwinfo_record& epd_cntrl_epson::hwinfo() const { return m_hw->hwinfo; }
+const dispinfo_record& epd_cntrl_epson::dispinfo() const { return m_hw->dispinfo; }
+const hv_pmic_state& epd_cntrl_epson::pmicState() const { return m_hw->pmic; }
 
 void epd_cntrl_epson::log(const tString& text) {
     if (!text.empty()) epdc_log("[%d] epson : %s", m_port, text.c_str());
@@ -99,43 +108,43 @@ void epd_cntrl_epson::setInstructionCodeFile(const tString& dir) {
 
 unsigned char epd_cntrl_epson::setInterface(unsigned char transport, unsigned char chipSelect, unsigned char reset,
                                             unsigned char hostDataCommand) {
-    m_pins.reset = reset;
-    m_pins.cs = chipSelect;
-    m_pins.hrdy = S1D135XX_PIN_NONE;
-    m_pins.hdc = hostDataCommand;
-    m_platform.gpio_get = epdc_interfaces::getGpio;
-    m_platform.gpio_set = epdc_interfaces::setGpio;
-    m_platform.port = transport;
-    m_ctx.pins = &m_pins;
-    m_ctx.platform = &m_platform;
-    m_ctx.statusMask = 0x0020;
-    m_ctx.statusIdleValue = 0;
-    m_ctx.port = m_port;
-    m_ctx.temperature = -127;
-    m_ctx.spiPort = transport;
-    m_ctx.readWord = epdc_interfaces::readSpi;
-    m_ctx.writeWord = epdc_interfaces::writeSpi;
-    m_ctx.writeWords = epdc_interfaces::writeSpiBuf;
+    m_hw->pins.reset = reset;
+    m_hw->pins.cs = chipSelect;
+    m_hw->pins.hrdy = S1D135XX_PIN_NONE;
+    m_hw->pins.hdc = hostDataCommand;
+    m_hw->platform.gpio_get = epdc_interfaces::getGpio;
+    m_hw->platform.gpio_set = epdc_interfaces::setGpio;
+    m_hw->platform.port = transport;
+    m_hw->ctx.pins = &m_hw->pins;
+    m_hw->ctx.platform = &m_hw->platform;
+    m_hw->ctx.statusMask = 0x0020;
+    m_hw->ctx.statusIdleValue = 0;
+    m_hw->ctx.port = m_port;
+    m_hw->ctx.temperature = -127;
+    m_hw->ctx.spiPort = transport;
+    m_hw->ctx.readWord = epdc_interfaces::readSpi;
+    m_hw->ctx.writeWord = epdc_interfaces::writeSpi;
+    m_hw->ctx.writeWords = epdc_interfaces::writeSpiBuf;
     m_inited = false;
     return transport;
 }
 
 void epd_cntrl_epson::setPanelDefaults(int vgpos, int vgneg, int swing, const char* boardType, const char* panelType,
                                        const uint8_t (&timings)[MAX17135_TIMINGS]) {
-    m_hwinfo.vcom.vgpos_mv = vgpos;
-    m_hwinfo.vcom.vgneg_mv = vgneg;
-    m_hwinfo.vcom.swing_ideal = swing;
-    std::snprintf(m_hwinfo.board_type, sizeof m_hwinfo.board_type, "%s", boardType);
-    std::snprintf(m_dispinfo.panel_type, sizeof m_dispinfo.panel_type, "%s", panelType);
-    std::memcpy(m_pmic.max17135.timings, timings, sizeof m_pmic.max17135.timings);
+    m_hw->hwinfo.vcom.vgpos_mv = vgpos;
+    m_hw->hwinfo.vcom.vgneg_mv = vgneg;
+    m_hw->hwinfo.vcom.swing_ideal = swing;
+    std::snprintf(m_hw->hwinfo.board_type, sizeof m_hw->hwinfo.board_type, "%s", boardType);
+    std::snprintf(m_hw->dispinfo.panel_type, sizeof m_hw->dispinfo.panel_type, "%s", panelType);
+    std::memcpy(m_hw->pmic.max17135.timings, timings, sizeof m_hw->pmic.max17135.timings);
 }
 
 void epd_cntrl_epson::setGpioConfigBits(uint16_t bits) {
-    const uint16_t v = s1d135xx_read_reg(&m_ctx, S1D135XX_REG_GPIO_CONF);
-    s1d135xx_write_reg(&m_ctx, S1D135XX_REG_GPIO_CONF, uint16_t(v | bits));
+    const uint16_t v = s1d135xx_read_reg(&m_hw->ctx, S1D135XX_REG_GPIO_CONF);
+    s1d135xx_write_reg(&m_hw->ctx, S1D135XX_REG_GPIO_CONF, uint16_t(v | bits));
 }
 
-void epd_cntrl_epson::unselect() { s1d135xx_unselect_epdc(&m_ctx); }
+void epd_cntrl_epson::unselect() { s1d135xx_unselect_epdc(&m_hw->ctx); }
 
 int epd_cntrl_epson::setPowerState(bool run) {
     if (!m_inited) m_powerState = 255;
@@ -143,12 +152,12 @@ int epd_cntrl_epson::setPowerState(bool run) {
     if (run) {
         if (m_powerState == 0) return 0;
         epdc_log("[%d] epson : power state: RUN", m_port);
-        rc = s1d135xx_set_power_state(&m_ctx, S1D135XX_POWER_RUN);
+        rc = s1d135xx_set_power_state(&m_hw->ctx, S1D135XX_POWER_RUN);
         m_powerState = rc ? 255 : 0;
     } else {
         if (m_powerState != 0) return 0;
         epdc_log("[%d] epson : power state: STANDBY", m_port);
-        rc = s1d135xx_set_power_state(&m_ctx, S1D135XX_POWER_STANDBY);
+        rc = s1d135xx_set_power_state(&m_hw->ctx, S1D135XX_POWER_STANDBY);
         m_powerState = rc ? 255 : 1;
     }
     return rc;
@@ -156,20 +165,20 @@ int epd_cntrl_epson::setPowerState(bool run) {
 
 int epd_cntrl_epson::psuOn() {
     enaHv(true);
-    return s1d135xx_set_epd_power(&m_ctx, true);
+    return s1d135xx_set_epd_power(&m_hw->ctx, true);
 }
 
 int epd_cntrl_epson::psuOff() {
-    const int rc = s1d135xx_set_epd_power(&m_ctx, false);
+    const int rc = s1d135xx_set_epd_power(&m_hw->ctx, false);
     enaHv(false);
     return rc;
 }
 
 void epd_cntrl_epson::enaGpio(unsigned char n, bool on) {
     if (n < 1 || n > 5) return;
-    uint16_t v = s1d135xx_read_reg(&m_ctx, S1D135XX_REG_GPIO_DATA);
+    uint16_t v = s1d135xx_read_reg(&m_hw->ctx, S1D135XX_REG_GPIO_DATA);
     v = on ? uint16_t(v | (1u << n)) : uint16_t(v & ~(1u << n));
-    s1d135xx_write_reg(&m_ctx, S1D135XX_REG_GPIO_DATA, v);
+    s1d135xx_write_reg(&m_hw->ctx, S1D135XX_REG_GPIO_DATA, v);
 }
 
 bool epd_cntrl_epson::initLoadAdditionalRegister(void* controller) {
@@ -186,7 +195,7 @@ void epd_cntrl_epson::unassignImage() {
     if (partFb) partFb->unassignImage();
 }
 
-void epd_cntrl_epson::setTemperature(signed char t) { m_epdc.manual_temp = int(t) + m_temperatureOffset; }
+void epd_cntrl_epson::setTemperature(signed char t) { m_hw->epdc.manual_temp = int(t) + m_temperatureOffset; }
 
 bool epd_cntrl_epson::contentChanged() {
     if (mainFb && mainFb->valid()) return true;
@@ -228,20 +237,20 @@ unsigned epd_cntrl_epson::memoryConsumption() {
 
 bool epd_cntrl_epson::getEpdcSystemState(tstEpdcState* state, unsigned char noWait) {
     if (!m_inited || !state) return false;
-    const bool ok = s1d135xx_getEpdcSystemState(&m_ctx, state, noWait != 0);
+    const bool ok = s1d135xx_getEpdcSystemState(&m_hw->ctx, state, noWait != 0);
     unselect();
     return ok;
 }
 
 bool epd_cntrl_epson::write_reg(unsigned short reg, unsigned short value) {
-    const int rc = s1d135xx_write_reg_idle(&m_ctx, reg, value);
+    const int rc = s1d135xx_write_reg_idle(&m_hw->ctx, reg, value);
     unselect();
     return rc == 0;
 }
 
 bool epd_cntrl_epson::read_reg(unsigned short reg, unsigned short* value) {
     uint16_t v = 0;
-    const int rc = s1d135xx_read_reg_idle(&m_ctx, reg, &v);
+    const int rc = s1d135xx_read_reg_idle(&m_hw->ctx, reg, &v);
     unselect();
     if (rc == 0 && value) *value = v;
     return rc == 0;
@@ -249,20 +258,20 @@ bool epd_cntrl_epson::read_reg(unsigned short reg, unsigned short* value) {
 
 void epd_cntrl_epson::printSystemState() {
     // A wait that times out prints the whole state itself.
-    s1d135xx_wait_idle(&m_ctx);
+    s1d135xx_wait_idle(&m_hw->ctx);
     unselect();
 }
 
 void epd_cntrl_epson::hardReset() {
     m_powerState = 255;
-    if (s1d135xx_hard_reset(&m_platform, &m_ctx)) log("ERROR: hard reset failed");
+    if (s1d135xx_hard_reset(&m_hw->platform, &m_hw->ctx)) log("ERROR: hard reset failed");
     unselect();
 }
 
 bool epd_cntrl_epson::setOff() {
     epdc_err_clearErrorList();
     if (!m_inited) return false;
-    const int rc = epson_epdc_setOff_s1d13524(&m_epdc);
+    const int rc = epson_epdc_setOff_s1d13524(&m_hw->epdc);
     unselect();
     if (rc) {
         epdc_addError(rc);

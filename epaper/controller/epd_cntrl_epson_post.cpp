@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "epd_cntrl_epson.h"
+#include "epson_hw.h"
 #include "epdc_common.h"
 #include "kt/tFile.h"
 #include "pl_crc.h"
@@ -30,8 +31,8 @@ bool epd_cntrl_epson::checkCrc(bool fastReaction) {
         const epdc_framebuffer* fb = (m_areaPending && partFb) ? partFb.get() : mainFb.get();
         computed = crc32_mpeg2_swaped(crc32_init, fb->buf(), fb->fbByteCount());
     }
-    if (computed == m_ctx.transferCrc) return true;
-    log_td(tString::sprintfmt("crc MISMATCH (is %08X, should: %08X)", computed, m_ctx.transferCrc), false);
+    if (computed == m_hw->ctx.transferCrc) return true;
+    log_td(tString::sprintfmt("crc MISMATCH (is %08X, should: %08X)", computed, m_hw->ctx.transferCrc), false);
     return false;
 }
 
@@ -112,7 +113,7 @@ bool epd_cntrl_epson::demo_updateDisplay(bool clear, bool delta, unsigned char w
         epdc_addError(EPDC_ERR_WRONG_WFID);
         return false;
     }
-    const int rc = s1d135xx_update(&m_ctx, id, nullptr, delta, clear);
+    const int rc = s1d135xx_update(&m_hw->ctx, id, nullptr, delta, clear);
     unselect();
     if (rc) {
         epdc_addError(rc);
@@ -127,7 +128,7 @@ bool epd_cntrl_epson::demo_updateDisplay(bool clear, bool delta, unsigned char w
 }
 
 bool epd_cntrl_epson::demo_initUpdateEnd() {
-    s1d135xx_init_update_end(&m_ctx);
+    s1d135xx_init_update_end(&m_hw->ctx);
     unselect();
     return true;
 }
@@ -137,14 +138,14 @@ bool epd_cntrl_epson::demo_waitIdle(unsigned int ms) {
     limit.setTimeout(ms);
     const int interval = std::max(epdc_getTiming(EPDC_TIMING_WAIT_HRDY_INTERVAL), 1);
     bool idle;
-    while (!(idle = epson_epdc_is_idle(&m_epdc)) && !limit.timeoutOccured()) epdc_sleep_ms(interval);
+    while (!(idle = epson_epdc_is_idle(&m_hw->epdc)) && !limit.timeoutOccured()) epdc_sleep_ms(interval);
     unselect();
     return idle;
 }
 
 bool epd_cntrl_epson::demo_setTemp(signed char t) {
-    m_epdc.manual_temp = t < 0 ? 0 : t;
-    const int rc = s1d13524_update_temp(&m_epdc);
+    m_hw->epdc.manual_temp = t < 0 ? 0 : t;
+    const int rc = s1d13524_update_temp(&m_hw->epdc);
     unselect();
     if (rc) {
         epdc_addError(rc);

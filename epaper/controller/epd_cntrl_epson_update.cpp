@@ -1,6 +1,7 @@
 // Epson S1D13524 panel controller: assigning content, transfer, clear and
 // show sequences, the panel update and the update end machine.
 #include "epd_cntrl_epson.h"
+#include "epson_hw.h"
 
 #include "epdc_common.h"
 
@@ -68,7 +69,7 @@ bool epd_cntrl_epson::assignImage(tImage* image, epdc_framebuffer* fb, bool inve
 
 bool epd_cntrl_epson::loadImage(epdc_framebuffer* fb, const epdc_rect* area, int failCode, const char* what) {
     log_td(tString("image transfer start (") + what + ")", false);
-    const int rc = s1d13524_load_image_fb(&m_epdc, fb->buf(), area, fb->fbByteCount());
+    const int rc = s1d13524_load_image_fb(&m_hw->epdc, fb->buf(), area, fb->fbByteCount());
     if (rc) {
         epdc_addError(rc);
         epdc_addError(failCode);
@@ -111,12 +112,12 @@ bool epd_cntrl_epson::initClear_stage_1() {
     }
     if (int rc = setPowerState(true)) epdc_addError(rc);
     bool ok = true;
-    if (int rc = s1d13524_fill(&m_epdc, nullptr, 0xFF)) {
+    if (int rc = s1d13524_fill(&m_hw->epdc, nullptr, 0xFF)) {
         epdc_addError(rc);
         epdc_addError(EPDC_ERR_FILL_FAILED);
         ok = false;
     }
-    if (int rc = s1d13524_clear_init(&m_epdc, m_clearInitParam)) {
+    if (int rc = s1d13524_clear_init(&m_hw->epdc, m_clearInitParam)) {
         epdc_addError(rc);
         epdc_addError(EPDC_ERR_INIT_CLEAR);
         ok = false;
@@ -164,7 +165,7 @@ bool epd_cntrl_epson::showImage_psu_on() {
     m_updateResult = true;
     if (int rc = setPowerState(true)) epdc_addError(rc);
     m_updateStartTime = systime_ms();
-    if (int rc = s1d13524_update_temp(&m_epdc)) {
+    if (int rc = s1d13524_update_temp(&m_hw->epdc)) {
         epdc_addError(rc);
         epdc_addError(EPDC_ERR_SHOW_UPDATE_TEMPERATURE);
         unselect();
@@ -207,7 +208,7 @@ bool epd_cntrl_epson::updateDisplay(bool clear, bool fastReaction) {
         else if (!clear && m_areaPending && partFb && !m_lastWasClear)
             area = &m_changedArea;
         if (!area) partial = false;
-        rc = s1d135xx_update(&m_ctx, id, area, partial, true);
+        rc = s1d135xx_update(&m_hw->ctx, id, area, partial, true);
         if (rc) {
             epdc_addError(rc);
             if (area) {
@@ -237,11 +238,11 @@ bool epd_cntrl_epson::updateEndStep(bool clear, bool fastReaction, bool keepRunn
             stepOk = false;
         }
         m_waitTimeout.setTimeout(epdc_getTiming(EPDC_TIMING_WAIT_UPDATE_FINISHED));
-        s1d135xx_init_update_end(&m_ctx);
+        s1d135xx_init_update_end(&m_hw->ctx);
         m_updateState = UPD_WAIT_IDLE;
         break;
     case UPD_WAIT_IDLE:
-        if (epson_epdc_is_idle(&m_epdc)) {
+        if (epson_epdc_is_idle(&m_hw->epdc)) {
             log_td("update finished", false);
             m_settleTimeout.setTimeout(m_settleTime);
             m_updateState = blocking ? UPD_PSU_OFF : UPD_SETTLE;

@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide services of the e-paper library: the error list, the timing
-// table, the log hook, time and byte-order helpers.  Plain C interface.
+// table, the log hook, time and byte-order helpers, and the plain records the
+// program shares with the library.  Plain C interface.
 #include <stdint.h>
 
 #include "epdc_errors.h"
@@ -30,6 +31,30 @@ enum teEpdcTiming {
     EPDC_TIMING_SPI_BUF_SIZE = 14,  // words
     EPDC_TIMING_WAIT_UPDATE_FINISHED = 15
 };
+
+// An area of a panel in framebuffer pixels.
+typedef struct epdc_rect {
+    uint16_t x, y, width, height;
+} epdc_rect;
+
+// The controller's system status decoded: 1 and 2 as documented per member.
+typedef struct tstEpdcState {
+    int displayUpdateController;  // 2 busy, 1 idle
+    int powerManagementBus;       // 2 busy, 1 idle
+    int colourEngine;             // 2 busy, 1 idle
+    int oscillatorForcedOn;       // 1 always active, 2 not
+    int powerSaveState;           // 1 uninitialised, 2 run, 3 standby, 4 sleep
+    int sdramSelfRefresh;         // 1 self refresh, 2 none
+    int powerPinSequence;         // 1 power on, 2 power off
+    int i2c;                      // 2 busy, 1 idle
+    int spi;                      // 2 busy, 1 idle
+    int hostInterface;            // 2 busy, 1 idle
+    int sdramController;          // 2 busy, 1 idle
+    int hostMemoryAccess;         // 2 busy, 1 idle
+    int displayEngine;            // 2 busy, 1 idle
+    int sdramInitialised;         // 1 yes, 2 no
+    int pllStable;                // 1 yes, 2 no
+} tstEpdcState;
 
 // Error list.  epdc_addError stores a non-zero code (its low 16 bits) in the
 // first free slot, dropping it when all slots are used, and returns the code

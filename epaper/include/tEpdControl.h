@@ -9,12 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "epdc_interface.h"
 #include "kt/tCriticalSection.h"
 #include "kt/tString.h"
 #include "kt/tTime.h"
 #include "tEpd_cntrl.h"
 
+class epdc_interface;
+class epdc_interfaces;
 class pk_gpio;
 class tImage;
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "epdc_common.h"
 #include "epdc_framebuffer.h"
 #include "kt/tCriticalSection.h"
 #include "kt/tString.h"
-#include "s1d135xx.h"
 
 class tImage;
 

@@ -1,6 +1,7 @@
 // E Ink 31.2" panels (types 5 and 7): VCOM through the controller's power
 // bypass, one extra register, controller GPIO line 2.
 #include "epdc_panels.h"
+#include "epson_hw.h"
 
 namespace {
 const uint8_t kTimings[MAX17135_TIMINGS] = {4, 2, 6, 8, 3, 6, 9, 255};
@@ -43,10 +44,10 @@ void epd_cntrl_eink_312::initGpio() {
 }
 
 int epd_cntrl_eink_312::vcom_enable(bool on) {
-    int rc = s1d135xx_bypass_pwr0(&m_ctx, on);
-    if (!rc) rc = s1d135xx_bypass_pwr1(&m_ctx, on);
-    if (!rc) rc = s1d135xx_bypass_pwrcom(&m_ctx, on);
-    if (!rc) rc = on ? s1d135xx_wait_epd_power_ok(&m_ctx) : s1d135xx_disable_bypass(&m_ctx);
+    int rc = s1d135xx_bypass_pwr0(&m_hw->ctx, on);
+    if (!rc) rc = s1d135xx_bypass_pwr1(&m_hw->ctx, on);
+    if (!rc) rc = s1d135xx_bypass_pwrcom(&m_hw->ctx, on);
+    if (!rc) rc = on ? s1d135xx_wait_epd_power_ok(&m_hw->ctx) : s1d135xx_disable_bypass(&m_hw->ctx);
     unselect();
     if (!rc) return 0;
     epdc_addError(rc);

@@ -1,5 +1,6 @@
 // Panel type 1: Plastic Logic 10.7", type 11.
 #include "epdc_panels.h"
+#include "epson_hw.h"
 #include "panel_vcom.h"
 
 namespace {

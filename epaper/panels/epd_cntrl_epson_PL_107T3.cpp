@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "epdc_panels.h"
+#include "epson_hw.h"
 #include "kt/tFile.h"
 #include "panel_vcom.h"
 
@@ -64,21 +65,21 @@ void epd_cntrl_epson_PL_107T3::initGpio() {
 }
 
 int epd_cntrl_epson_PL_107T3::epson_bypass(bool pwr0, bool com) {
-    const int rc = s1d135xx_bypass(&m_ctx, pwr0, com);
+    const int rc = s1d135xx_bypass(&m_hw->ctx, pwr0, com);
     if (!rc) return 0;
     epdc_addError(rc);
     return EPDC_ERR_PL_TYPE3_VCOM_ENABLE;
 }
 
 int epd_cntrl_epson_PL_107T3::vcom_bypass(bool on) {
-    const int rc = s1d135xx_bypass_pwrcom(&m_ctx, on);
+    const int rc = s1d135xx_bypass_pwrcom(&m_hw->ctx, on);
     if (!rc) return 0;
     epdc_addError(rc);
     return EPDC_ERR_PL_TYPE3_VCOM_ENABLE;
 }
 
 int epd_cntrl_epson_PL_107T3::pwr0_bypass(bool on) {
-    const int rc = s1d135xx_bypass_pwr0(&m_ctx, on);
+    const int rc = s1d135xx_bypass_pwr0(&m_hw->ctx, on);
     if (!rc) return 0;
     epdc_addError(rc);
     return EPDC_ERR_PL_TYPE3_PWR0_ENABLE;
@@ -88,7 +89,7 @@ int epd_cntrl_epson_PL_107T3::psuOn() {
     // A supply that does not come on is a failed power-up.
     if (int rc = epson_bypass(true, true)) return rc;
     for (int check = 0; check < kPsuOnChecks; ++check) {
-        if (s1d135xx_epd_power_isOn(&m_ctx)) return 0;
+        if (s1d135xx_epd_power_isOn(&m_hw->ctx)) return 0;
         epdc_sleep_ms(kPsuOnCheckIntervalMs);
     }
     log("wait psu on timed out");
@@ -97,7 +98,7 @@ int epd_cntrl_epson_PL_107T3::psuOn() {
 
 int epd_cntrl_epson_PL_107T3::psuOff() { return epson_bypass(false, false); }
 
-bool epd_cntrl_epson_PL_107T3::psu_isOff() { return s1d135xx_epd_power_isOff(&m_ctx); }
+bool epd_cntrl_epson_PL_107T3::psu_isOff() { return s1d135xx_epd_power_isOff(&m_hw->ctx); }
 
 bool epd_cntrl_epson_PL_107T3::plainWaveformName(const char* name) {
     if (!name || !*name) return false;
@@ -109,10 +110,10 @@ bool epd_cntrl_epson_PL_107T3::plainWaveformName(const char* name) {
 }
 
 void epd_cntrl_epson_PL_107T3::onInited() {
-    max17135_enable_hv_vcom(&m_pmic.max17135, false, false);
+    max17135_enable_hv_vcom(&m_hw->pmic.max17135, false, false);
 
     std::vector<uint8_t> header(kFlashHeaderLength, 0);
-    if (s1d135xx_spi_read(kFlashSpiDivider, &m_ctx, kFlashHeaderAddress, header.data(), header.size())) {
+    if (s1d135xx_spi_read(kFlashSpiDivider, &m_hw->ctx, kFlashHeaderAddress, header.data(), header.size())) {
         unselect();
         epdc_log("[%d] epdc_PL_107T03 : read spi flash failed", m_port);
         return;
@@ -155,7 +156,7 @@ void epd_cntrl_epson_PL_107T3::readWaveformFromFlash(const tString& name, uint32
         return;
     }
     buffer.assign(length, 0);
-    if (s1d135xx_spi_read(kFlashSpiDivider, &m_ctx, start, buffer.data(), buffer.size())) {
+    if (s1d135xx_spi_read(kFlashSpiDivider, &m_hw->ctx, start, buffer.data(), buffer.size())) {
         epdc_log("[%d] epdc_PL_107T03 : read waveform FAILED", m_port);
         return;
     }

@@ -1,6 +1,7 @@
 // Panel type 3: Plastic Logic 10.7", type 4, with extra controller registers
 // and controller GPIO lines 1 to 5.
 #include "epdc_panels.h"
+#include "epson_hw.h"
 #include "panel_vcom.h"
 
 namespace {

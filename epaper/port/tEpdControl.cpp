@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "epdc_common.h"
+#include "epdc_interface.h"
 #include "panel_types.h"
 #include "pk_gpio.h"
 

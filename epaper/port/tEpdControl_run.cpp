@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "epdc_common.h"
+#include "epdc_interface.h"
 #include "pk_gpio.h"
 #include "tEpdControl.h"
 

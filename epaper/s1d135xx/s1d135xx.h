@@ -60,10 +60,6 @@ typedef struct s1d135xx_ctx {
     uint32_t transferCrc;      // controller's CRC over the last image transfer
 } s1d135xx_ctx;
 
-typedef struct epdc_rect {
-    uint16_t x, y, width, height;
-} epdc_rect;
-
 typedef struct pl_wfid {
     const char* path;
     int id;
@@ -90,25 +86,6 @@ typedef struct epdc_ctrl {
 
 enum { S1D13524_TEMP_MANUAL = 0, S1D13524_TEMP_INTERNAL = 1, S1D13524_TEMP_EXTERNAL = 2 };
 enum { S1D135XX_POWER_RUN = 0, S1D135XX_POWER_STANDBY = 1, S1D135XX_POWER_SLEEP = 2, S1D135XX_POWER_OFF = 3 };
-
-// The controller's system status decoded: 1 and 2 as documented per member.
-typedef struct tstEpdcState {
-    int displayUpdateController;  // 2 busy, 1 idle
-    int powerManagementBus;       // 2 busy, 1 idle
-    int colourEngine;             // 2 busy, 1 idle
-    int oscillatorForcedOn;       // 1 always active, 2 not
-    int powerSaveState;           // 1 uninitialised, 2 run, 3 standby, 4 sleep
-    int sdramSelfRefresh;         // 1 self refresh, 2 none
-    int powerPinSequence;         // 1 power on, 2 power off
-    int i2c;                      // 2 busy, 1 idle
-    int spi;                      // 2 busy, 1 idle
-    int hostInterface;            // 2 busy, 1 idle
-    int sdramController;          // 2 busy, 1 idle
-    int hostMemoryAccess;         // 2 busy, 1 idle
-    int displayEngine;            // 2 busy, 1 idle
-    int sdramInitialised;         // 1 yes, 2 no
-    int pllStable;                // 1 yes, 2 no
-} tstEpdcState;
 
 // Registers and commands used by the layer and its users.
 enum {

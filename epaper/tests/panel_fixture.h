@@ -20,6 +20,8 @@
 #include "kt/clock.h"
 #include "kt/tFile.h"
 #include "pk_gpio.h"
+#include "pl_hv_pmic.h"
+#include "pl_wflib.h"
 #include "tImage.h"
 #include "test_support.h"
 
