@@ -498,3 +498,52 @@ TEST_F(PortManagerTest, DemonstrationLoadsAndStepsImages) {
 }
 
 } // namespace
+
+// Each panel type number builds its own panel class, which takes the
+// instruction code of its type; numbers without a panel are refused.
+TEST_F(PortManagerTest, EveryPanelTypeBuildsItsPanelClass) {
+    using Check = bool (*)(tEpd_cntrl*);
+    struct Case {
+        teEpdcType type;
+        const char* codeDir;  // null: no instruction code
+        Check isClass;
+    };
+    const Case cases[] = {
+        {EPDC_TYPE_PL_107T11, "PL107T11",
+         [](tEpd_cntrl* c) { return dynamic_cast<epd_cntrl_epson_PL_107T11*>(c) != nullptr; }},
+        {EPDC_TYPE_EINK_ES133UT1, "ES133UT1",
+         [](tEpd_cntrl* c) { return dynamic_cast<epd_cntrl_eposn_EINK_ES133UT1*>(c) != nullptr; }},
+        {EPDC_TYPE_PL_107T4, "PL107T4",
+         [](tEpd_cntrl* c) { return dynamic_cast<epd_cntrl_epson_PL_107T4*>(c) != nullptr; }},
+        {EPDC_TYPE_TCON_PDI_102, nullptr,
+         [](tEpd_cntrl* c) { return dynamic_cast<epd_cntrl_tcon_PDI_102*>(c) != nullptr; }},
+        {EPDC_TYPE_EINK_ED312TT1, "ED312TT1",
+         [](tEpd_cntrl* c) { return dynamic_cast<epd_cntrl_eposn_EINK_ED312TT1*>(c) != nullptr; }},
+        {EPDC_TYPE_PL_107T3, "PL107T3",
+         [](tEpd_cntrl* c) { return dynamic_cast<epd_cntrl_epson_PL_107T3*>(c) != nullptr; }},
+        {EPDC_TYPE_EINK_EC312TT2, "ED312TT1",
+         [](tEpd_cntrl* c) { return dynamic_cast<epd_cntrl_eposn_EINK_EC312TT2*>(c) != nullptr; }},
+    };
+    for (const char* name : {"PL107T4", "PL107T3"}) {
+        dir.dir(std::string("epson/ecode/") + name);
+        dir.file(std::string("epson/ecode/") + name + "/S1D13524.bin", patternBytes(64, 5));
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.type));
+        control->clearEpdController();
+        ASSERT_TRUE(control->addEpdcController(k.type, 1, 0, 0, dir.path(), vcomOf, nullptr, nullptr));
+        tEpd_cntrl* c = control->getPortByIdx(1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(k.isClass(c));
+        auto* epson = dynamic_cast<epd_cntrl_epson*>(c);
+        ASSERT_EQ(epson != nullptr, k.codeDir != nullptr);
+        if (epson) {
+            EXPECT_EQ(std::string(epson->instructionCodeFile()),
+                      dir.path() + "/epson/ecode/" + k.codeDir + "/S1D13524.bin");
+        }
+    }
+    control->clearEpdController();
+    for (int type : {0, 8, -1})
+        EXPECT_FALSE(control->addEpdcController(teEpdcType(type), 0, 0, 0, dir.path(), vcomOf, nullptr, nullptr));
+    EXPECT_EQ(control->controllerCount(), 0u);
+}
