@@ -65,7 +65,7 @@ protected:
                        teColourType colour);
 
 private:
-    const char* m_tag;
+    const char* m_tag;  // a literal: the panel's name in log lines
     int m_vcomError;
     bool m_registerPending = false;
 };

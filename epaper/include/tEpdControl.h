@@ -75,6 +75,8 @@ public:
     static constexpr int kUpdateLimitMs = 20000;
     static constexpr int kClearLimitMs = 25000;
 
+    // The manager alive now (set and cleared by it), for the bridge
+    // notification, which carries no context.
     static tEpdControl* pThis;
     static log_fn s_pNotifHandler;
 
@@ -179,7 +181,9 @@ private:
         bool supplyOn = false;
         int index = 0;
         unsigned char waveformInController = 2;
-        tEpd_cntrl* controller = nullptr;  // one of m_controllers, holding image swapped's framebuffer
+        // One of m_controllers while it holds the framebuffer of image
+        // `swapped`; demo_restore runs before either goes.
+        tEpd_cntrl* controller = nullptr;
         int swapped = -1;
     } m_demo;
 };

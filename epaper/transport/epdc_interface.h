@@ -113,5 +113,7 @@ private:
     std::unique_ptr<rc_spi> spi_;
     notify_fn notify_;
 
+    // The transports alive now (set and cleared by them), for the routing
+    // functions the command layer calls by transport id.
     static epdc_interfaces* instance_;
 };
