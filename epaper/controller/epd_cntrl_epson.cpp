@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "epdc_common.h"
 #include "epdc_interface.h"
 #include "kt/tFile.h"
+#include "log_time.h"
 
 namespace {
 

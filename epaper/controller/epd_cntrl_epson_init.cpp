@@ -2,9 +2,9 @@
 #include "epd_cntrl_epson.h"
 #include "epson_hw.h"
 
-#include "epdc_common.h"
 #include "epdc_interface.h"
 #include "kt/tFile.h"
+#include "log_time.h"
 
 namespace {
 

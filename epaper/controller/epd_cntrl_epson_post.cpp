@@ -4,8 +4,8 @@
 
 #include "epd_cntrl_epson.h"
 #include "epson_hw.h"
-#include "epdc_common.h"
 #include "kt/tFile.h"
+#include "log_time.h"
 #include "pl_crc.h"
 #include "tImage.h"
 

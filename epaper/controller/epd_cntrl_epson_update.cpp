@@ -3,7 +3,7 @@
 #include "epd_cntrl_epson.h"
 #include "epson_hw.h"
 
-#include "epdc_common.h"
+#include "log_time.h"
 
 namespace {
 const char* yesNo(bool v) { return v ? "yes" : "no"; }

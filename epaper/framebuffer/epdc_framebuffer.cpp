@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "epdc_common.h"
+#include "log_time.h"
 #include "tImage.h"
 
 epdc_framebuffer::epdc_framebuffer(unsigned short width, unsigned short height)

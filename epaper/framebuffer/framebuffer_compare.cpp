@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "epdc_common.h"
 #include "epdc_framebuffer.h"
+#include "log_time.h"
 
 void lineCpyCmp(unsigned char* target, const unsigned char* source, unsigned length, int* first, int* last,
                 bool invert) {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "epdc_common.h"
 #include "epdc_framebuffer.h"
 #include "kt/tFile.h"
+#include "log_time.h"
 #include "tImage.h"
 
 namespace {

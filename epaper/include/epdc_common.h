@@ -1,7 +1,7 @@
 #pragma once
 // Process-wide services of the e-paper library: the error list, the timing
-// table, the log hook, time and byte-order helpers, and the plain records the
-// program shares with the library.  Plain C interface.
+// table, the log hook, and the plain records the program shares with the
+// library.  Plain C interface.
 #include <stdint.h>
 
 #include "epdc_errors.h"
@@ -80,21 +80,6 @@ void epdc_changeTiming(unsigned index, int value);
 // is accepted and not used.
 typedef void (*epdc_log_callback)(const char* line);
 void epdc_log_init(epdc_log_callback log, epdc_log_callback unused);
-void epdc_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Monotonic milliseconds of the process clock.
-uint64_t systime_ms(void);
-uint16_t swap16(uint16_t value);
-// Reverses the four bytes at p in place; returns p.
-char* swap32(char* p);
-
-// Delays of n microseconds or milliseconds; only the low 16 bits of n count,
-// 0 returns at once.
-void udelay(unsigned n);
-void mdelay(unsigned n);
-// Delay of a timing-table value or another millisecond count (0 or less
-// returns at once).
-void epdc_sleep_ms(int ms);
 
 #ifdef __cplusplus
 }

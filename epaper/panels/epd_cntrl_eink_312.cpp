@@ -2,6 +2,7 @@
 // bypass, one extra register, controller GPIO line 2.
 #include "epdc_panels.h"
 #include "epson_hw.h"
+#include "log_time.h"
 
 namespace {
 const uint8_t kTimings[MAX17135_TIMINGS] = {4, 2, 6, 8, 3, 6, 9, 255};

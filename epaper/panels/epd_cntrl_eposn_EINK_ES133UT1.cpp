@@ -1,6 +1,7 @@
 // Panel type 2: E Ink 13.3"; the PMIC supply is switched by controller GPIO line 5.
 #include "epdc_panels.h"
 #include "epson_hw.h"
+#include "log_time.h"
 
 namespace {
 const uint8_t kTimings[MAX17135_TIMINGS] = {12, 7, 2, 23, 2, 14, 12, 7};

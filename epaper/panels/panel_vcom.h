@@ -1,7 +1,7 @@
 #pragma once
 // VCOM scaling of the Plastic Logic panels: the PMIC takes 15/62 of the
 // panel's VCOM in millivolts.
-#include "epdc_common.h"
+#include "log_time.h"
 
 inline int plasticLogicVcom(unsigned char port, int mv, const char* tag) {
     const int scaled = mv * 15 / 62;

@@ -5,8 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "epdc_common.h"
 #include "epdc_interface.h"
+#include "log_time.h"
 #include "panel_types.h"
 #include "pk_gpio.h"
 

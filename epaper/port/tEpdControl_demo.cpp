@@ -2,8 +2,8 @@
 // first controller with fixed procedures, driven by keys of the device.
 #include <algorithm>
 
-#include "epdc_common.h"
 #include "kt/tFile.h"
+#include "log_time.h"
 #include "tEpdControl.h"
 #include "tImage.h"
 

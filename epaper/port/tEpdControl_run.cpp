@@ -2,8 +2,8 @@
 // initialisation, clearing, transfer, update, post-processing, one rerun.
 #include <algorithm>
 
-#include "epdc_common.h"
 #include "epdc_interface.h"
+#include "log_time.h"
 #include "pk_gpio.h"
 #include "tEpdControl.h"
 

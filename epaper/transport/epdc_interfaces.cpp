@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "epdc_common.h"
 #include "epdc_interface.h"
+#include "log_time.h"
 #include "pk_gpio.h"
 
 epdc_interfaces* epdc_interfaces::instance_ = nullptr;
