@@ -497,8 +497,6 @@ TEST_F(PortManagerTest, DemonstrationLoadsAndStepsImages) {
     EXPECT_EQ(panel.updates().size(), before + 1);
 }
 
-} // namespace
-
 // Each panel type number builds its own panel class, which takes the
 // instruction code of its type; numbers without a panel are refused.
 TEST_F(PortManagerTest, EveryPanelTypeBuildsItsPanelClass) {
@@ -547,3 +545,30 @@ TEST_F(PortManagerTest, EveryPanelTypeBuildsItsPanelClass) {
         EXPECT_FALSE(control->addEpdcController(teEpdcType(type), 0, 0, 0, dir.path(), vcomOf, nullptr, nullptr));
     EXPECT_EQ(control->controllerCount(), 0u);
 }
+
+// Clearing the controllers while a demonstration image is shown gives each
+// framebuffer back to its owner: the next controller shows the images.
+TEST_F(PortManagerTest, DemonstrationImagesOutliveTheirController) {
+    boardPanel(0, EPDC_TYPE_PL_107T11, 1280, 960, 32);
+    const std::string demoDir = dir.dir("demo");
+    for (int i = 0; i < 2; ++i) {
+        tImage img(64, 48);
+        img.setWhite();
+        img.FillRect(0, 0, 10 + 30 * i, 47);
+        ASSERT_TRUE(img.savePng(demoDir + "/img" + std::to_string(i) + ".png"));
+    }
+    int calls = 0;
+    while (!control->demo_kq_init(demoDir) && calls < 10) ++calls;
+    ASSERT_EQ(calls, 1);
+
+    control->clearEpdController();
+    epdcsim::Controller& panel = boardPanel(0, EPDC_TYPE_PL_107T11, 1280, 960, 32);
+    control->demo_poll(1);
+    ASSERT_TRUE(logged("epdc inited and display cleared"));
+    EXPECT_EQ(panel.panelPixel(5, 500), 0);  // image 0's bar
+    EXPECT_EQ(panel.panelPixel(640, 500), 15);
+    control->demo_poll(1);
+    EXPECT_EQ(panel.panelPixel(300, 500), 0);  // image 1's wider bar
+}
+
+} // namespace
