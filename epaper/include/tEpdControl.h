@@ -19,7 +19,8 @@ class epdc_interfaces;
 class pk_gpio;
 class tImage;
 
-// Panel types and the classes they select.
+// Panel types, the numbers the display configuration names; the table of
+// panel types (panels/panel_types.cpp) gives each its panel class.
 enum teEpdcType {
     EPDC_TYPE_PL_107T11 = 1,
     EPDC_TYPE_EINK_ES133UT1 = 2,
