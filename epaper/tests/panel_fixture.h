@@ -22,8 +22,8 @@
 #include "pk_gpio.h"
 #include "pl_hv_pmic.h"
 #include "pl_wflib.h"
+#include "sim_fixture.h"
 #include "tImage.h"
-#include "test_support.h"
 
 namespace panel_test {
 
@@ -142,13 +142,13 @@ protected:
         code = dir.file("ecode/S1D13524_code.bin", patternBytes(3001, 5));
         waveformBytes = patternBytes(2048, 6);
         waveform = dir.file("panel.wbf", waveformBytes);
-        sim.setSupply(true);
     }
     void TearDown() override {
         panel.reset();
         interfaces.reset();
         epdc_log_init(nullptr, nullptr);
         epdc_err_clearErrorList();
+        expectNoViolations(sim);
     }
 
     // A simulated controller for the kind on the board port 0 and its panel class.
@@ -182,7 +182,8 @@ protected:
     }
 
     kt::ScopedManualClock clock;
-    epdcsim::Simulation sim;
+    sim::Board simBoard;
+    epdcsim::Simulation sim{simBoard};
     pk_gpio gpio;
     TempDir dir;
     std::string codeDir, code, waveform;
