@@ -1,7 +1,8 @@
 #pragma once
 // The panel types the port manager can drive, one row each: the panel class
 // that serves the type, the directory of its instruction code and the reset
-// line of its port 0.  A further panel type is its panel class and one row.
+// line of its port 0.  A further panel type is its name in teEpdcType, its
+// panel class (epdc_panels.h and its own source file) and one row here.
 #include <memory>
 
 #include "kt/tString.h"
