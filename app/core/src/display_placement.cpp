@@ -114,7 +114,7 @@ bool tDisplayUnitArray::setImageToArray_WithinFrame(const tImage* image, bool st
     const bool emptyFrame = w == 0 || h == 0;
     if (!emptyFrame) {
         if (!work.init(w, h)) {
-            placementLog("dua : no memory for a %ux%u picture", unsigned(w), unsigned(h));
+            placementLog("dua : no room for a %ux%u frame", unsigned(w), unsigned(h));
             return false;
         }
         image->resize(&work, stretch);

@@ -200,6 +200,19 @@ TEST(Placement, EmptyFramePlacesNothing) {
     EXPECT_FALSE(array.portActive(1));
 }
 
+TEST(Placement, FrameTooLargeToHoldIsAFailure) {
+    tDisplayUnitArray array = makeArray(1, 1, {{0, 0}}, 40, 30);
+    tImage picture;
+    makePicture(picture, 40, 30);
+    ASSERT_TRUE(place(array, picture, 0, 0, 40, 30));
+    testsupport::LogCapture log;
+    EXPECT_FALSE(place(array, picture, 0, 0, 65535, 65535));
+    EXPECT_TRUE(log.contains("dua : no room for a 65535x65535 frame"));
+    // The panel keeps the picture it had.
+    EXPECT_TRUE(array.portActive(0));
+    EXPECT_EQ(array.imageAssignedToPort(0)->getPixel(3, 4), picture.getPixel(3, 4));
+}
+
 TEST(Placement, EachDitherIsAnnouncedAndApplied) {
     struct Case {
         int depth;
