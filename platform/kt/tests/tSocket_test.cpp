@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <string>
@@ -151,15 +152,23 @@ struct Server {
     }
 };
 
-std::vector<const char*> families() { return {"127.0.0.1", "::1", "localhost"}; }
+// Where the server listens and where the client connects; an empty server
+// address is the dual-stack wildcard, which takes both families.
+struct Route {
+    const char* server;
+    const char* client;
+};
+std::vector<Route> routes() {
+    return {{"127.0.0.1", "127.0.0.1"}, {"::1", "::1"}, {"", "127.0.0.1"}, {"", "::1"}, {"", "localhost"}};
+}
 } // namespace
 
-class SocketFamily : public ::testing::TestWithParam<const char*> {};
+class SocketFamily : public ::testing::TestWithParam<Route> {};
 
 TEST_P(SocketFamily, ClientAndServerExchangeBytesAndReportEachStep) {
-    const char* address = GetParam();
+    const char* address = GetParam().client;
     if (std::strchr(address, ':') && !loopbackAvailable(address)) GTEST_SKIP() << "no IPv6 loopback";
-    Server server(std::strcmp(address, "localhost") == 0 ? "" : address);
+    Server server(GetParam().server);
     ASSERT_TRUE(server.sock.Open());
     ASSERT_TRUE(server.sock.isListening());
     ASSERT_NE(server.sock.port(), 0);
@@ -199,7 +208,7 @@ TEST_P(SocketFamily, ClientAndServerExchangeBytesAndReportEachStep) {
     EXPECT_TRUE(server.waitForClients(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, SocketFamily, ::testing::ValuesIn(families()));
+INSTANTIATE_TEST_SUITE_P(Loopback, SocketFamily, ::testing::ValuesIn(routes()));
 
 TEST(tClientSocket, RefusedConnectionIsAnErrorEvent) {
     uint16_t port;
@@ -429,7 +438,9 @@ TEST(tClientSocket, CloseOrDeleteFromInsideTheCallbackIsSafe) {
             }
             for (int i = 0; i < 500 && sc.closedIn.load() < 0; ++i) std::this_thread::sleep_for(5ms);
             EXPECT_EQ(sc.closedIn.load(), event);
-            if (event != SOCKET_EV_CONNECTING) EXPECT_TRUE(server.rec.waitFor(SOCKET_EV_CLIENT_DISCONNECTED));
+            if (event != SOCKET_EV_CONNECTING) {
+                EXPECT_TRUE(server.rec.waitFor(SOCKET_EV_CLIENT_DISCONNECTED));
+            }
             if (tClientSocket* left = sc.sock.load()) {
                 EXPECT_FALSE(left->boConnected());
                 // The socket can be opened again after closing itself.
@@ -518,4 +529,26 @@ TEST(tServerSocket, ClosingAClientFromItsEventAndDestroyingTheServerWithClientsI
     EXPECT_TRUE(a.rec.waitFor(SOCKET_EV_DISCONNECTED));
     delete server;  // b still connected
     EXPECT_TRUE(b.rec.waitFor(SOCKET_EV_DISCONNECTED));
+}
+
+TEST(tClientSocket, DestroyingAConnectedSocketWhileDataArrivesIsSafe) {
+    Server server("127.0.0.1");
+    ASSERT_TRUE(server.sock.Open());
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        const std::string chunk(4096, 'f');
+        while (!stop) {
+            server.sock.broadcast(chunk.data(), static_cast<int>(chunk.size()));
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        auto c = std::make_unique<Client>(server.sock.port());
+        ASSERT_TRUE(c->sock.Open(false));
+        ASSERT_TRUE(c->rec.waitForData(1));
+        c.reset();
+    }
+    stop = true;
+    feeder.join();
+    EXPECT_TRUE(server.waitForClients(0));
 }

@@ -5,9 +5,9 @@
 //
 // Clients live in slots 0 .. clientCount()-1 that the server fills and
 // empties on its thread while it holds the client lock; between lock() and
-// unlock() the slots stay put and getClient_unsave(i) may be used.  The
-// server owns its clients: the owner closes one with Close() and the server
-// frees it.
+// unlock() the slots stay put and getClient_unsave(i) may be used (but not
+// Close of the server, which waits for its thread).  The server owns its
+// clients: the owner closes one with Close() and the server frees it.
 #include <cstdint>
 #include <memory>
 #include <mutex>
