@@ -4,7 +4,9 @@
 //   SocketThroughputVsPlain: a batch of messages one way, until the far end
 //     has read every byte.
 //   SocketRoundTripVsPlain: one message to an echoing peer and back, a batch
-//     of round trips in a row.
+//     of round trips in a row.  Ours answers inside the client's callback,
+//     where the system handles replies, so both sides cross the same number
+//     of threads per trip.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -84,10 +86,14 @@ struct Arrivals {
 };
 
 // The library's pair: a server whose callback reads (and, echoing, sends
-// back) and a client whose callback counts what comes back.
+// back) and a client whose callback counts what comes back and, while trips
+// are left, sends the next message once the last one is back whole.
 struct KtPair {
     Arrivals atServer, atClient;
     bool echo = false;
+    std::vector<char> message;
+    std::atomic<int> tripsLeft{0};
+    uint64_t pending = 0;  // client thread only
     tServerSocket server{this};
     tClientSocket client{this};
     std::vector<char> serverBuf = std::vector<char>(1 << 17), clientBuf = std::vector<char>(1 << 17);
@@ -120,8 +126,13 @@ struct KtPair {
         auto* me = static_cast<KtPair*>(o);
         if (event != SOCKET_EV_DATA) return;
         int n;
-        while ((n = s->RecvBuf(me->clientBuf.data(), static_cast<int>(me->clientBuf.size()))) > 0)
-            me->atClient.add(static_cast<uint64_t>(n));
+        while ((n = s->RecvBuf(me->clientBuf.data(), static_cast<int>(me->clientBuf.size()))) > 0) {
+            me->pending += static_cast<uint64_t>(n);
+            if (me->pending < me->message.size()) continue;
+            me->pending -= me->message.size();
+            if (me->tripsLeft.fetch_sub(1) > 1) s->SendBuf(me->message.data(), static_cast<int>(me->message.size()));
+            else me->atClient.add(1);
+        }
     }
 };
 
@@ -178,6 +189,7 @@ void SocketRoundTripVsPlain(benchmark::State& state) {
             if (!sendAll(plain.server, buf.data(), static_cast<size_t>(n))) break;
     });
     KtPair ours(true);
+    ours.message = msg;
 
     double bestPlain = 1e9, bestOurs = 1e9;
     for (auto _ : state) {
@@ -193,12 +205,11 @@ void SocketRoundTripVsPlain(benchmark::State& state) {
         }
         bestPlain = std::min(bestPlain, seconds(Clock::now() - t0));
 
+        const uint64_t done = ours.atClient.bytes.load() + 1;
+        ours.tripsLeft = batch;
         t0 = Clock::now();
-        for (int i = 0; i < batch; ++i) {
-            const uint64_t target = ours.atClient.bytes.load() + size;
-            ours.client.SendBuf(msg.data(), static_cast<int>(size));
-            ours.atClient.waitFor(target);
-        }
+        ours.client.SendBuf(msg.data(), static_cast<int>(size));
+        ours.atClient.waitFor(done);
         bestOurs = std::min(bestOurs, seconds(Clock::now() - t0));
     }
     ::shutdown(plain.client, SHUT_WR);

@@ -121,8 +121,11 @@ bool Session::service(short revents, Fire&& fire) {
     if (fd < 0) return false;
     int endEvent = -1, endErr = 0;
     if (revents & POLLIN) {
+        // Only a peer that has shut down or failed needs a look whether data
+        // is still waiting in front of the end; plain data is announced at once.
+        const bool ending = revents & (POLLRDHUP | POLLHUP | POLLERR);
         char b;
-        ssize_t n = ::recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+        ssize_t n = ending ? ::recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT) : 1;
         int e = errno;
         releaseFd();
         if (n > 0) {
