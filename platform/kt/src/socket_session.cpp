@@ -15,6 +15,7 @@ namespace kt {
 namespace sock {
 
 namespace {
+// Waits on descriptors are real time: the kernel does the waiting.
 using Clock = std::chrono::steady_clock;
 
 int msLeft(Clock::time_point deadline) {

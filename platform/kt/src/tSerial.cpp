@@ -29,6 +29,7 @@ const Speed kSpeeds[] = {
 constexpr int kSettings = static_cast<int>(sizeof kSpeeds / sizeof kSpeeds[0]);
 constexpr size_t kReceivedKeep = 4096;
 
+// Waits on the line are real time: the kernel does the waiting.
 using Clock = std::chrono::steady_clock;
 
 int msLeft(Clock::time_point deadline) {

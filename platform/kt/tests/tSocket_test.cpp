@@ -228,11 +228,17 @@ TEST(tClientSocket, RefusedConnectionIsAnErrorEvent) {
     EXPECT_EQ(err, ENOTCONN);
 }
 
-TEST(tClientSocket, UnknownHostIsAnErrorEvent) {
-    Client c(80, "no-such-host.invalid");
-    EXPECT_FALSE(c.sock.Open(false));
-    EXPECT_TRUE(c.rec.waitFor(SOCKET_EV_ERROR));
-    EXPECT_NE(c.sock.lastError(), 0);
+TEST(tClientSocket, UnknownHostOrNoAddressIsAnErrorEvent) {
+    // A name look-up may have to wait for a resolver that does not answer.
+    Client unknown(80, "no-such-host.invalid");
+    EXPECT_FALSE(unknown.sock.Open(false));
+    EXPECT_TRUE(unknown.rec.waitFor(SOCKET_EV_ERROR, 60000ms));
+    EXPECT_NE(unknown.sock.lastError(), 0);
+
+    Client none(80, "");
+    EXPECT_FALSE(none.sock.Open(false));
+    EXPECT_TRUE(none.rec.waitFor(SOCKET_EV_ERROR));
+    EXPECT_EQ(none.sock.lastError(), EDESTADDRREQ);
 }
 
 TEST(tClientSocket, PeerThatNeverAnswersTimesOutWithinTheConnectTimeOut) {
