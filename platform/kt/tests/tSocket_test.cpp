@@ -398,8 +398,14 @@ TEST(tClientSocket, ThousandConnectCloseCyclesLeaveNoDescriptors) {
         ASSERT_TRUE(c.sock.Open(false)) << "cycle " << i;
         c.sock.Close();
     }
-    ASSERT_TRUE(server.waitForClients(0));
-    EXPECT_EQ(openDescriptors(), before);
+    // The server lets go of each connection on its own thread a moment later.
+    int now = openDescriptors();
+    for (int i = 0; i < 500 && now != before; ++i) {
+        std::this_thread::sleep_for(10ms);
+        now = openDescriptors();
+    }
+    EXPECT_EQ(now, before);
+    EXPECT_EQ(server.sock.clientCount(), 0);
 }
 
 namespace {
