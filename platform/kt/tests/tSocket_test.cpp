@@ -309,7 +309,7 @@ TEST(tClientSocket, PeerCloseAndPeerResetGiveDisconnectAndError) {
         ASSERT_GE(peer, 0);
         ASSERT_EQ(::send(peer, "bye", 3, 0), 3);
         if (k.reset) {
-            std::this_thread::sleep_for(100ms);  // let the bytes be read first
+            ASSERT_TRUE(c.rec.waitForData(3));  // a reset throws away what was not read
             linger lg{1, 0};
             ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
         }
