@@ -53,6 +53,15 @@ void Session::installFd(int fd) {
     shut_ = false;
 }
 
+void Session::applySendBufferSize() {
+    const int bytes = sendBufferBytes.load();
+    if (bytes <= 0) return;
+    const int fd = acquireFd();
+    if (fd < 0) return;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    releaseFd();
+}
+
 int Session::acquireFd() {
     std::lock_guard<std::mutex> l(ioM_);
     if (fd_ < 0 || shut_) return -1;
@@ -191,7 +200,7 @@ void Session::stopFrom(bool onOwnThread) {
     cv.wait(l, [this] { return !inCallback; });
 }
 
-void tuneConnection(int fd, bool keepAlive, int sendBufferBytes) {
+void tuneConnection(int fd, bool keepAlive) {
     int one = 1;
     // Messages are written whole; waiting for more to fill a segment only adds latency.
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -202,7 +211,6 @@ void tuneConnection(int fd, bool keepAlive, int sendBufferBytes) {
         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
     }
-    if (sendBufferBytes > 0) ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
 }
 
 int socketError(int fd) {
@@ -238,7 +246,7 @@ int connectSession(Session& s) {
             result = errno;
             continue;
         }
-        tuneConnection(fd, s.keepAlive, s.sendBufferBytes);
+        tuneConnection(fd, s.keepAlive);
         int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
         int e = rc == 0 ? 0 : errno;
         while (e == EINPROGRESS || e == EINTR) {
@@ -261,6 +269,7 @@ int connectSession(Session& s) {
         if (e == 0) {
             ::freeaddrinfo(list);
             s.installFd(fd);
+            s.applySendBufferSize();
             return 0;
         }
         ::close(fd);

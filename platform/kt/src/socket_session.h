@@ -43,6 +43,7 @@ struct Session {
 
     // Descriptor handling.
     void installFd(int fd);
+    void applySendBufferSize();
     // Shuts the connection down at once and closes the descriptor when its
     // last user has let go.
     void closeFd();
@@ -77,13 +78,14 @@ struct Session {
     std::atomic<uint64_t> reads{0};
     std::atomic<bool> readPaused{false};
     std::atomic<bool> closeRequested{false};
+    // May be set while connecting: applied once the connection stands.
+    std::atomic<int> sendBufferBytes{0};
 
     // Connect parameters, fixed before the thread starts.
     std::string host;
     uint16_t port = 0;
     int connectTimeoutMs = 10000;
     bool keepAlive = false;
-    int sendBufferBytes = 0;
 
     std::mutex m;
     std::condition_variable cv;
@@ -105,7 +107,7 @@ private:
 };
 
 // Socket options every connection gets.
-void tuneConnection(int fd, bool keepAlive, int sendBufferBytes);
+void tuneConnection(int fd, bool keepAlive);
 // The pending error of a socket (SO_ERROR).
 int socketError(int fd);
 // getaddrinfo for TCP; on failure an errno-like code and a log line.

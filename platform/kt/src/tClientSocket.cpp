@@ -86,11 +86,11 @@ void tClientSocket::setSendBufferSize(int bytes) {
         sendBufferBytes_ = bytes;
         s = session_;
     }
-    if (!s || bytes <= 0) return;
-    const int fd = s->acquireFd();
-    if (fd < 0) return;
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
-    s->releaseFd();
+    if (!s) return;
+    // Either this finds the connection standing, or the connecting thread
+    // finds the new size once it stands.
+    s->sendBufferBytes.store(bytes);
+    s->applySendBufferSize();
 }
 
 void tClientSocket::setConnectTimeout(int ms) {
@@ -120,7 +120,7 @@ bool tClientSocket::startSession(bool keepAlive) {
     s->host = host_;
     s->port = port_;
     s->connectTimeoutMs = connectTimeoutMs_;
-    s->sendBufferBytes = sendBufferBytes_;
+    s->sendBufferBytes.store(sendBufferBytes_);
     s->keepAlive = keepAlive;
     s->handle = this;
     s->owner = owner_;

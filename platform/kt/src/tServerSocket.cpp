@@ -138,7 +138,7 @@ void ServerState::accept(int lfd) {
         }
         // Keep-alive drops a client that vanished without a word; broadcasts
         // would otherwise feed it until its buffers fill.
-        tuneConnection(fd, true, 0);
+        tuneConnection(fd, true);
         auto session = std::make_shared<Session>(true);
         session->waker = waker;
         session->installFd(fd);
