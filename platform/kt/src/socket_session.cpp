@@ -155,6 +155,8 @@ int Session::recv(void* buffer, int size) {
     do {
         n = ::recv(fd, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
+    // The kernel reports an error once: keep it for the error event.
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) readError.store(errno);
     releaseFd();
     return n < 0 ? 0 : static_cast<int>(n);
 }

@@ -78,6 +78,8 @@ struct Session {
     std::atomic<uint64_t> reads{0};
     std::atomic<bool> readPaused{false};
     std::atomic<bool> closeRequested{false};
+    // An error the owner's read took from the socket before the thread saw it.
+    std::atomic<int> readError{0};
     // May be set while connecting: applied once the connection stands.
     std::atomic<int> sendBufferBytes{0};
 
@@ -140,13 +142,16 @@ bool Session::service(short revents, Fire&& fire) {
             return true;
         }
         if (n < 0 && (e == EAGAIN || e == EWOULDBLOCK || e == EINTR)) return true;
-        if (n == 0) endEvent = SOCKET_EV_DISCONNECTED;
-        else {
+        if (n == 0) e = readError.load();
+        if (e == 0) {
+            endEvent = SOCKET_EV_DISCONNECTED;
+        } else {
             endEvent = SOCKET_EV_ERROR;
             endErr = e;
         }
     } else if (revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) {
-        const int e = socketError(fd);
+        int e = socketError(fd);
+        if (e == 0) e = readError.load();
         releaseFd();
         if (e != 0 || (revents & POLLERR)) {
             endEvent = SOCKET_EV_ERROR;
