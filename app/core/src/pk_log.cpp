@@ -35,8 +35,16 @@ pk_log::~pk_log() {
 }
 
 void pk_log::log(const char* format, va_list args) {
-    std::shared_lock<std::shared_mutex> l(instanceMutex);
-    if (pThis) pThis->log_(format, args);
+    // A line logged from inside the log itself (a base-layer diagnostic
+    // routed back here) would take the locks a second time: it is dropped.
+    static thread_local bool inside = false;
+    if (inside) return;
+    inside = true;
+    {
+        std::shared_lock<std::shared_mutex> l(instanceMutex);
+        if (pThis) pThis->log_(format, args);
+    }
+    inside = false;
 }
 
 void pk_log::log_(const char* format, va_list args) {

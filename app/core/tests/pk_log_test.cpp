@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/time.h>
 
 #include "core/dfi_ovra_log.h"
@@ -216,6 +218,28 @@ TEST(WebLogText, NothingCanEndTheJsonStringOrTheHtmlElement) {
         {"\xc3\xa4 stays", "\xc3\xa4 stays"},
     };
     for (const Case& c : cases) EXPECT_EQ(pk_log::webLogText(c.line), c.shown) << c.line;
+}
+
+TEST_F(LogTest, LinesOfManyThreadsArriveWhole) {
+    pk_log log(dir.path(), nullptr, nullptr);
+    testing::internal::CaptureStdout();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 50; ++i) logLine("thread %d line %d end", t, i);
+        });
+    threads.emplace_back([&log] {
+        for (int i = 0; i < 50; ++i) {
+            log.updateLogConfig(tLogConfig());
+            pk_log::getWebLog();
+        }
+    });
+    for (std::thread& th : threads) th.join();
+    testing::internal::GetCapturedStdout();
+    tStringList lines;
+    lines.separateString(read(dir.name("app_log_1.log")), "\r\n");
+    ASSERT_EQ(lines.size(), 200u);
+    for (const tString& line : lines) EXPECT_TRUE(line.endsWith(" end")) << line;
 }
 
 TEST_F(LogTest, AfterTheLogIsGoneLinesAreDropped) {

@@ -43,10 +43,10 @@ public:
     // The console form of one line: line ends become "__nl__", and nothing
     // in it can end the JSON string or the HTML element it is shown in.
     static tString webLogText(const tString& line);
-    // The measurement record as compact JSON text, keys in their fixed order.
-    tString measurementJson(const tstOvraLog& sample);
 
 private:
+    // The measurement record as compact JSON text, keys in their fixed order.
+    tString measurementJson(const tstOvraLog& sample);
     void addToWebLog(const tString& line, int64_t now);
 
     tCriticalSection webLogLock_{"log"};
