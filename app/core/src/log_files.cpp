@@ -47,8 +47,10 @@ tStringList tLogFiles::getPresentLogFilesAndRemoveInvalidLogFiles(const char* pr
 tString tLogFiles::getLogFile(const char* prefix, const tString& current, uint32_t fileSize,
                               uint8_t fileCount) const {
     if (!prefix) return tString();
+    // A count of 0 would delete every file as soon as it is written.
+    const unsigned count = fileCount ? fileCount : 1;
     const tString bare = current.fileName();
-    const tStringList present = getPresentLogFilesAndRemoveInvalidLogFiles(prefix, fileCount);
+    const tStringList present = getPresentLogFilesAndRemoveInvalidLogFiles(prefix, int(count));
     if (bare.empty()) {
         // After a start the family goes on in its newest file.
         tString newest;
@@ -70,7 +72,7 @@ tString tLogFiles::getLogFile(const char* prefix, const tString& current, uint32
     if (static_cast<uint64_t>(size) < fileSize) return path;
     const int number = getLogFileNumber(prefix, bare);
     unsigned next = number < 0 ? 2 : unsigned(number) + 1;
-    if (next > fileCount) next = 1;
+    if (next > count) next = 1;
     const tString nextPath = getLogFileName(prefix, next);
     if (tFileInfo::exists(nextPath.c_str())) tFile::removeFile(nextPath.c_str());
     return nextPath;

@@ -105,6 +105,10 @@ TEST_F(LogTest, AFullFileRotatesToTheNextNumberWhichIsEmptiedFirst) {
     }
     EXPECT_EQ(files.getLogFile(tLogFiles::TEXT, dir.name("app_log_9.log"), 10, 12), dir.name("app_log_1.log"))
         << "a current file that is gone";
+    dir.file("app_log_1.log", "a");
+    EXPECT_EQ(files.getLogFile(tLogFiles::TEXT, "app_log_1.log", 10, 0), dir.name("app_log_1.log"))
+        << "a count of 0 keeps one file";
+    EXPECT_TRUE(tFileInfo::exists(dir.name("app_log_1.log").c_str()));
 }
 
 TEST_F(LogTest, StrayFilesOfTheFamilyAreDeletedOthersKept) {

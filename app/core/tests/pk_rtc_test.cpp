@@ -2,6 +2,7 @@
 // processor's clock block.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -21,6 +22,19 @@ class RtcTest : public testing::Test {
 protected:
     RtcTest() : rtc(std::make_shared<Am335xRtc>()) {
         board.attachMemory(Am335xRtc::ADDRESS, Am335xRtc::LENGTH, rtc);
+        // Local time an hour off UTC: a clock read in local time shows.
+        const char* tz = std::getenv("TZ");
+        if (tz) savedTz = tz;
+        hadTz = tz != nullptr;
+        setenv("TZ", "CET-1", 1);
+        tzset();
+    }
+    ~RtcTest() override {
+        if (hadTz)
+            setenv("TZ", savedTz.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
     }
 
     // Fields seconds to year of a six-register time, as BCD.
@@ -44,6 +58,8 @@ protected:
     sim::Board board;
     std::shared_ptr<Am335xRtc> rtc;
     DfiLogCapture log;
+    std::string savedTz;
+    bool hadTz = false;
 };
 
 TEST(Bcd, BothWays) {

@@ -24,7 +24,8 @@ public:
     // file of the family is deleted.
     tStringList getPresentLogFilesAndRemoveInvalidLogFiles(const char* prefix, int maxCount) const;
     // The full path to write the next line of the family to, given the path
-    // chosen for its previous line (empty after start).
+    // chosen for its previous line (empty after start).  A fileCount of 0
+    // counts as 1.
     tString getLogFile(const char* prefix, const tString& current, uint32_t fileSize, uint8_t fileCount) const;
 
 private:
