@@ -2,6 +2,8 @@
 // description file in a temporary directory.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/hw_description.h"
 #include "core/tDeviceHardwareConfig.h"
 #include "dfi_log_capture.h"
@@ -137,6 +139,20 @@ TEST_F(HardwareTest, ListedDevicesKeepTheirRules) {
     ASSERT_TRUE(hw.getKnownDevice(2, d));
     EXPECT_EQ(d.usage(), "radio") << "vid 0x10000 is 0 in its low 16 bits";
     EXPECT_FALSE(hw.getKnownDevice(3, d));
+}
+
+TEST_F(HardwareTest, LookupsWhileAnotherThreadRescans) {
+    tDeviceHardwareConfig hw(file, usb);
+    std::thread rescans([&hw] {
+        for (int i = 0; i < 20; ++i) hw.refresh();
+    });
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(hw.getDeviceName("modem", 5, ""), "ttyUSB0");
+        tUsbDevice d;
+        ASSERT_TRUE(hw.get(1, d));
+        ASSERT_EQ(d.getDevPath(0), "ttyUSB2");
+    }
+    rescans.join();
 }
 
 TEST_F(HardwareTest, VolumeFactors) {

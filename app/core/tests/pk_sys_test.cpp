@@ -108,6 +108,12 @@ TEST_F(SysTest, ReadLinkIsTheSystemCall) {
 bool clockAccepts(unsigned) { return true; }
 bool clockRefuses(unsigned) { return false; }
 
+TEST_F(SysTest, SyncDirectory) {
+    EXPECT_EQ(pk_sys::sync_directory(dir.path().c_str()), 0);
+    EXPECT_EQ(pk_sys::sync_directory(dir.name("missing").c_str()), -1);
+    EXPECT_EQ(pk_sys::sync_directory(nullptr), -1);
+}
+
 TEST_F(SysTest, SettingTheClockWritesRtc1OnlyWhenItExists) {
     pk_sys sys(dir.path());
     pk_sys::setClockSetter(&clockAccepts);
