@@ -7,6 +7,7 @@
 #include "dabsim/receiver.h"
 #include "hw_access.h"
 #include "kt/tTime.h"
+#include "sim/board.h"
 
 namespace {
 
@@ -22,16 +23,16 @@ cyusb::BridgeIdentity identity(uint16_t vid, uint16_t pid, std::vector<uint8_t> 
 
 TEST(CySerial, OpensTheSpiInterfaceOfTheBoardsBridgeOnly) {
     DabLogLines log;
-    cyusb::SimulatedUsb usb;
+    sim::Board usb;
     auto chip = std::make_shared<dabsim::Receiver>();
     auto foreign = std::make_shared<cyusb::SimulatedBridge>(identity(0x04B4, 0x000A, {CY_TYPE_SPI}), chip);
     auto noSpi = std::make_shared<cyusb::SimulatedBridge>(
         identity(cCySerial::kVendorId, cCySerial::kProductId, {CY_TYPE_UART, CY_TYPE_I2C}), chip);
     auto board = std::make_shared<cyusb::SimulatedBridge>(
         identity(cCySerial::kVendorId, cCySerial::kProductId, {CY_TYPE_UART, CY_TYPE_SPI}), chip);
-    usb.attach(foreign);
-    usb.attach(noSpi);
-    usb.attach(board);
+    usb.attachUsb(foreign);
+    usb.attachUsb(noSpi);
+    usb.attachUsb(board);
 
     cCySerial serial;
     ASSERT_EQ(serial.PortOpen(), CY_SUCCESS);
@@ -52,10 +53,10 @@ TEST(CySerial, OpeningWithoutTheBoardsBridgeFails) {
     } cases[] = {{"no bridge at all", false, false}, {"only a foreign bridge", true, false},
                  {"listing fails", true, true}};
     for (const Case& c : cases) {
-        cyusb::SimulatedUsb usb;
+        sim::Board usb;
         if (c.attach)
-            usb.attach(std::make_shared<cyusb::SimulatedBridge>(identity(0x1234, 0x5678, {CY_TYPE_SPI}), nullptr));
-        usb.setListFailure(c.listFails);
+            usb.attachUsb(std::make_shared<cyusb::SimulatedBridge>(identity(0x1234, 0x5678, {CY_TYPE_SPI}), nullptr));
+        usb.setUsbFailure(c.listFails);
         cHw_Access hw;
         EXPECT_FALSE(hw.openPort()) << c.name;
         EXPECT_FALSE(hw.portIsOpen()) << c.name;
@@ -64,7 +65,7 @@ TEST(CySerial, OpeningWithoutTheBoardsBridgeFails) {
 
 TEST_F(ChipTest, ReadOnAClosedPortAnswersNotOpenAndLeavesTheErrorCount) {
     cCySerial& serial = api->hw()->serial();
-    board.bridge().failTransfers(3);
+    bridge().failTransfers(3);
     uint8_t byte = 0;
     for (int i = 0; i < 3; ++i) EXPECT_NE(api->hw()->readReply(1, &byte), SUCCESS);
     EXPECT_EQ(serial.errorCount(), 3u);
@@ -80,20 +81,20 @@ TEST_F(ChipTest, PortClosesItselfAfterMoreThanAHundredFailedTransfersInARow) {
     boot();
     cCySerial& serial = api->hw()->serial();
     uint8_t byte = 0;
-    board.bridge().failTransfers(50);
+    bridge().failTransfers(50);
     for (int i = 0; i < 50; ++i) api->hw()->readReply(1, &byte);
     ASSERT_EQ(api->hw()->readReply(1, &byte), SUCCESS);  // a success ends the streak
     EXPECT_EQ(serial.errorCount(), 0u);
 
-    board.bridge().failTransfers(1000);
+    bridge().failTransfers(1000);
     for (int i = 0; i < 101; ++i) EXPECT_EQ(api->hw()->readReply(1, &byte), TIMEOUT);
     EXPECT_TRUE(api->hw()->portIsOpen());
     EXPECT_EQ(api->hw()->readReply(1, &byte), TIMEOUT);  // the 102nd failure in a row
     EXPECT_FALSE(api->hw()->portIsOpen());
-    EXPECT_EQ(board.bridge().openHandles(), 0u);
+    EXPECT_EQ(bridge().openHandles(), 0u);
     EXPECT_EQ(api->get_part_info__command(), COMMAND_ERROR);
 
-    board.bridge().failTransfers(0);
+    bridge().failTransfers(0);
     ASSERT_TRUE(api->hw()->openPort());
     _get_part_info__data info{};
     EXPECT_EQ(api->getPartinfo(&info), SUCCESS);
@@ -129,7 +130,7 @@ TEST_F(ChipTest, CtsNeverComingTimesOutAfterTwoSecondsWithoutSpinning) {
 }
 
 TEST_F(ChipTest, CtsPollOnAFailingBridgeGivesACommandError) {
-    board.bridge().failTransfers(1);
+    bridge().failTransfers(1);
     EXPECT_EQ(api->load_init__command(), COMMAND_ERROR);
     EXPECT_TRUE(logLines.contains("hw access: check_CTS readReply failed"));
     EXPECT_TRUE(chip().commands().empty());

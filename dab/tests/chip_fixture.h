@@ -1,5 +1,5 @@
 #pragma once
-// A command layer opened on the simulated receiver board, with a manual
+// A command layer opened on the receiver board of the simulated board, with a manual
 // clock (waits pass at once) and the library log collected.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "dab_log.h"
 #include "dabsim/receiver_board.h"
 #include "kt/clock.h"
+#include "sim/board.h"
 
 // The library log's lines while it lives.
 class DabLogLines {
@@ -56,7 +57,8 @@ protected:
         api = std::make_unique<cApi_Command>(std::move(hw));
     }
 
-    dabsim::Receiver& chip() { return board.receiver(); }
+    dabsim::Receiver& chip() { return *board.receiver; }
+    cyusb::SimulatedBridge& bridge() { return *board.bridge; }
     std::vector<uint8_t> lastSent() {
         auto all = chip().commands();
         return all.empty() ? std::vector<uint8_t>() : all.back();
@@ -83,6 +85,7 @@ protected:
 
     kt::ScopedManualClock clock;
     DabLogLines logLines;
-    dabsim::ReceiverBoard board{cCySerial::kVendorId, cCySerial::kProductId};
+    sim::Board simBoard;
+    dabsim::ReceiverBoard board = dabsim::attachReceiverBoard(simBoard, cCySerial::kVendorId, cCySerial::kProductId);
     std::unique_ptr<cApi_Command> api;
 };

@@ -101,10 +101,10 @@ TEST_F(ChipTest, CommandBytesOfTheCombinedOperations) {
 
 TEST_F(ChipTest, OversizedLoadsAreRefusedWithoutATransfer) {
     std::vector<uint8_t> big(cApi_Command::kMaxHostLoad + 1, 0xAA);
-    const uint64_t before = board.bridge().transfers();
+    const uint64_t before = bridge().transfers();
     EXPECT_EQ(api->host_load__command(big.size(), big.data()), INVALID_INPUT);
     EXPECT_EQ(api->host_to_flash_write__command(cApi_Command::kMaxFlashWrite + 1, big.data()), INVALID_INPUT);
-    EXPECT_EQ(board.bridge().transfers(), before);
+    EXPECT_EQ(bridge().transfers(), before);
 
     EXPECT_EQ(api->host_load__command(cApi_Command::kMaxHostLoad, big.data()), SUCCESS);
     EXPECT_EQ(lastSent().size(), 4 + cApi_Command::kMaxHostLoad);

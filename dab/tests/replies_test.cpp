@@ -54,14 +54,14 @@ TEST_F(ChipTest, ReplyAfterAnotherCommandOrNoneIsRefusedWithoutATransfer) {
     _get_sys_state__data state{};
     cApi_Command fresh(std::make_unique<cHw_Access>());
     ASSERT_TRUE(fresh.hw()->openPort());
-    uint64_t before = board.bridge().transfers();
+    uint64_t before = bridge().transfers();
     EXPECT_EQ(fresh.get_part_info__reply(&info), COMMAND_ERROR);
-    EXPECT_EQ(board.bridge().transfers(), before);
+    EXPECT_EQ(bridge().transfers(), before);
 
     ASSERT_EQ(api->get_sys_state__command(), SUCCESS);
-    before = board.bridge().transfers();
+    before = bridge().transfers();
     EXPECT_EQ(api->get_part_info__reply(&info), COMMAND_ERROR);
-    EXPECT_EQ(board.bridge().transfers(), before);
+    EXPECT_EQ(bridge().transfers(), before);
     EXPECT_EQ(api->get_sys_state__reply(&state), SUCCESS);
     EXPECT_EQ(state.IMAGE, 2);
 }
@@ -70,7 +70,7 @@ TEST_F(ChipTest, AFailedCommandLeavesNoReplyToRead) {
     boot();
     _get_part_info__data info{};
     ASSERT_EQ(api->get_part_info__command(), SUCCESS);
-    board.bridge().failTransfers(1);
+    bridge().failTransfers(1);
     EXPECT_EQ(api->get_sys_state__command(), COMMAND_ERROR);
     EXPECT_EQ(api->get_part_info__reply(&info), COMMAND_ERROR);
 }
@@ -274,9 +274,9 @@ TEST_F(ChipTest, ComponentInformationReReadFailure) {
     tuneTo(ensemble());
     ASSERT_EQ(api->dab_get_component_info__command(0xE0D01234, 0x4012), SUCCESS);
     _dab_get_component_info__data info{};
-    board.bridge().failTransfers(1, 1);  // the first read works, the re-read for the entry's data fails
+    bridge().failTransfers(1, 1);  // the first read works, the re-read for the entry's data fails
     EXPECT_EQ(api->dab_get_component_info__reply(&info), 33);
-    board.bridge().failTransfers(1);
+    bridge().failTransfers(1);
     EXPECT_EQ(api->dab_get_component_info__reply(&info), COMMAND_ERROR);
     EXPECT_EQ(api->dab_get_component_info__reply(&info), SUCCESS);
     EXPECT_EQ(info.NUM_ENTRIES, 2);
@@ -351,18 +351,18 @@ TEST_F(ChipTest, FailedReadsOfTheSimpleReplies) {
     tuneTo(ensemble());
     int16_t rssi = 55;
     ASSERT_EQ(api->test_get_rssi__command(), SUCCESS);
-    board.bridge().failTransfers(1);
+    bridge().failTransfers(1);
     EXPECT_EQ(api->test_get_rssi__reply(&rssi), COMMAND_ERROR);
     EXPECT_EQ(rssi, 0);
 
     _dab_get_audio_info__data audio{};
     ASSERT_EQ(api->dab_get_audio_info__command(), SUCCESS);
-    board.bridge().failTransfers(1);
+    bridge().failTransfers(1);
     EXPECT_EQ(api->dab_get_audio_info__reply(&audio), TIMEOUT);
 
     uint8_t storage[8];
     memset(storage, 0xEE, sizeof storage);
-    board.bridge().failTransfers(1);  // the command cannot go out
+    bridge().failTransfers(1);  // the command cannot go out
     chip().clearCommands();
     ASSERT_EQ(api->read_storage(0, sizeof storage, storage), COMMAND_ERROR);
     EXPECT_EQ(std::vector<uint8_t>(storage, storage + 8), std::vector<uint8_t>(8, 0));

@@ -2,8 +2,8 @@
 // Our declarations of the calls of the Cypress USB-serial bridge library that
 // the DAB receiver uses: library set-up, the device list, opening one
 // interface and full-duplex SPI transfers.  Every status other than
-// CY_SUCCESS is a failure.  Devices are the machine's bridges, or simulated
-// ones while a cyusb::SimulatedUsb exists (cyusb_sim.h).
+// CY_SUCCESS is a failure.  Devices are the machine's bridges, or the
+// simulated ones (cyusb_sim.h) while the process runs on the simulated board.
 #include <stdint.h>
 
 #ifdef __cplusplus

@@ -1,7 +1,8 @@
 #pragma once
-// Simulated USB-serial bridges for the bridge library (cyusb.h).  While a
-// SimulatedUsb exists, the device list shows its bridges instead of the
-// machine's; each bridge passes its SPI transactions to the device wired to
+// Simulated USB-serial bridges for the bridge library (cyusb.h).  A bridge
+// is attached to the simulated board's USB (sim::Board::attachUsb); while the
+// process runs on the board the device list shows its bridges instead of the
+// machine's.  Each bridge passes its SPI transactions to the device wired to
 // it, so the real driver code above the library runs unchanged in tests.
 #include <cstddef>
 #include <cstdint>
@@ -11,19 +12,9 @@
 #include <vector>
 
 #include "cyusb.h"
+#include "sim/devices.h"
 
 namespace cyusb {
-
-// A device on a bridge's SPI bus.  Calls come with the bridge library's lock
-// held: a device must not call back into the library.
-class SpiTarget {
-public:
-    virtual ~SpiTarget() = default;
-    virtual void select(bool selected) = 0;
-    // length bytes in wire order (tx null: zeros); rx, when given, receives
-    // the bytes sent back.
-    virtual void exchange(const uint8_t* tx, uint8_t* rx, size_t length) = 0;
-};
 
 struct BridgeIdentity {
     uint16_t vid = 0x04B4;
@@ -35,18 +26,20 @@ struct BridgeIdentity {
     std::vector<uint8_t> interfaceTypes = {CY_TYPE_SPI};
 };
 
-class SimulatedBridge {
+class SimulatedBridge : public sim::UsbDevice {
 public:
-    SimulatedBridge(BridgeIdentity identity, std::shared_ptr<SpiTarget> spi);
+    // spi: the device on the SPI bus of the bridge's SPI interfaces (may be null).
+    SimulatedBridge(BridgeIdentity identity, std::shared_ptr<sim::SpiSlave> spi);
 
     const BridgeIdentity& identity() const { return identity_; }
+    std::string serial() const override { return identity_.serial; }
+    // Off the bus: not listed, opening fails and open handles fail transfers.
+    bool connected() const override;
+    void setConnected(bool connected);
 
     // count transfers fail with CY_ERROR_IO without reaching the bus, after
     // the next `after` ones went through.
     void failTransfers(unsigned count, unsigned after = 0);
-    // Off the bus: not listed, opening fails and open handles fail transfers.
-    void setConnected(bool connected);
-    bool connected() const;
 
     uint64_t transfers() const;  // transactions that reached the bus
     unsigned openHandles() const;
@@ -57,35 +50,13 @@ public:
 
 private:
     BridgeIdentity identity_;
-    std::shared_ptr<SpiTarget> spi_;
+    std::shared_ptr<sim::SpiSlave> spi_;
     mutable std::mutex m_;
     unsigned failing_ = 0;
     unsigned failAfter_ = 0;
     bool connected_ = true;
     uint64_t transfers_ = 0;
     unsigned open_ = 0;
-};
-
-// The simulated USB of the process while it lives; one at a time.
-class SimulatedUsb {
-public:
-    SimulatedUsb();
-    ~SimulatedUsb();
-    SimulatedUsb(const SimulatedUsb&) = delete;
-    SimulatedUsb& operator=(const SimulatedUsb&) = delete;
-
-    // Listed in the order of attaching.
-    void attach(std::shared_ptr<SimulatedBridge> bridge);
-    // While set, taking the device list fails (a host controller fault).
-    void setListFailure(bool failing);
-
-    std::vector<std::shared_ptr<SimulatedBridge>> bridges() const;
-    bool listFailure() const;
-
-private:
-    mutable std::mutex m_;
-    std::vector<std::shared_ptr<SimulatedBridge>> bridges_;
-    bool listFailure_ = false;
 };
 
 } // namespace cyusb

@@ -1,5 +1,5 @@
 // The bridge library calls: the device list, handle bookkeeping and the
-// dispatch of transfers to simulated bridges.  Bridges on the machine are
+// dispatch of transfers to the simulated bridges of the simulated board.  Bridges on the machine are
 // listed, but this build carries no transfer driver for them: opening one
 // fails with one log line per device and interface.
 #include "cyusb.h"
@@ -12,6 +12,7 @@
 
 #include "kt/log.h"
 #include "machine_bridges.h"
+#include "sim/routes.h"
 
 namespace cyusb {
 namespace {
@@ -29,7 +30,6 @@ struct Handle {
 struct State {
     std::mutex m;
     bool initialised = false;
-    SimulatedUsb* usb = nullptr;
     std::vector<Entry> devices;  // as of the last CyGetListofDevices
     std::set<Handle*> handles;
     std::set<std::pair<std::string, uint8_t>> reported;  // real interfaces refused so far
@@ -65,41 +65,6 @@ CY_DEVICE_INFO infoOf(const SimulatedBridge& bridge) {
 
 } // namespace
 
-SimulatedUsb::SimulatedUsb() {
-    State& s = state();
-    std::lock_guard<std::mutex> l(s.m);
-    s.usb = this;
-    s.devices.clear();
-}
-
-SimulatedUsb::~SimulatedUsb() {
-    State& s = state();
-    std::lock_guard<std::mutex> l(s.m);
-    if (s.usb == this) s.usb = nullptr;
-    s.devices.clear();
-}
-
-void SimulatedUsb::attach(std::shared_ptr<SimulatedBridge> bridge) {
-    if (!bridge) return;
-    std::lock_guard<std::mutex> l(m_);
-    bridges_.push_back(std::move(bridge));
-}
-
-void SimulatedUsb::setListFailure(bool failing) {
-    std::lock_guard<std::mutex> l(m_);
-    listFailure_ = failing;
-}
-
-std::vector<std::shared_ptr<SimulatedBridge>> SimulatedUsb::bridges() const {
-    std::lock_guard<std::mutex> l(m_);
-    return bridges_;
-}
-
-bool SimulatedUsb::listFailure() const {
-    std::lock_guard<std::mutex> l(m_);
-    return listFailure_;
-}
-
 } // namespace cyusb
 
 using namespace cyusb;
@@ -129,10 +94,13 @@ CY_RETURN_STATUS CyGetListofDevices(uint8_t* numDevices) {
     std::lock_guard<std::mutex> l(s.m);
     if (!s.initialised) return CY_ERROR_NOT_INITIALISED;
     std::vector<Entry> devices;
-    if (s.usb) {
-        if (s.usb->listFailure()) return CY_ERROR_IO;
-        for (auto& bridge : s.usb->bridges())
-            if (bridge->connected()) devices.push_back({infoOf(*bridge), bridge});
+    std::vector<std::shared_ptr<sim::UsbDevice>> usb;
+    bool failed = false;
+    if (sim::usbDevices(&usb, &failed)) {
+        if (failed) return CY_ERROR_IO;
+        for (auto& device : usb)
+            if (auto bridge = std::dynamic_pointer_cast<SimulatedBridge>(device))
+                devices.push_back({infoOf(*bridge), bridge});
     } else {
         for (const CY_DEVICE_INFO& info : machineBridges()) devices.push_back({info, nullptr});
     }

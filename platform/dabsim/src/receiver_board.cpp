@@ -1,8 +1,10 @@
 #include "dabsim/receiver_board.h"
 
+#include "sim/board.h"
+
 namespace dabsim {
 
-ReceiverBoard::ReceiverBoard(uint16_t vid, uint16_t pid) : receiver_(std::make_shared<Receiver>()) {
+ReceiverBoard attachReceiverBoard(sim::Board& board, uint16_t vid, uint16_t pid) {
     cyusb::BridgeIdentity id;
     id.vid = vid;
     id.pid = pid;
@@ -10,8 +12,11 @@ ReceiverBoard::ReceiverBoard(uint16_t vid, uint16_t pid) : receiver_(std::make_s
     id.serial = "DAB0001";
     // The bridge's first serial block drives the chip; the second is unused.
     id.interfaceTypes = {CY_TYPE_SPI, CY_TYPE_DISABLED};
-    bridge_ = std::make_shared<cyusb::SimulatedBridge>(id, receiver_);
-    usb_.attach(bridge_);
+    ReceiverBoard rb;
+    rb.receiver = std::make_shared<Receiver>();
+    rb.bridge = std::make_shared<cyusb::SimulatedBridge>(id, rb.receiver);
+    board.attachUsb(rb.bridge);
+    return rb;
 }
 
 } // namespace dabsim

@@ -24,16 +24,16 @@
 #include <optional>
 #include <vector>
 
-#include "cyusb_sim.h"
 #include "dabsim/script.h"
+#include "sim/devices.h"
 
 namespace dabsim {
 
-class Receiver : public cyusb::SpiTarget {
+class Receiver : public sim::SpiSlave {
 public:
     Receiver();
 
-    // cyusb::SpiTarget
+    // sim::SpiSlave
     void select(bool selected) override;
     void exchange(const uint8_t* tx, uint8_t* rx, size_t length) override;
 

@@ -1,29 +1,26 @@
 #pragma once
-// The simulated receiver board: a USB-serial bridge with the receiver chip
-// on its SPI bus, on the simulated USB of the process.  Tests and demos
-// create one and drive the real receiver library against it.
+// The receiver board on the simulated board's USB: a USB-serial bridge with
+// the receiver chip on its SPI bus.  Tests and demos attach one and drive the
+// real receiver library against it.
 #include <cstdint>
 #include <memory>
 
 #include "cyusb_sim.h"
 #include "dabsim/receiver.h"
 
+namespace sim {
+class Board;
+}
+
 namespace dabsim {
 
-class ReceiverBoard {
-public:
-    // The bridge answers with the given USB identity (the receiver library
-    // looks for its board's pair).
-    ReceiverBoard(uint16_t vid, uint16_t pid);
-
-    Receiver& receiver() { return *receiver_; }
-    cyusb::SimulatedBridge& bridge() { return *bridge_; }
-    cyusb::SimulatedUsb& usb() { return usb_; }
-
-private:
-    cyusb::SimulatedUsb usb_;
-    std::shared_ptr<Receiver> receiver_;
-    std::shared_ptr<cyusb::SimulatedBridge> bridge_;
+struct ReceiverBoard {
+    std::shared_ptr<Receiver> receiver;
+    std::shared_ptr<cyusb::SimulatedBridge> bridge;
 };
+
+// Attaches the receiver board; its bridge answers with the given USB identity
+// (the receiver library looks for its board's pair).
+ReceiverBoard attachReceiverBoard(sim::Board& board, uint16_t vid, uint16_t pid);
 
 } // namespace dabsim

@@ -7,7 +7,7 @@
 
 namespace cyusb {
 
-SimulatedBridge::SimulatedBridge(BridgeIdentity identity, std::shared_ptr<SpiTarget> spi)
+SimulatedBridge::SimulatedBridge(BridgeIdentity identity, std::shared_ptr<sim::SpiSlave> spi)
     : identity_(std::move(identity)), spi_(std::move(spi)) {
     if (identity_.interfaceTypes.size() > CY_MAX_INTERFACES) identity_.interfaceTypes.resize(CY_MAX_INTERFACES);
 }
