@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "chip_fixture.h"
 #include "dab_log.h"
@@ -93,4 +95,18 @@ TEST(DabLog, HexDumpOfNoOrNegativeLength) {
     hexDump(nullptr, "", 0);
     hexDump__("t", "", -5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "  ZERO LENGTH\r\nt:\r\n  NEGATIVE LENGTH: -5\r\n");
+}
+
+TEST(DabLog, ThreadsLogWholeLinesEach) {
+    DabLogLines lines;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) dab_log::print(dab_log::LOG_INFO, "thread %d line %03d", t, i);
+        });
+    for (int i = 0; i < 50; ++i) lines.log().setLevel(i % 2 ? dab_log::LOG_MAX : dab_log::LOG_INFO);
+    for (std::thread& th : threads) th.join();
+    const std::vector<std::string> all = lines.lines();
+    ASSERT_EQ(all.size(), 800u);
+    for (const std::string& line : all) EXPECT_EQ(line.size(), std::string("INFO : thread 0 line 000").size()) << line;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "chip_fixture.h"
 
@@ -369,4 +370,33 @@ TEST_F(ChipTest, FailedReadsOfTheSimpleReplies) {
     std::vector<uint8_t> tooLong(cApi_Command::kMaxStorageRead + 1, 0xEE);
     EXPECT_EQ(api->read_storage(0, tooLong.size(), tooLong.data()), INVALID_INPUT);
     EXPECT_EQ(tooLong, std::vector<uint8_t>(tooLong.size(), 0));
+}
+
+TEST_F(ChipTest, DataScriptedWhileTheLayerReadsArrivesInOrder) {
+    boot();
+    tuneTo(ensemble());
+    ASSERT_EQ(api->start_digital_service__command(0, 0xE0D01234, 0x4012), SUCCESS);
+    constexpr int kBlocks = 100;
+    std::thread script([this] {
+        for (int i = 0; i < kBlocks; ++i) {
+            dabsim::DataBlock block;
+            block.segment = uint16_t(i);
+            block.payload.assign(size_t(i % 7 + 1), uint8_t(i));
+            chip().queueData(block);
+        }
+    });
+    int next = 0;
+    for (int polls = 0; next < kBlocks && polls < 100000; ++polls) {
+        _status_bits status{};
+        ASSERT_EQ(api->read_status(&status), SUCCESS);
+        if (!status.DSRVINT) continue;
+        _get_digital_service_data__data data{};
+        ASSERT_EQ(api->getDigitalServiceData(false, true, &data), SUCCESS);
+        ASSERT_EQ(data.SEG_NUM, next);
+        ASSERT_EQ(data.BYTE_COUNT, next % 7 + 1);
+        EXPECT_EQ(data.payload[0], uint8_t(next));
+        ++next;
+    }
+    script.join();
+    EXPECT_EQ(next, kBlocks);
 }
