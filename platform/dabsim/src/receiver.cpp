@@ -214,9 +214,4 @@ uint64_t Receiver::statusReads() const {
     return statusReads_;
 }
 
-std::vector<uint8_t> Receiver::powerUpBytes() const {
-    std::lock_guard<std::mutex> l(m_);
-    return powerUp_;
-}
-
 } // namespace dabsim

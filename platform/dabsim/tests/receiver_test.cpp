@@ -95,6 +95,23 @@ TEST_F(ReceiverTest, TuneCompletesAfterTheScriptedStatusReadsAndAcquires) {
     EXPECT_EQ(read(6)[5] & 0x05, 0x05);
     EXPECT_EQ(status0(), CTS);
     EXPECT_EQ(chip.tunedIndex(), 0);
+    EXPECT_EQ(chip.frequencyList(), std::vector<uint32_t>{178352});
+
+    chip.removeEnsemble(178352);  // the transmitter goes off the air
+    send({0xB2, 0});
+    EXPECT_EQ(read(6)[5] & 0x05, 0);
+}
+
+TEST_F(ReceiverTest, KeepsPropertiesAndTheirWriteOrder) {
+    boot();
+    send({0x13, 0, 0x00, 0xB3, 0xC1, 0x00});
+    send({0x13, 0, 0x00, 0x81, 0x01, 0x00});
+    send({0x13, 0, 0x00, 0xB3, 0xC2, 0x00});
+    EXPECT_EQ(chip.propertyWrites(),
+              (std::vector<std::pair<uint16_t, uint16_t>>{{0xB300, 0xC1}, {0x8100, 1}, {0xB300, 0xC2}}));
+    EXPECT_EQ(chip.properties(), (std::map<uint16_t, uint16_t>{{0x8100, 1}, {0xB300, 0xC2}}));
+    send({0x14, 1, 0x00, 0xB3});
+    EXPECT_EQ(read(6)[4], 0xC2);
 }
 
 TEST_F(ReceiverTest, EventsAreReportedUntilAcknowledged) {

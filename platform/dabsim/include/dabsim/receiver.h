@@ -77,9 +77,6 @@ public:
     int tunedIndex() const;  // -1 when not tuned
     uint64_t statusReads() const;
 
-    // Power-up arguments as POWER_UP brought them (16 command bytes).
-    std::vector<uint8_t> powerUpBytes() const;
-
 private:
     static constexpr size_t kMaxPayload = 32772;
 
