@@ -135,3 +135,28 @@ TEST_F(ChipTest, CtsPollOnAFailingBridgeGivesACommandError) {
     EXPECT_TRUE(logLines.contains("hw access: check_CTS readReply failed"));
     EXPECT_TRUE(chip().commands().empty());
 }
+
+namespace {
+
+// A millisecond clock that goes back by a minute after its first reading.
+class ClockGoingBack : public kt::Clock {
+public:
+    int64_t monotonicMs() override { return readings_++ == 0 ? 100000 : 40000; }
+    int64_t wallSeconds() override { return 0; }
+    void sleepMs(int64_t) override {}
+
+private:
+    int readings_ = 0;
+};
+
+} // namespace
+
+TEST_F(ChipTest, CtsPollingEndsWhenTheClockGoesBack) {
+    chip().withholdCtsForever(true);
+    ClockGoingBack back;
+    kt::setClock(&back);
+    const int result = api->hw()->check_CTS(2000);
+    kt::setClock(&*clock);
+    EXPECT_EQ(result, COMMAND_ERROR);
+    EXPECT_TRUE(logLines.contains("hw access: check_CTS timer overflow"));
+}

@@ -39,7 +39,7 @@ dabsim::Ensemble ensemble() {
     c.charset = 15;
     c.label = "Journal";
     c.abbreviationMask = 0x00F0;
-    c.userApplications = {{0x44A, {0xAA, 0xBB, 0xCC}}, {0x002, {0x01, 0x02}}};
+    c.userApplications = {{0x44A, {0xAA, 0xBB, 0xCC}}, {0x002, {0x01, 0x02}}, {0x007, {0x09}}};
     news.components.push_back(c);
     e.services.push_back(news);
     return e;
@@ -245,13 +245,16 @@ TEST_F(ChipTest, ComponentInformationWithPaddedEntries) {
     EXPECT_EQ(info.CHARSET, 15);
     EXPECT_EQ(label(info.label), std::string("Journal") + std::string(9, ' '));
     EXPECT_EQ(info.CHAR_ABBREV, 0x00F0);
-    ASSERT_EQ(info.NUM_ENTRIES, 2);
+    ASSERT_EQ(info.NUM_ENTRIES, 3);
     EXPECT_EQ(info.entries[0].type, 0x44A);  // odd length: no pad byte
     ASSERT_EQ(info.entries[0].dataLength, 3);
     EXPECT_EQ(std::vector<uint8_t>(info.entries[0].data, info.entries[0].data + 3), (std::vector<uint8_t>{0xAA, 0xBB, 0xCC}));
     EXPECT_EQ(info.entries[1].type, 0x002);  // after the odd entry directly
     ASSERT_EQ(info.entries[1].dataLength, 2);
     EXPECT_EQ(info.entries[1].data[1], 0x02);
+    EXPECT_EQ(info.entries[2].type, 0x007);  // after the even entry's pad byte
+    ASSERT_EQ(info.entries[2].dataLength, 1);
+    EXPECT_EQ(info.entries[2].data[0], 0x09);
 }
 
 TEST_F(ChipTest, ComponentInformationKeepsAtMostSixteenEntries) {
@@ -280,7 +283,7 @@ TEST_F(ChipTest, ComponentInformationReReadFailure) {
     bridge().failTransfers(1);
     EXPECT_EQ(api->dab_get_component_info__reply(&info), COMMAND_ERROR);
     EXPECT_EQ(api->dab_get_component_info__reply(&info), SUCCESS);
-    EXPECT_EQ(info.NUM_ENTRIES, 2);
+    EXPECT_EQ(info.NUM_ENTRIES, 3);
 }
 
 TEST_F(ChipTest, ServiceDataTimeAudioAndBer) {
