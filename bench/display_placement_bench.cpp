@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "core/tDisplayConfig.h"
-#include "kt/log.h"
+#include "core/dfi_ovra_log.h"
 #include "outside_tool.h"
 
 namespace {
@@ -20,7 +20,7 @@ namespace {
 using bench::Clock;
 using bench::msSince;
 
-void dropLine(const char*) {}
+void dropLine(const char*, va_list) {}
 
 tDisplayUnitArray displayOf(int variant) {
     if (variant == 0) {
@@ -39,7 +39,7 @@ tDisplayUnitArray displayOf(int variant) {
 }
 
 void BM_ArrayVsSinglePanelRoad(benchmark::State& state) {
-    kt::setLogSink(dropLine);  // one dither line per placement
+    dfi_ovra_log_init(dropLine);  // one dither line per placement
     tImage picture;
     bench::makePicture(picture, 2560, 1440);
     tDisplayUnitArray array = displayOf(int(state.range(0)));
@@ -70,7 +70,7 @@ void BM_ArrayVsSinglePanelRoad(benchmark::State& state) {
         bestSingle = std::min(bestSingle, msSince(t0));
         benchmark::DoNotOptimize(single.pixels());
     }
-    kt::setLogSink(nullptr);
+    dfi_ovra_log_init(nullptr);
     state.counters["array_ms"] = bestArray;
     state.counters["single_ms"] = bestSingle;
     state.counters["ratio"] = bestArray / bestSingle;

@@ -5,23 +5,11 @@
 // over).  A part keeps its pixel buffer from one placement to the next as
 // long as its size stays.
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
+#include "core/dfi_ovra_log.h"
 #include "core/tDisplayUnitArray.h"
-#include "kt/log.h"
 
 namespace {
-
-// The one way placement lines reach the program's log.
-__attribute__((format(printf, 1, 2))) void placementLog(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    kt::logf("%s", text);
-}
 
 void ditherWork(tImage& work, tePkColorDepth depth, tePkDitherAlgorithm algorithm) {
     const bool blackWhite = depth == PK_COLOR_DEPTH_1BIT;
@@ -29,25 +17,25 @@ void ditherWork(tImage& work, tePkColorDepth depth, tePkDitherAlgorithm algorith
     switch (algorithm) {
         case PK_DITHER_ATKINSON:
             if (!blackWhite && !grey16) return;
-            placementLog(blackWhite ? "dua : dither (atk 1)" : "dua : dither (atk 4)");
+            dfi_ovra_log(blackWhite ? "dua : dither (atk 1)" : "dua : dither (atk 4)");
             work.ditherAtkinson(blackWhite ? tImage::LEVEL_BLACK_WHITE : tImage::LEVEL_GREY16);
             return;
         case PK_DITHER_RIEMERSMA:
             if (!blackWhite && !grey16) return;
-            placementLog(blackWhite ? "dua : dither (rim 1)" : "dua : dither (rim 4)");
+            dfi_ovra_log(blackWhite ? "dua : dither (rim 1)" : "dua : dither (rim 4)");
             work.ditherRimersma(blackWhite ? tImage::LEVEL_BLACK_WHITE : tImage::LEVEL_GREY16);
             return;
         // The remaining algorithms know black and white only, whatever the depth.
         case PK_DITHER_FLOYD_STEINBERG:
-            placementLog("dua : dither (fs 1)");
+            dfi_ovra_log("dua : dither (fs 1)");
             work.ditherFloydSteinberg();
             return;
         case PK_DITHER_BURKES:
-            placementLog("dua : dither (b88 1)");
+            dfi_ovra_log("dua : dither (b88 1)");
             work.ditherBurkes1988();
             return;
         case PK_DITHER_JARVIS_JUDICE_NINKE:
-            placementLog("dua : dither (jjn 1)");
+            dfi_ovra_log("dua : dither (jjn 1)");
             work.ditherJarvisJudiceNinke();
             return;
     }
@@ -114,7 +102,7 @@ bool tDisplayUnitArray::setImageToArray_WithinFrame(const tImage* image, bool st
     const bool emptyFrame = w == 0 || h == 0;
     if (!emptyFrame) {
         if (!work.init(w, h)) {
-            placementLog("dua : no room for a %ux%u frame", unsigned(w), unsigned(h));
+            dfi_ovra_log("dua : no room for a %ux%u frame", unsigned(w), unsigned(h));
             return false;
         }
         image->resize(&work, stretch);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/tDisplayUnitArray.h"
-#include "testsupport/log_capture.h"
+#include "dfi_log_capture.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ TEST(Placement, FrameTooLargeToHoldIsAFailure) {
     tImage picture;
     makePicture(picture, 40, 30);
     ASSERT_TRUE(place(array, picture, 0, 0, 40, 30));
-    testsupport::LogCapture log;
+    DfiLogCapture log;
     EXPECT_FALSE(place(array, picture, 0, 0, 65535, 65535));
     EXPECT_TRUE(log.contains("dua : no room for a 65535x65535 frame"));
     // The panel keeps the picture it had.
@@ -234,7 +234,7 @@ TEST(Placement, EachDitherIsAnnouncedAndApplied) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.depth) + "/" + std::to_string(c.algorithm));
         tDisplayUnitArray array = makeArray(1, 1, {{0, 0}}, 64, 16);
-        testsupport::LogCapture log;
+        DfiLogCapture log;
         ASSERT_TRUE(place(array, picture, 0, 0, 64, 16, true, tePkColorDepth(c.depth), tePkDitherAlgorithm(c.algorithm)));
         tImage::tPaletteGray palette;
         array.imageAssignedToPort(0)->getPalette(&palette);
