@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the image loaders (fuzz/) with clang and runs
+# Builds the libFuzzer targets (image loaders, protocol; fuzz/) with clang and runs
 # each one for a while on a copy of its seed corpus.  Any crash, sanitizer
 # report, leak or time-out fails the run; the input is kept under build/fuzz.
 #   scripts/fuzz.sh [seconds per target, default 15]
@@ -18,7 +18,7 @@ cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-for format in png jpeg bmp pgm; do
+for format in png jpeg bmp pgm protocol_message protocol_stream; do
   corpus="$BUILD/corpus/$format"
   mkdir -p "$corpus"
   echo "fuzz: $format loader for ${SECONDS_PER_TARGET} s"
