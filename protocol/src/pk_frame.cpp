@@ -170,6 +170,8 @@ bool Reassembler::add(const Frame& f, tBlob& out) {
         }
         partials_.push_back(Partial{h.source, h.transaction, h.flags, 0, h.fragCount, h.totalLength, {}, now});
         it = partials_.end() - 1;
+        // Address space only: pages are taken as fragments fill them.
+        it->data.reserve(h.totalLength);
     } else if (it == partials_.end()) {
         logLine(log_, "fragment %u of message %u without its start dropped", h.fragIndex, h.transaction);
         return false;
