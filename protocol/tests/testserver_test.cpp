@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "json/tJson.h"
+#include "pk_messageEnvelope.h"
+#include "pk_testServer.h"
+#include "protocol/pk_messages.h"
+
+namespace {
+
+constexpr uint32_t kSerial = 4711;
+
+int connectTo(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The device end of both links, as a sign would drive them: the transport
+// polled on its own thread, state requests answered, JSON telegrams
+// answered with {"result": true, "echo": <action>}.
+class LoopbackDevice {
+public:
+    explicit LoopbackDevice(uint16_t port)
+        : protocol_(kSerial, &LoopbackDevice::onRequest, this, 10, nullptr, nullptr, nullptr),
+          link1_(connectTo(port)),
+          link2_(connectTo(static_cast<uint16_t>(port + 100))),
+          thread_([this] { run(); }) {}
+    ~LoopbackDevice() {
+        stop_ = true;
+        thread_.join();
+        ::close(link1_);
+        ::close(link2_);
+    }
+    bool connected() const { return link1_ >= 0 && link2_ >= 0; }
+    pk_protocol& protocol() { return protocol_; }
+
+    std::atomic<int> responses{0};
+    std::atomic<int> genericReplies{0};
+    std::atomic<int> timeouts{0};
+
+    static void onResponse(uint32_t, tBlob* reply, void*, bool timedOut, void* ctx) {
+        auto* self = static_cast<LoopbackDevice*>(ctx);
+        std::unique_ptr<pk_message> m(timedOut ? nullptr : pk_message::getMessage(reply));
+        if (timedOut) self->timeouts++;
+        if (m && m->type() == pk_message::TYPE_GENERIC_RSP) self->genericReplies++;
+        self->responses++;
+    }
+
+private:
+    static void onRequest(uint32_t, tBlob* message, void*) {
+        std::unique_ptr<pk_message> m(pk_message::getMessage(message));
+        message->clear();
+        if (!m || m->type() != pk_message::TYPE_STATE_REQ) return;
+        pk_messageStateRsp rsp(m->version());
+        rsp.set(kSerial, "image_id1.png", "cfg", "sch", 10, 2, "2.39.0.1933 - REL 94", "", 0, "", "loop", "cus",
+                {1});
+        pk_serializer s;
+        if (rsp.serializeMsg(&s)) message->setBlob(s.getBuf(), s.size());
+    }
+    static int send(void* server, void*, const uint8_t* d, int n, int*) {
+        ssize_t r = ::send(*static_cast<int*>(server), d, static_cast<size_t>(n), MSG_DONTWAIT | MSG_NOSIGNAL);
+        return r > 0 ? static_cast<int>(r) : 0;
+    }
+    static int receive(void* server, void*, uint8_t* b, int max, int*) {
+        ssize_t r = ::recv(*static_cast<int*>(server), b, static_cast<size_t>(max), MSG_DONTWAIT);
+        return r > 0 ? static_cast<int>(r) : 0;
+    }
+    void run() {
+        std::string json;
+        while (!stop_) {
+            pollfd fds[2] = {{link1_, POLLIN, 0}, {link2_, POLLIN, 0}};
+            ::poll(fds, 2, 5);
+            protocol_.poll(&link1_, nullptr, &send, &receive);
+            char buf[1024];
+            ssize_t n = ::recv(link2_, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) json.append(buf, static_cast<size_t>(n));
+            tJson telegram;
+            if (!json.empty() && json.back() == '}' && telegram.parse(json)) {
+                tJson answer;
+                answer.set("result", true);
+                answer.set("echo", telegram.getString("action"));
+                std::string text = answer.getJson(false);
+                ::send(link2_, text.data(), text.size(), MSG_NOSIGNAL);
+                json.clear();
+            }
+        }
+    }
+
+    pk_protocol protocol_;
+    int link1_, link2_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+bool anyRecordContains(const pk_testServer& server, const std::string& part) {
+    for (const std::string& r : server.records())
+        if (r.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST(TestServer, ExchangesMessagesAndTelegramsWithADeviceOverLoopback) {
+    pk_protocol::setMaxPayloadSize(2048);
+    pk_testServer server;
+    ASSERT_TRUE(server.start(0));
+    LoopbackDevice device(server.port());
+    ASSERT_TRUE(device.connected());
+    ASSERT_TRUE(server.waitForDevice(5000));
+    ASSERT_TRUE(server.waitForJsonLink(5000));
+
+    // The server asks for the state; the device answers in the server's version.
+    pk_messageStateReq req(3);
+    tBlob reply;
+    ASSERT_TRUE(server.request(req, kSerial, 5, reply));
+    std::unique_ptr<pk_message> m(pk_message::getMessage(&reply));
+    auto* state = dynamic_cast<pk_messageStateRsp*>(m.get());
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->version(), 3u);
+    EXPECT_EQ(state->getDeviceSerial(), kSerial);
+    EXPECT_EQ(state->getImageIds(), std::vector<uint64_t>{1});
+
+    // The device's own request gets the scripted answer.
+    auto answer = std::make_unique<pk_messageGenericRsp>(4);
+    answer->set("json", "{}");
+    server.setAnswer(std::move(answer));
+    pk_messageGenericReq sleep(4);
+    sleep.set("json", R"({"action":"notify sleep","duration":60})");
+    pk_serializer bytes;
+    ASSERT_TRUE(sleep.serializeMsg(&bytes));
+    ASSERT_TRUE(device.protocol().enqueue_TS(bytes, pk_protocol::kAddressServer, &LoopbackDevice::onResponse, 5,
+                                             &device));
+    for (int i = 0; i < 500 && device.responses == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(device.genericReplies, 1);
+    EXPECT_EQ(device.timeouts, 0);
+
+    // Link 2 carries bare JSON objects both ways.
+    std::string text;
+    ASSERT_TRUE(server.sendJson(R"({"action":"getInfo"})", text, 5000));
+    tJson got;
+    ASSERT_TRUE(got.parse(text));
+    EXPECT_EQ(got.getString("echo"), "getInfo");
+
+    EXPECT_TRUE(anyRecordContains(server, R"("typeName":"StateRsp")"));
+    EXPECT_TRUE(anyRecordContains(server, R"("notify sleep)"));
+    EXPECT_TRUE(anyRecordContains(server, R"("json":{"result":true,"echo":"getInfo"})"));
+}
+
+TEST(TestServer, ARequestWithoutADeviceAnswerTimesOut) {
+    pk_testServer server;
+    ASSERT_TRUE(server.start(0));
+    pk_messageStatisticsReq req(4);
+    tBlob reply;
+    EXPECT_FALSE(server.request(req, kSerial, 1, reply));
+    EXPECT_TRUE(anyRecordContains(server, R"("dir":"timeout")"));
+}
+
+TEST(TestServer, EnvelopesCarryTypeVersionAndFields) {
+    tJson env;
+    ASSERT_TRUE(env.parse(R"({"type":11,"version":2,"fields":{"time":1767225600}})"));
+    std::unique_ptr<pk_message> m = pk_messageFromEnvelope(env);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(dynamic_cast<pk_messageTime&>(*m).getTime(), 1767225600);
+    EXPECT_EQ(pk_messageToEnvelope(*m).getJson(false),
+              R"({"type":11,"typeName":"Time","version":2,"fields":{"time":1767225600}})");
+    for (const char* bad : {R"({"version":2})", R"({"type":99,"version":1})", R"({"type":11,"version":1,"fields":{"time":"x"}})"}) {
+        tJson b;
+        ASSERT_TRUE(b.parse(bad));
+        EXPECT_FALSE(pk_messageFromEnvelope(b)) << bad;
+    }
+}
+
+} // namespace
