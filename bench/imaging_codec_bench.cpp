@@ -11,6 +11,7 @@
 #include "kt/tProcess.h"
 
 #include "outside_tool.h"
+#include "testsupport/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,12 +29,11 @@ using bench::makePicture;
 using bench::msSince;
 
 struct Fixture {
-    bench::WorkDir work{"codec_bench"};
-    const std::string& dir = work.dir;
+    testsupport::TempDir work{"codec_bench"};
+    const std::string& dir = work.path();
     bool ok = false;
 
     Fixture() {
-        if (dir.empty()) return;
         tImage full;
         makePicture(full, 1600, 1200);
         ok = full.savePPM(dir + "/full.ppm") &&

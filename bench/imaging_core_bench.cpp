@@ -9,6 +9,7 @@
 #include "kt/tProcess.h"
 
 #include "outside_tool.h"
+#include "testsupport/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,12 +27,11 @@ using bench::makePicture;
 using bench::msSince;
 
 struct Fixture {
-    bench::WorkDir work{"imaging_bench"};
-    const std::string& dir = work.dir;
+    testsupport::TempDir work{"imaging_bench"};
+    const std::string& dir = work.path();
     bool ok = false;
 
     Fixture() {
-        if (dir.empty()) return;
         tImage full, wide;
         makePicture(full, 1600, 1200);
         makePicture(wide, 2560, 1440);

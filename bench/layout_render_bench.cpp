@@ -15,6 +15,7 @@
 
 #include "CLayout.h"
 #include "tImageFreetype.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
@@ -25,9 +26,6 @@ const std::string kFonts = "/usr/share/fonts/truetype/dejavu/";
 class BoardFiles {
 public:
     BoardFiles() {
-        char pattern[] = "/tmp/layout_bench_XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        dir = pattern;
         namespace fs = std::filesystem;
         fs::create_directories(dir + "/fonts");
         fs::copy_file(kFonts + "DejaVuSans.ttf", dir + "/fonts/sans.ttf");
@@ -35,11 +33,8 @@ public:
         fs::copy_file(kData + "board_layout.xml", dir + "/board_layout.xml");
         fs::copy_file(kData + "board_data.xml", dir + "/board_data.xml");
     }
-    ~BoardFiles() {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-    }
-    std::string dir;
+    testsupport::TempDir temp{"layout_bench"};
+    const std::string dir = temp.path();
 };
 
 // The delay format prints a line per departure: sent to /dev/null meanwhile.

@@ -43,20 +43,6 @@ inline std::string convertProgram() {
     return "convert";
 }
 
-// A temporary directory for one benchmark's files, removed at the end.
-struct WorkDir {
-    std::string dir;
-    explicit WorkDir(const char* prefix) {
-        std::string tmpl = std::string("/tmp/") + prefix + "_XXXXXX";
-        if (mkdtemp(&tmpl[0])) dir = tmpl;
-    }
-    ~WorkDir() {
-        if (!dir.empty()) kt::commandRunner().run({"rm", "-rf", dir}, 60000);
-    }
-    WorkDir(const WorkDir&) = delete;
-    WorkDir& operator=(const WorkDir&) = delete;
-};
-
 // Milliseconds of one run of an outside program, -1 when it failed.
 inline double timeRun(const std::vector<std::string>& argv) {
     const auto t0 = Clock::now();

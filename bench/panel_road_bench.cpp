@@ -27,6 +27,7 @@
 #include "pk_gpio.h"
 #include "tEpdControl.h"
 #include "tImage.h"
+#include "testsupport/temp_dir.h"
 
 // Heap accounting: every malloc-family call of the process is counted, so
 // that the road's peak includes the codecs' C allocations.  Sanitizer builds
@@ -110,7 +111,8 @@ tString noParameter(const char*) { return tString(); }
 int vcomOf(unsigned char) { return 4200; }
 
 struct Road {
-    std::string dir, picture;
+    testsupport::TempDir temp{"panel_road_bench"};
+    std::string dir = temp.path(), picture;
     std::string convert = convertProgram();
     bool ok = false;
     kt::ScopedManualClock clock;
@@ -120,9 +122,6 @@ struct Road {
     std::unique_ptr<tEpdControl> control;
 
     Road() {
-        char tmpl[] = "/tmp/panel_road_bench_XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
         picture = dir + "/picture.png";
         tImage img;
         makePicture(img);
@@ -149,7 +148,6 @@ struct Road {
     }
     ~Road() {
         control.reset();
-        if (!dir.empty()) kt::commandRunner().run({"rm", "-rf", dir}, 60000);
     }
 
     bool road() {

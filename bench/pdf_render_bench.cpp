@@ -5,6 +5,7 @@
 // rendering alone; the target is at most 1.10.
 #include "tImage.h"
 #include "tPdfInfo_.h"
+#include "testsupport/temp_dir.h"
 
 #include "kt/tProcess.h"
 #include "kt/tTime.h"
@@ -25,12 +26,8 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 }
 
 void PdfFirstPageGreyVsPdftoppm(benchmark::State& state) {
-    char dir[] = "/tmp/pdf_bench_XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("no temporary directory");
-        return;
-    }
-    tString prefix = tString(dir) + "/page";
+    testsupport::TempDir dir("pdf_bench");
+    tString prefix = dir.name("page");
     double ours = 0, theirs = 0, startup = 0;
     for (auto _ : state) {
         // The library's progress lines go to /dev/null, outside the timing.
@@ -63,8 +60,6 @@ void PdfFirstPageGreyVsPdftoppm(benchmark::State& state) {
         startup += seconds(t2, t3);
         state.SetIterationTime(seconds(t0, t1));
     }
-    unlink((prefix + ".pgm").c_str());
-    rmdir(dir);
     double n = double(state.iterations());
     state.counters["ours_ms"] = ours / n * 1000;
     state.counters["pdftoppm_ms"] = theirs / n * 1000;

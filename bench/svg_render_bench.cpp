@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "outside_tool.h"
+#include "testsupport/temp_dir.h"
 
 #include "kt/sha1.h"
 #include "kt/tBlob.h"
@@ -72,12 +73,11 @@ std::string boardSvg(const std::string& inlineIcon, bool empty) {
 }
 
 struct Fixture {
-    bench::WorkDir work{"svg_bench"};
-    const std::string& dir = work.dir;
+    testsupport::TempDir work{"svg_bench"};
+    const std::string& dir = work.path();
     bool ok = false;
 
     Fixture() {
-        if (dir.empty()) return;
         const tBlob icon = iconPng();
         ok = icon.saveToFile((dir + "/icon.png").c_str());
         std::ofstream(dir + "/board.svg") << boardSvg(kt::base64Encode(icon.getBuf(), icon.size()), false);

@@ -15,5 +15,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
 
-# A short libFuzzer run of the image loaders (clang build of fuzz/).
+# A short libFuzzer run of every fuzz target (clang build, fuzz/).
 bash scripts/fuzz.sh "${OVRA_FUZZ_SECONDS:-15}"

@@ -3,6 +3,7 @@
 #include "kt/clock.h"
 #include "kt/tTime.h"
 #include "kt/tXML.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -186,15 +187,12 @@ TEST_F(DpiTest, XmlRoundTripsThroughAFile) {
     EXPECT_NE(text.find("destination=\"K\xC3\xB6nigshufen\""), std::string::npos);
     EXPECT_NE(text.find("cat=\"4\""), std::string::npos);
 
-    char dir[] = "/tmp/dpi_test_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    tString path = tString(dir) + "/dpi.xml";
+    testsupport::TempDir dir;
+    tString path = dir.name("dpi.xml");
     ASSERT_TRUE(blob.saveToFile(path.c_str()));
     tDpiData back(path);
     EXPECT_TRUE(back.compare(data, false));
     EXPECT_EQ(back.getCity(), data.getCity());
-    unlink(path.c_str());
-    rmdir(dir);
 }
 
 TEST_F(DpiTest, SharedListSurvivesConcurrentUse) {

@@ -1,5 +1,5 @@
-// QR Code and Micro QR symbols, encoded by libqrencode as the image library
-// provides it, drawn in the standard orientation (module row 0 on top).
+// QR Code and Micro QR symbols, encoded by libqrencode, drawn in the
+// standard orientation (module row 0 on top).
 #include "CLayoutQR.h"
 
 #include <algorithm>

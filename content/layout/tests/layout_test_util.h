@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CLayout.h"
+#include "testsupport/temp_dir.h"
 #include "tImageFreetype.h"
 
 namespace layout_test {
@@ -20,19 +21,12 @@ inline const char* const kFontSource = "/usr/share/fonts/truetype/dejavu/";
 class LayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ovra_layout_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = temp.path();
         std::filesystem::create_directories(dir + "/fonts");
         std::filesystem::copy_file(std::string(kFontSource) + "DejaVuSans.ttf", dir + "/fonts/sans.ttf");
         std::filesystem::copy_file(std::string(kFontSource) + "DejaVuSans-Bold.ttf",
                                    dir + "/fonts/sansBold.ttf");
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
     void write(const std::string& name, const std::string& text) const {
@@ -86,6 +80,7 @@ protected:
         return n;
     }
 
+    testsupport::TempDir temp;
     std::string dir;
     std::unique_ptr<tImageFreetype> canvas;
     std::string output;

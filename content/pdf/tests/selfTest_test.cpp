@@ -5,14 +5,15 @@
 #include "kt/tBlob.h"
 #include "kt/tFile.h"
 #include "kt/tProcess.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 TEST(PdfSelfTest, ConvertsEveryPageToPngBesideTheDocument) {
-    char t[] = "/tmp/pdf_selftest_XXXXXX";
-    tString dir = mkdtemp(t);
+    testsupport::TempDir temp;
+    const tString dir = temp.path();
     tBlob pdf;
     ASSERT_TRUE(pdf.loadFromFile(OVRA_TEST_DATA "/shapes.pdf"));
     ASSERT_TRUE(pdf.saveToFile((dir + "/doc.pdf").c_str()));

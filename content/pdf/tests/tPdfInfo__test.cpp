@@ -5,6 +5,7 @@
 #include "kt/tBlob.h"
 #include "kt/tFile.h"
 #include "kt/tProcess.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 // fontconfig keeps part of its configuration unreachable once poppler has
 // asked it for a substitute font: not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+using testsupport::TempDir;
 
 namespace {
 
@@ -39,18 +42,6 @@ bool readPgm(const tString& path, Pgm& out) {
     out.grey.assign(blob.getBuf() + offset, blob.getBuf() + offset + n);
     return true;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char t[] = "/tmp/pdfpages_test_XXXXXX";
-        path_ = mkdtemp(t);
-    }
-    ~TempDir() { kt::commandRunner().run({"rm", "-rf", path_}, 10000); }
-    const tString& path() const { return path_; }
-private:
-    tString path_;
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "tDepartureList.h"
 
 #include "kt/tTime.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -136,19 +137,14 @@ TEST(DepartureList, RowsGiveEveryHourAndBrokenFilesEmptyTheLists) {
 }
 
 TEST(DepartureList, HostileHourRangesStayWithinTheServiceDay) {
-    char path[] = "/tmp/tafo_hostile_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    const char doc[] = "<AFP><Plan><AbfZeitTab><Tagesart><Zeile>Montag</Zeile></Tagesart>"
+    testsupport::TempDir dir;
+    const std::string doc = "<AFP><Plan><AbfZeitTab><Tagesart><Zeile>Montag</Zeile></Tagesart>"
                        "<Stunde Std='-5' Takt='1' Text='2147483647'><MinuteText><Minute>7</Minute></MinuteText>"
                        "<MinuteText><Minute>75</Minute></MinuteText></Stunde>"
                        "<Stunde Std='99999999999' Takt='1'><MinuteText><Minute>1</Minute></MinuteText></Stunde>"
                        "</AbfZeitTab></Plan></AFP>";
-    ASSERT_EQ(write(fd, doc, sizeof(doc) - 1), static_cast<ssize_t>(sizeof(doc) - 1));
-    close(fd);
     tDepartureList list;
-    list.loadDeparturesFromTafoXml(path);
-    unlink(path);
+    list.loadDeparturesFromTafoXml(dir.file("hostile.xml", doc));
     ASSERT_EQ(list.getDepartureCount(0), 48u);
     EXPECT_EQ(list.getDeparture(0, 0)->time, hm(0, 7));
     EXPECT_EQ(list.getDeparture(0, 47)->time, hm(47, 7));

@@ -1,16 +1,13 @@
 #include "kt/tXML.h"
 
 #include "kt/tFile.h"
+#include "testsupport/log_capture.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace {
-std::string tempDir() {
-    char tmpl[] = "/tmp/kt_xml_XXXXXX";
-    return mkdtemp(tmpl);
-}
-} // namespace
+using testsupport::TempDir;
 
 TEST(tXML, QueriesWithFormattedPaths) {
     tXML x;
@@ -50,8 +47,8 @@ TEST(tXML, PlainGettersSpeakLatin1AndUtf8GettersPassThrough) {
 }
 
 TEST(tXML, WritesRoundTripThroughAFile) {
-    std::string dir = tempDir();
-    std::string path = dir + "/cfg.xml";
+    TempDir dir;
+    std::string path = dir.name("cfg.xml");
     {
         tXML x;
         ASSERT_TRUE(x.createRoot("ovra"));
@@ -72,23 +69,24 @@ TEST(tXML, WritesRoundTripThroughAFile) {
     EXPECT_EQ(y.RemoveNode("/ovra/user[1]"), 1);
     EXPECT_EQ(y.GetXCnt("/ovra/user"), 1);
     EXPECT_TRUE(y.XExistsWithoutContent("/ovra/missing") == false);
-    unlink(path.c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(tXML, MalformedInputIsNotOk) {
+    testsupport::LogCapture log;
     tXML x;
     EXPECT_FALSE(x.parseText("<a><b></a>"));
+    EXPECT_EQ(log.count("xml: cannot parse text: "), 1u);
     EXPECT_FALSE(x.fileOk());
     EXPECT_EQ(x.GetXCnt("/a"), 0);
     EXPECT_EQ(x.GetX("/a"), "");
     EXPECT_FALSE(x.AddX("/a", "b", ""));
     EXPECT_FALSE(x.openFile("/nonexistent/file.xml"));
+    EXPECT_EQ(log.count("xml: cannot read /nonexistent/file.xml: "), 1u);
 }
 
 TEST(tXML, ExternalEntitiesAreNotExpanded) {
-    std::string dir = tempDir();
-    std::string secret = dir + "/secret.txt";
+    TempDir dir;
+    std::string secret = dir.name("secret.txt");
     ASSERT_TRUE(tFile::writeFileAtomic(secret.c_str(), "TOPSECRET", 9));
     std::string doc = "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY e SYSTEM 'file://" + secret +
                       "'>]><r>&e;</r>";
@@ -96,8 +94,6 @@ TEST(tXML, ExternalEntitiesAreNotExpanded) {
     if (x.parseText(doc)) {
         EXPECT_EQ(x.GetX("/r").find("TOPSECRET"), std::string::npos);
     }
-    unlink(secret.c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(tXML, NamespacedDocumentsNeedARegisteredPrefix) {

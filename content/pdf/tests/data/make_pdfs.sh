@@ -5,8 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 python3 make_pdfs.py
-groff -t -Tps -dpaper=a4 -P-pa4 timetable.tr > /tmp/timetable.ps
-ps2pdf -sPAPERSIZE=a4 /tmp/timetable.ps timetable.pdf
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+groff -t -Tps -dpaper=a4 -P-pa4 timetable.tr > "$work/timetable.ps"
+ps2pdf -sPAPERSIZE=a4 "$work/timetable.ps" timetable.pdf
 # The same page, openable only with the user password.
 qpdf --encrypt secret owner 256 -- timetable.pdf encrypted.pdf
 # A damaged copy: the first 1500 bytes, and a file that is no PDF at all.

@@ -1,6 +1,4 @@
 // Fuzz target: SVG documents of any content through the loader.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,14 +11,13 @@ namespace {
 
 void quiet(const char*) {}
 
-// An empty image directory, made once: references find nothing to load.
+// Image references find nothing to load (a directory that does not exist):
+// every run sees the same files whatever the machine, and none is created.
 void setUpOnce() {
     static bool done = false;
     if (done) return;
     done = true;
-    char tmpl[] = "/tmp/svg_fuzz_XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    tImage::svg_setPaths(dir ? dir : "/nonexistent/", "/usr/share/fonts/truetype/dejavu/");
+    tImage::svg_setPaths("/nonexistent/", "/usr/share/fonts/truetype/dejavu/");
     svg_registerLogCallback(9, quiet);
 }
 

@@ -1,9 +1,10 @@
-// Runs a fuzz target without libFuzzer: every seed file of the corpus
-// directories given on the command line, and a fixed number of
-// deterministic mutations of each (bytes flipped, inserted, removed and
-// copied).  A crash or sanitizer report fails the run.
+// Replays a fuzz target without libFuzzer: every seed file of the corpus
+// directories given on the command line, then -runs=<n> deterministic
+// mutations of each (bytes flipped, inserted, removed and copied).  A crash
+// or sanitizer report fails the run; so does a corpus without seeds.
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@ std::vector<std::string> seedFiles(const std::string& dir) {
             if (e->d_name[0] != '.') files.push_back(dir + "/" + e->d_name);
         closedir(d);
     }
+    std::sort(files.begin(), files.end());
     return files;
 }
 
