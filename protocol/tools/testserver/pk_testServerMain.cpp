@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pk_testserver: cannot listen on %s:%d and %d\n", bind.c_str(), port, port + 100);
         return 1;
     }
+    std::fprintf(stderr, "pk_testserver: listening on %s:%u and %u\n", bind.c_str(), unsigned(server.port()),
+                 unsigned(server.port()) + 100);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
