@@ -83,6 +83,14 @@ void FrameReader::feed(const uint8_t* data, size_t length) {
     buf_.insert(buf_.end(), data, data + length);
 }
 
+void FrameReader::dropped(const char* why) {
+    // Noise on the line can look like many frame starts: one line per run
+    // of bad bytes, the skipped count follows with the next good frame.
+    if (!inBadRun_) logLine(log_, "frame dropped: %s", why);
+    inBadRun_ = true;
+    skip(1);
+}
+
 void FrameReader::skip(size_t bytes) {
     pos_ += bytes;
     skipped_ += bytes;
@@ -117,19 +125,18 @@ bool FrameReader::next(Frame& out) {
         else if (hd.fragCount == 0 || hd.fragIndex >= hd.fragCount) bad = "impossible fragment number";
         else if (hd.totalLength > kMaxMessageSize) bad = "message longer than the limit";
         if (bad) {
-            logLine(log_, "frame dropped: %s", bad);
-            skip(1);
+            dropped(bad);
             continue;
         }
         const size_t frameSize = kHeaderSize + hd.payloadLength + kCrcSize;
         if (buf_.size() - pos_ < frameSize) return false;
         if (crc32(h, frameSize - kCrcSize) != get32(h + frameSize - kCrcSize)) {
-            logLine(log_, "frame dropped: CRC mismatch (transaction %u)", hd.transaction);
-            skip(1);
+            dropped("CRC mismatch");
             continue;
         }
         if (skipped_) logLine(log_, "%zu bytes before the frame skipped", skipped_);
         skipped_ = 0;
+        inBadRun_ = false;
         out.header = hd;
         out.payload.assign(h + kHeaderSize, h + kHeaderSize + hd.payloadLength);
         pos_ += frameSize;

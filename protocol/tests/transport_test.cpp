@@ -127,6 +127,19 @@ TEST(FrameStream, CorruptFramesAreDroppedAndTheStreamResynchronises) {
     }
 }
 
+TEST(FrameStream, NoiseFullOfFrameStartsCostsTwoLogLines) {
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < 1000; ++i) stream.insert(stream.end(), {pk_wire::kMagic0, pk_wire::kMagic1, 9});
+    std::vector<uint8_t> good = frames(timeMessage(2), 2);
+    stream.insert(stream.end(), good.begin(), good.end());
+    Lines log;
+    pk_wire::FrameReader reader(2048, log.fn());
+    reader.feed(stream.data(), stream.size());
+    ASSERT_EQ(readAll(reader).size(), 1u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"frame dropped: unknown format version",
+                                                   "3000 bytes before the frame skipped"}));
+}
+
 TEST(Fragments, LongMessagesTravelInFragmentsAndLongerOnesAreRefused) {
     std::vector<uint8_t> big(5000);
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);

@@ -60,11 +60,13 @@ public:
 
 private:
     void skip(size_t bytes);
+    void dropped(const char* why);
     size_t maxPayload_;
     LogFn log_;
     std::vector<uint8_t> buf_;
     size_t pos_ = 0;
     size_t skipped_ = 0;  // bytes dropped since the last good frame
+    bool inBadRun_ = false;
 };
 
 // Puts fragmented messages together again.  Fragments of one message come
