@@ -14,6 +14,7 @@
 #include "epdc_sim.h"
 #include "kt/clock.h"
 #include "pk_gpio.h"
+#include "sim/board.h"
 #include "s1d135xx.h"
 
 namespace {
@@ -55,7 +56,8 @@ BENCHMARK(BM_ImageLoad_OwnOverhead)->Unit(benchmark::kMillisecond);
 
 void BM_ImageLoad_BoardSimulator(benchmark::State& state) {
     kt::ScopedManualClock clock;
-    epdcsim::Simulation sim;
+    sim::Board board;
+    epdcsim::Simulation sim{board};
     epdcsim::ControllerConfig cfg;
     cfg.width = kWidth;
     cfg.height = kHeight;

@@ -25,6 +25,7 @@
 #include "kt/tFile.h"
 #include "kt/tProcess.h"
 #include "pk_gpio.h"
+#include "sim/board.h"
 #include "tEpdControl.h"
 #include "tImage.h"
 #include "testsupport/temp_dir.h"
@@ -116,7 +117,8 @@ struct Road {
     std::string convert = convertProgram();
     bool ok = false;
     kt::ScopedManualClock clock;
-    epdcsim::Simulation sim;
+    sim::Board board;
+    epdcsim::Simulation sim{board};
     epdcsim::Controller* panel = nullptr;
     pk_gpio gpio;
     std::unique_ptr<tEpdControl> control;

@@ -24,8 +24,8 @@ TEST_F(CommandLayerTest, RegisterReadIsFramedAndReturnsTheSecondWord) {
     EXPECT_EQ(t[4].word, 0x004F);
     EXPECT_EQ(t[5].kind, WireEvent::Deselect);
     // The board SPI master was set up for 16-bit words at the chosen clock.
-    EXPECT_EQ(sim.spiStats().bitsPerWord, 16u);
-    EXPECT_EQ(sim.spiStats().speedHz, 24000000u);
+    EXPECT_EQ(simBoard.spiStats(sim.spidevPath()).bitsPerWord, 16u);
+    EXPECT_EQ(simBoard.spiStats(sim.spidevPath()).speedHz, 24000000u);
 }
 
 TEST_F(CommandLayerTest, CommandWithParametersIsOneFrame) {
@@ -115,6 +115,10 @@ TEST_F(CommandLayerTest, FillErrorCodes) {
         epdc_rect area{0, 0, c.width, 4};
         EXPECT_EQ(s1d135xx_fill(&port.ctx, 0, c.bpp, &area, 0x80), 33);
         EXPECT_EQ(errorList(), c.list) << c.bpp << " " << c.width;
+        // The fill gave up after its load command; the next one finds the controller busy.
+        const std::vector<std::string> v = board->takeViolations();
+        EXPECT_LE(v.size(), 1u);
+        for (const std::string& text : v) EXPECT_EQ(text, "command 0x0022 sent while busy");
     }
 }
 
@@ -136,6 +140,7 @@ TEST_F(CommandLayerTest, FillReportsTheFailedWait) {
     board->setFaults(f);
     EXPECT_EQ(s1d135xx_fill(&port.ctx, 0, 4, nullptr, 0), 33);
     EXPECT_EQ(errorList(), (std::vector<unsigned short>{3, 30}));
+    EXPECT_EQ(board->takeViolations(), std::vector<std::string>{"command 0x0020 sent while busy"});
 }
 
 TEST_F(CommandLayerTest, NeverIdleTimesOutAfterTheBudget) {
@@ -152,6 +157,7 @@ TEST_F(CommandLayerTest, NeverIdleTimesOutAfterTheBudget) {
     logLines().clear();
     EXPECT_EQ(s1d135xx_soft_reset(&port.ctx), 58);
     EXPECT_EQ(countLines("[0] s1d135xx : HRDY timeout after 'epdc soft reset'"), 1u);
+    EXPECT_EQ(board->takeViolations(), std::vector<std::string>{"command 0x0011 sent while busy"});
 }
 
 TEST_F(CommandLayerTest, ZeroBudgetTimesOutEvenWhenIdle) {

@@ -95,6 +95,7 @@ protected:
         interfaces.reset();
         epdc_log_init(nullptr, nullptr);
         epdc_err_clearErrorList();
+        expectNoViolations(sim);
     }
 
     void checkController(const epdcsim::Controller& c) {
@@ -106,11 +107,11 @@ protected:
         EXPECT_EQ(c.updates()[0].waveform, 0);
         EXPECT_EQ(c.updates()[1].waveform, 2);
         EXPECT_EQ(c.rejectedUpdates(), 0u);
-        EXPECT_EQ(c.strayWords(), 0u);
     }
 
     kt::ScopedManualClock clock;
-    epdcsim::Simulation sim;
+    sim::Board simBoard;
+    epdcsim::Simulation sim{simBoard};
     pk_gpio gpio;
     TempDir dir;
     std::string code, wf;

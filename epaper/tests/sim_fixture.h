@@ -14,9 +14,15 @@
 #include "kt/clock.h"
 #include "pk_gpio.h"
 #include "s1d135xx.h"
+#include "sim/board.h"
 #include "test_support.h"
 
 namespace inkpanel_test {
+
+// Fails the test with each protocol violation the simulated controllers saw.
+inline void expectNoViolations(const epdcsim::Simulation& sim) {
+    for (const std::string& v : sim.violations()) ADD_FAILURE() << "protocol violation: " << v;
+}
 
 struct PortRecords {
     s1d135xx_pins pins{};
@@ -76,6 +82,7 @@ protected:
         interfaces.reset();
         epdc_log_init(nullptr, nullptr);
         epdc_err_clearErrorList();
+        expectNoViolations(sim);
     }
 
     // Only what the controller received as words, without selects.
@@ -87,7 +94,8 @@ protected:
     }
 
     kt::ScopedManualClock clock;
-    epdcsim::Simulation sim;
+    sim::Board simBoard;
+    epdcsim::Simulation sim{simBoard};
     pk_gpio gpio;
     std::unique_ptr<epdc_interfaces> interfaces;
     epdcsim::Controller* board = nullptr;

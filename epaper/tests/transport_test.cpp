@@ -19,11 +19,13 @@ protected:
     void TearDown() override {
         interfaces.reset();
         epdc_log_init(nullptr, nullptr);
+        expectNoViolations(sim);
     }
     void makeInterfaces() { interfaces.reset(new epdc_interfaces(&gpio, onBridge)); }
 
     kt::ScopedManualClock clock;
-    epdcsim::Simulation sim;
+    sim::Board simBoard;
+    epdcsim::Simulation sim{simBoard};
     pk_gpio gpio;
     std::unique_ptr<epdc_interfaces> interfaces;
 };
@@ -89,7 +91,7 @@ TEST_F(TransportTest, DiscoveryFailuresAreLogged) {
     makeInterfaces();
     interfaces->powerUp();
     EXPECT_EQ(countLines("iface : no devices connected."), 1u);
-    sim.setDeviceListFailure(FT_IO_ERROR);
+    simBoard.setUsbFailure(true);
     interfaces->powerUp();
     EXPECT_EQ(countLines("iface : FT_CreateDeviceInfoList failed (error code 4)"), 1u);
 }
@@ -103,7 +105,7 @@ TEST_F(TransportTest, RoutingWithoutBridge) {
     epdc_interfaces::readSpi(2, &w);
     EXPECT_EQ(w, 0);
     epdc_interfaces::setGpio(0, 40, 0);
-    EXPECT_FALSE(sim.line(40));
+    EXPECT_FALSE(simBoard.line(40));
     EXPECT_FALSE(epdc_interfaces::getGpio(0, 40));
     interfaces.reset();
     EXPECT_FALSE(epdc_interfaces::getGpio(0, 40));  // no instance
@@ -150,13 +152,13 @@ TEST_F(TransportTest, BoardSpiReopensOnlyOnChange) {
     EXPECT_FALSE(interfaces->setSpi("", 1000000));
     EXPECT_TRUE(interfaces->setSpi(sim.spidevPath(), 12000000));
     EXPECT_TRUE(interfaces->spiIsOpen());
-    EXPECT_EQ(sim.spiStats().opens, 1u);
+    EXPECT_EQ(simBoard.spiStats(sim.spidevPath()).opens, 1u);
     EXPECT_TRUE(interfaces->setSpi(sim.spidevPath(), 12000000));
-    EXPECT_EQ(sim.spiStats().opens, 1u);
+    EXPECT_EQ(simBoard.spiStats(sim.spidevPath()).opens, 1u);
     EXPECT_TRUE(interfaces->setSpi(sim.spidevPath(), 24000000));
-    EXPECT_EQ(sim.spiStats().opens, 2u);
+    EXPECT_EQ(simBoard.spiStats(sim.spidevPath()).opens, 2u);
     EXPECT_EQ(interfaces->spiSpeed_Hz(), 24000000u);
-    EXPECT_EQ(sim.spiStats().bitsPerWord, 16u);
+    EXPECT_EQ(simBoard.spiStats(sim.spidevPath()).bitsPerWord, 16u);
     EXPECT_FALSE(interfaces->setSpi("/nonexistent/spidev9.9", 1000));
     EXPECT_FALSE(interfaces->spiIsOpen());
 }
@@ -178,6 +180,8 @@ TEST_F(TransportTest, BoardWriteBufferExchangesBytesInPlace) {
     ASSERT_EQ(t.size(), 4u);
     EXPECT_EQ(t[1].word, 0x1234);  // most significant byte first on the wire
     EXPECT_EQ(t[2].word, 0x5678);
+    // Data words without a command: the controller reports them.
+    EXPECT_EQ(c.takeViolations(), std::vector<std::string>{"data word 0x1234 outside any command"});
 }
 
 TEST_F(TransportTest, FileApi) {

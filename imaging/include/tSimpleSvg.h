@@ -46,12 +46,12 @@ public:
     virtual tString getFontByAlias(const tString& family);
 
     // Applies the matrices of `element` and then of each ancestor to (x, y),
-    // truncating to integers after every level; null changes nothing.
+    // truncating to integers after every level; null changes nothing.  The
+    // renderer itself maps canvas pixels back through the inverse instead, so
+    // that turned shapes keep no holes.
     static void transform(int& x, int& y, void* element);
     // True when this element or an ancestor has a matrix other than identity.
     bool hasTransform() const;
-    // The callback to hand to drawing operations: transform or null.
-    tPixelTransform transformCallback() const { return hasTransform() ? &tSimpleSvgElement::transform : nullptr; }
 
     // Appends an owned child.
     void addChild(tSimpleSvgElement* child) { children.push_back(child); }
@@ -131,6 +131,10 @@ public:
     int fontSize = 0;
     int anchor = 0;  // 0 start, 1 middle, 2 end
     bool autolinebreak = false;
+
+private:
+    // Draws the text, its left edge at `left`, through the transforms.
+    void drawTransformed(tImageFreetype* canvas, int left, bool block);
 };
 
 struct tFontDefinition {

@@ -225,6 +225,17 @@ teEcc200Result encodeAt(const tstEcc200Size& s, unsigned char* buffer, const uns
     return ecc200EncodeCodewords(buffer, s.dataCodewords, data, length, encoding, used);
 }
 
+// Encodes the data codewords into the size chosen for them; says so when
+// they do not fit after all.
+bool encodeChosen(const tstEcc200Size& size, unsigned char* codewords, const unsigned char* data, int length,
+                  const char* encodation, int* used) {
+    const teEcc200Result r = encodeAt(size, codewords, data, length, encodation, used);
+    if (r == ECC200_NO_FIT)
+        std::fprintf(stderr, "Barcode too long for %dx%d %s %u bytes\n", size.columns, size.rows, encodation,
+                     unsigned(size.dataCodewords));
+    return r == ECC200_OK;
+}
+
 } // namespace
 
 extern "C" unsigned char* iec16022ecc200_opts(int* W, int* H, char** encoding, int length, const unsigned char* data,
@@ -267,12 +278,7 @@ extern "C" unsigned char* iec16022ecc200_opts(int* W, int* H, char** encoding, i
                 return nullptr;
             }
         }
-        const char* enc = given ? given : made;
-        const teEcc200Result r = encodeAt(*size, codewords, data, length, enc, &usedCount);
-        if (r != ECC200_OK) {
-            if (r == ECC200_NO_FIT)
-                std::fprintf(stderr, "Barcode too long for %dx%d %s %u bytes\n", wantedW, wantedH, enc,
-                             unsigned(size->dataCodewords));
+        if (!encodeChosen(*size, codewords, data, length, given ? given : made, &usedCount)) {
             std::free(made);
             return nullptr;
         }
@@ -289,22 +295,19 @@ extern "C" unsigned char* iec16022ecc200_opts(int* W, int* H, char** encoding, i
             // an exact fit first, then the smallest size that holds the data
             int count = 0;
             made = ecc200Encodation(data, length, true, &count);
-            for (int i = 0; made && i < ECC200_SIZE_COUNT && !size; ++i) {
-                const tstEcc200Size& s = ECC200_SIZES[i];
-                if (!sizeQualifies(s, squareOnly) || s.dataCodewords != count) continue;
-                if (encodeAt(s, codewords, data, length, made, &usedCount) == ECC200_OK) size = &s;
-                break;
-            }
+            for (int i = 0; made && i < ECC200_SIZE_COUNT && !size; ++i)
+                if (sizeQualifies(ECC200_SIZES[i], squareOnly) && ECC200_SIZES[i].dataCodewords == count)
+                    size = &ECC200_SIZES[i];
             if (!size) {
                 std::free(made);
                 made = ecc200Encodation(data, length, false, &count);
-                for (int i = 0; made && i < ECC200_SIZE_COUNT && !size; ++i) {
-                    const tstEcc200Size& s = ECC200_SIZES[i];
-                    if (!sizeQualifies(s, squareOnly) || s.dataCodewords < count) continue;
-                    const teEcc200Result r = encodeAt(s, codewords, data, length, made, &usedCount);
-                    if (r == ECC200_INVALID) break;
-                    if (r == ECC200_OK) size = &s;
-                }
+                for (int i = 0; made && i < ECC200_SIZE_COUNT && !size; ++i)
+                    if (sizeQualifies(ECC200_SIZES[i], squareOnly) && ECC200_SIZES[i].dataCodewords >= count)
+                        size = &ECC200_SIZES[i];
+            }
+            if (size && !encodeChosen(*size, codewords, data, length, made, &usedCount)) {
+                std::free(made);
+                return nullptr;
             }
         }
         if (!size) {

@@ -44,7 +44,8 @@ bool tImage::loadFromBlob(const tString& name, tBlob* blob, const tString& calle
 bool tImage::imageTypeLoadSupported(const tString& typeOrName, bool* saveSupported) {
     if (saveSupported) *saveSupported = false;
     tString type = typeOrName.toLower();
-    if (type.contains(".")) type = type.strAfter(".");
+    // The type is what follows the last dot: "image.v2.png" is a PNG.
+    if (type.contains(".")) type = type.strAfterLastChar('.');
     if (type.empty()) return false;
     if (type == "jpg" || type == "jpeg") return true;
     if (type == "png" || type == "bmp") {

@@ -50,11 +50,21 @@ void save_file_toBlob(const std::vector<unsigned char>& bytes, tBlob* blob) {
 namespace {
 
 // Lays out the pixels (3 or 4 channels) and encodes them; 0 or lodepng's error.
+// The file keeps the image's own layout: lodepng would otherwise pick the
+// smallest colour type that holds the pixels (a white page becomes 1-bit grey,
+// an opaque RGBA image loses its alpha channel), and readers of our PNGs rely
+// on finding 8-bit RGB or RGBA.
 unsigned encodeImage(const tImage& image, uint32_t channels, std::vector<unsigned char>& raw,
                      std::vector<unsigned char>& encoded) {
     translateSave(raw, image.pixels(), image.width(), image.height(), image.rowBytes(), channels);
-    return lodepng::encode(encoded, raw, image.width(), image.height(),
-                           channels == 4 ? LCT_RGBA : LCT_RGB, 8);
+    const LodePNGColorType type = channels == 4 ? LCT_RGBA : LCT_RGB;
+    lodepng::State state;
+    state.info_raw.colortype = type;
+    state.info_raw.bitdepth = 8;
+    state.info_png.color.colortype = type;
+    state.info_png.color.bitdepth = 8;
+    state.encoder.auto_convert = 0;
+    return lodepng::encode(encoded, raw, image.width(), image.height(), state);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // SVG element tree: common fields, transforms and the drawing of shapes.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
 #include "kt/tFile.h"
+#include "svg_placement.h"
 #include "tImageFreetype.h"
 #include "tSimpleSvg.h"
 
@@ -41,51 +43,6 @@ int toPosition(double v) {
 // rounded rectangles of more pixels than this are skipped.
 const int64_t MAX_RADIUS = 1 << 20;
 const int64_t MAX_TRANSFORMED_AREA = int64_t(1) << 28;
-
-// The part of the rectangle (x, y, w, h) of an element whose pixels can land
-// on the canvas through the element's transforms: the canvas mapped back
-// through the inverse of the combined matrix, widened by one pixel per level
-// for the truncation on the way.  False when nothing can land.
-bool clipToCanvas(const tSimpleSvgElement* element, const tImageMin& canvas, int& x, int& y, int& w, int& h) {
-    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;   // element to canvas
-    int levels = 0;
-    for (const tSimpleSvgElement* el = element; el; el = el->parent) {
-        const double na = el->ma * a + el->mc * b;
-        const double nb = el->mb * a + el->md * b;
-        const double nc = el->ma * c + el->mc * d;
-        const double nd = el->mb * c + el->md * d;
-        const double ne = el->ma * e + el->mc * f + el->me;
-        const double nf = el->mb * e + el->md * f + el->mf;
-        a = na, b = nb, c = nc, d = nd, e = ne, f = nf;
-        ++levels;
-    }
-    const double det = a * d - b * c;
-    if (!std::isfinite(det) || std::fabs(det) < 1e-9) return true;   // keep the rectangle as it is
-    const double margin = levels + 2;
-    const double cornersX[2] = {-margin, double(canvas.width()) + margin};
-    const double cornersY[2] = {-margin, double(canvas.height()) + margin};
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (int i = 0; i < 4; ++i) {
-        const double px = cornersX[i & 1] - e;
-        const double py = cornersY[i >> 1] - f;
-        const double sx = (d * px - c * py) / det;
-        const double sy = (-b * px + a * py) / det;
-        if (i == 0 || sx < minX) minX = sx;
-        if (i == 0 || sx > maxX) maxX = sx;
-        if (i == 0 || sy < minY) minY = sy;
-        if (i == 0 || sy > maxY) maxY = sy;
-    }
-    const int64_t x0 = std::max<int64_t>(x, int64_t(std::floor(std::max(minX - margin, -2e9))));
-    const int64_t y0 = std::max<int64_t>(y, int64_t(std::floor(std::max(minY - margin, -2e9))));
-    const int64_t x1 = std::min<int64_t>(int64_t(x) + w, int64_t(std::ceil(std::min(maxX + margin, 2e9))));
-    const int64_t y1 = std::min<int64_t>(int64_t(y) + h, int64_t(std::ceil(std::min(maxY + margin, 2e9))));
-    if (x0 >= x1 || y0 >= y1) return false;
-    x = int(x0);
-    y = int(y0);
-    w = int(x1 - x0);
-    h = int(y1 - y0);
-    return true;
-}
 
 } // namespace
 
@@ -133,18 +90,36 @@ void tSimpleSvgRect::rasterize(tImageFreetype* canvas) {
     if (!canvas) return;
     svg_log(7, "%s: set colour to area (%d, %d, %d, %d, 0x%08x)", type(), x, y, width, height, fillColour);
     if (!hasFill) return;
-    const tPixelTransform tf = transformCallback();
-    if (rx != 0 && ry != 0) {
-        if (tf && int64_t(width) * height > MAX_TRANSFORMED_AREA) {
-            svg_log(0, "%s: too large to draw transformed (%d x %d)", type(), width, height);
-            return;
-        }
-        canvas->rectRoundedCorners(x, y, width, height, rx, ry, fillColour, tf, this);
+    const bool rounded = rx != 0 && ry != 0;
+    if (!hasTransform()) {
+        if (rounded)
+            canvas->rectRoundedCorners(x, y, width, height, rx, ry, fillColour, nullptr, nullptr);
+        else
+            canvas->setColorToArea(x, y, width, height, fillColour, nullptr, nullptr);
         return;
     }
-    int cx = x, cy = y, cw = width, ch = height;
-    if (tf && cw > 0 && ch > 0 && !clipToCanvas(this, *canvas, cx, cy, cw, ch)) return;
-    canvas->setColorToArea(cx, cy, cw, ch, fillColour, tf, this);
+    if (!rounded) {
+        int cx = x, cy = y, cw = width, ch = height;
+        if (cw <= 0 || ch <= 0 || !svgClipToCanvas(this, *canvas, cx, cy, cw, ch)) return;
+        const uint32_t colour = fillColour;
+        svgDrawInverse(this, *canvas, cx, cy, cw, ch,
+                       [canvas, colour](uint32_t px, uint32_t py, int, int) { canvas->setPixel(px, py, colour); });
+        return;
+    }
+    if (int64_t(width) * height > MAX_TRANSFORMED_AREA) {
+        svg_log(0, "%s: too large to draw transformed (%d x %d)", type(), width, height);
+        return;
+    }
+    // The shape as it is drawn untransformed (corners start at 0 at the
+    // least, a side of 0 counts as 1), as a mask of the part that can land.
+    int mx = std::max(x, 0), my = std::max(y, 0), mw = std::max(width, 1), mh = std::max(height, 1);
+    if (!svgClipToCanvas(this, *canvas, mx, my, mw, mh)) return;
+    tSvgMask mask(mx, my, mw, mh);
+    mask.image().rectRoundedCorners(x, y, width, height, rx, ry, tSvgMask::INK, &tSvgMask::shift, &mask);
+    const uint32_t colour = fillColour;
+    svgDrawInverse(this, *canvas, mx, my, mw, mh, [canvas, colour, &mask](uint32_t px, uint32_t py, int sx, int sy) {
+        if (mask.covered(sx, sy)) canvas->setPixel(px, py, colour);
+    });
 }
 
 tSimpleSvgCircle::tSimpleSvgCircle(tSimpleSvgElement* parentElement) : tSimpleSvgElement(parentElement) {
@@ -160,7 +135,22 @@ void tSimpleSvgCircle::rasterize(tImageFreetype* canvas) {
         return;
     }
     const uint32_t colour = (uint32_t(strokeOpacity) << 24) | (strokeColour & 0xFFFFFFu);
-    canvas->circle(x, y, radius, colour, transformCallback(), this);
+    if (!hasTransform()) {
+        canvas->circle(x, y, radius, colour, nullptr, nullptr);
+        return;
+    }
+    const int64_t reach = radius < 0 ? -int64_t(radius) : radius;
+    const int64_t left = std::max<int64_t>(INT_MIN, int64_t(x) - reach);
+    const int64_t top = std::max<int64_t>(INT_MIN, int64_t(y) - reach);
+    int mx = int(left), my = int(top);
+    int mw = int(std::min<int64_t>(INT_MAX, int64_t(x) + reach + 1) - left);
+    int mh = int(std::min<int64_t>(INT_MAX, int64_t(y) + reach + 1) - top);
+    if (!svgClipToCanvas(this, *canvas, mx, my, mw, mh)) return;
+    tSvgMask mask(mx, my, mw, mh);
+    mask.image().circle(x, y, radius, tSvgMask::INK, &tSvgMask::shift, &mask);
+    svgDrawInverse(this, *canvas, mx, my, mw, mh, [canvas, colour, &mask](uint32_t px, uint32_t py, int sx, int sy) {
+        if (mask.covered(sx, sy)) canvas->setPixel(px, py, colour);
+    });
 }
 
 tSimpleSvgEllipse::tSimpleSvgEllipse(tSimpleSvgElement* parentElement) : tSimpleSvgElement(parentElement) {

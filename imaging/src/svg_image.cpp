@@ -6,6 +6,7 @@
 
 #include "kt/sha1.h"
 #include "kt/tFile.h"
+#include "svg_placement.h"
 #include "tImageFreetype.h"
 #include "tSimpleSvg.h"
 
@@ -66,8 +67,10 @@ bool tSimpleSvgImage::loadPicture(tImage& picture) {
         return false;
     }
     if (!picture.load(file, "", true)) {
+        // Like any picture that cannot be read, it stands as an empty one,
+        // which scaling turns into a white area of the element's size.
         svg_log(0, "rasterize image : loading file failed: '%s'", file.c_str());
-        return false;
+        picture.init(0, 0, 3);
     }
     return true;
 }
@@ -88,7 +91,21 @@ void tSimpleSvgImage::rasterize(tImageFreetype* canvas) {
         picture.grabDataFromImage(&scaled);
     }
     if (transparency) svg_log(3, "rasterize image : with alpha compositing");
-    const tPixelTransform tf = transformCallback();
-    svg_log(3, tf ? "rasterize image : with transformation" : "rasterize image : without transformation");
-    canvas->set(&picture, x, y, true, tf, this, transparency);
+    if (!hasTransform()) {
+        svg_log(3, "rasterize image : without transformation");
+        canvas->set(&picture, x, y, true, nullptr, nullptr, transparency);
+        return;
+    }
+    svg_log(3, "rasterize image : with transformation");
+    const bool blend = transparency;
+    const int left = x, top = y;
+    svgDrawInverse(this, *canvas, x, y, int(picture.width()), int(picture.height()),
+                   [&](uint32_t px, uint32_t py, int sx, int sy) {
+                       const uint32_t p = picture.getPixel(uint32_t(sx - left), uint32_t(sy - top));
+                       if (p <= 0x00FFFFFFu) return;   // transparent pixels are skipped
+                       if (blend)
+                           canvas->setPixelAlphaBlend(px, py, p);
+                       else
+                           canvas->setPixel(px, py, p);
+                   });
 }

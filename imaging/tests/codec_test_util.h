@@ -1,15 +1,14 @@
 #pragma once
-// Helpers shared by the codec tests: PNG log capture, PNG building, temp dirs.
+// Helpers shared by the codec tests: PNG log capture and PNG building.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <lodepng.h>
 
 #include "kt/tBlob.h"
+#include "testsupport/temp_dir.h"
 #include "tImagePng.h"
 
 namespace codec_test {
@@ -62,22 +61,6 @@ inline std::vector<unsigned char> encodePng(const std::vector<unsigned char>& ra
     return out;
 }
 
-// A fresh directory under the build tree, removed with its content at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string t = std::string(OVRA_BINARY_DIR) + "/codec-test-XXXXXX";
-        path_ = mkdtemp(&t[0]) ? t : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 } // namespace codec_test

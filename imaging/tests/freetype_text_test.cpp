@@ -65,7 +65,7 @@ class FreetypeText : public testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-        font_ = dir_.file("courbd.ttf");
+        font_ = dir_.name("courbd.ttf");
         std::filesystem::copy_file(kDejaVu, font_);
     }
     TempDir dir_;
@@ -80,7 +80,7 @@ TEST_F(FreetypeText, NothingWithoutAFont) {
     EXPECT_EQ(0, canvas.setText("abc", 12, 1, 15, true, 0xFF000000));
     EXPECT_EQ(0, canvas.getTextWidth("abc", 12));
     EXPECT_EQ(-1, inkBox(canvas).left);
-    EXPECT_FALSE(canvas.selectFont(dir_.file("missing.ttf")));
+    EXPECT_FALSE(canvas.selectFont(dir_.name("missing.ttf")));
     EXPECT_EQ(HOR_ALIGN_LEFT, canvas.getHorAlignment());
     EXPECT_EQ(VER_ALIGN_BOTTOM, canvas.getVerAlignment());
 }
@@ -269,13 +269,13 @@ TEST_F(FreetypeText, CachesStayBounded) {
 
     // More fonts than the face cache holds: the oldest is closed, drawing goes on.
     for (size_t i = 0; i < tFontingData::kMaxFaces + 3; ++i) {
-        const std::string f = dir_.file("f" + std::to_string(i) + ".ttf");
+        const std::string f = dir_.name("f" + std::to_string(i) + ".ttf");
         std::filesystem::copy_file(kDejaVu, f);
         ASSERT_TRUE(canvas.selectFont(f));
         EXPECT_GT(canvas.setText("x", 10, 0, 10, true, 0xFF000000), 0);
     }
     EXPECT_EQ(tFontingData::kMaxFaces, fd->faceCacheSize());
-    ASSERT_TRUE(canvas.selectFont(dir_.file("f0.ttf")));  // reopened after being closed
+    ASSERT_TRUE(canvas.selectFont(dir_.name("f0.ttf")));  // reopened after being closed
     EXPECT_GT(canvas.setText("x", 10, 0, 10, true, 0xFF000000), 0);
 }
 
@@ -290,7 +290,7 @@ TEST_F(FreetypeText, UnreasonableSizesDrawNothing) {
 
 TEST_F(FreetypeText, OneBitGlyphIsCopiedWithItsWhite) {
     // A bitmap font of one 8 x 8 glyph 'A'; FreeType hands it out as one bit per pixel.
-    const std::string bdf = dir_.file("tiny.bdf");
+    const std::string bdf = dir_.name("tiny.bdf");
     std::ofstream(bdf) << "STARTFONT 2.1\nFONT -test-tiny-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
                           "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 -2\nSTARTPROPERTIES 2\nFONT_ASCENT 6\n"
                           "FONT_DESCENT 2\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"

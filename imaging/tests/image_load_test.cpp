@@ -47,7 +47,8 @@ TEST(ImageLoad, TypeSupportTable) {
     const Case cases[] = {
         {"jpg", true, false},  {"x.JPEG", true, false}, {"png", true, true}, {"a.PNG", true, true},
         {"bmp", true, true},   {"svg", true, false},    {"pgm", false, false}, {"", false, false},
-        {"x.", false, false},  {"gif", false, false},   {"a.b.png", false, false},
+        {"x.", false, false},  {"gif", false, false},   {"image.v2.png", true, true}, {"a.svg.gif", false, false},
+        {"photo.2024.JPG", true, false},
     };
     for (const Case& c : cases) {
         bool save = !c.save;

@@ -60,6 +60,50 @@ TEST(PngWrite, BlobRoundTripRgbAndRgba) {
     }
 }
 
+// The encoder keeps the image's layout however few colours it holds: a white
+// page stays 8-bit RGB (not 1-bit grey), an opaque 4-channel image keeps its
+// alpha channel, a grey one stays RGB.
+TEST(PngWrite, HeaderIsEightBitRgbOrRgbaAsTheImageHolds) {
+    struct {
+        const char* name;
+        uint32_t channels;
+        uint32_t pixel;
+        unsigned colourType;
+    } cases[] = {
+        {"white RGB", 3, 0xFFFFFFFFu, 2},
+        {"black RGB", 3, 0xFF000000u, 2},
+        {"grey RGB", 3, 0xFF808080u, 2},
+        {"opaque RGBA", 4, 0xFF123456u, 6},
+        {"white RGBA", 4, 0xFFFFFFFFu, 6},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tImage img;
+        img.init(9, 4, c.channels);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 9; ++x) img.setPixel(x, y, c.pixel);
+        tBlob blob;
+        ASSERT_TRUE(img.savePngToBlob(&blob));
+        const std::string path = dir.name("page.png");
+        ASSERT_TRUE(img.savePng(path));
+        tBlob file;
+        ASSERT_TRUE(file.loadFromFile(path.c_str()));
+        for (const tBlob* b : {&blob, &file}) {
+            ASSERT_GT(b->size(), 26u);
+            const unsigned char* d = b->getBuf();
+            EXPECT_EQ(0, std::memcmp(d + 12, "IHDR", 4));
+            EXPECT_EQ(9u, unsigned(d[16]) << 24 | unsigned(d[17]) << 16 | unsigned(d[18]) << 8 | d[19]);
+            EXPECT_EQ(4u, unsigned(d[20]) << 24 | unsigned(d[21]) << 16 | unsigned(d[22]) << 8 | d[23]);
+            EXPECT_EQ(8u, d[24]);             // bit depth
+            EXPECT_EQ(c.colourType, d[25]);  // 2 RGB, 6 RGBA
+        }
+        tImage back;
+        ASSERT_TRUE(back.loadPngFromBlob(&blob, true));
+        EXPECT_EQ(c.pixel, back.getPixel(8, 3));
+    }
+}
+
 TEST(PngWrite, WithoutKeepAlphaEveryPixelIsOpaque) {
     tImage img;
     img.init(5, 3, 4);
@@ -77,14 +121,14 @@ TEST(PngWrite, FileRoundTripAndFailedWrite) {
     TempDir dir;
     tImage img(7, 2);
     img.setPixel(3, 1, 0xFF102030);
-    const std::string path = dir.file("out.png");
+    const std::string path = dir.name("out.png");
     ASSERT_TRUE(img.savePng(path));
     tImage back;
     ASSERT_TRUE(back.loadPng(path, false));
     EXPECT_TRUE(back.compare(&img));
 
     // A file that cannot be written is a failure, and nothing is left behind.
-    const std::string missing = dir.file("no/such/dir/out.png");
+    const std::string missing = dir.name("no/such/dir/out.png");
     EXPECT_FALSE(img.savePng(missing));
     EXPECT_FALSE(tFileInfo::exists(missing.c_str()));
 }
@@ -246,7 +290,7 @@ TEST(PngLog, NothingIsLoggedAtTheInitialLevel) {
 TEST(QuickImageInfo, ReadsPngHeaderOnly) {
     TempDir dir;
     auto write = [&](const std::string& name, const std::vector<unsigned char>& d) {
-        const std::string p = dir.file(name);
+        const std::string p = dir.name(name);
         EXPECT_TRUE(tFile::writeFileAtomic(p.c_str(), d.data(), d.size()));
         return p;
     };
@@ -275,7 +319,7 @@ TEST(QuickImageInfo, ReadsPngHeaderOnly) {
     EXPECT_EQ(0u, jpeg.width);
     quickImageInfo named(write("header.dat", pngHeader(5, 5)));
     EXPECT_FALSE(named.valid);
-    quickImageInfo none(dir.file("missing.png"));
+    quickImageInfo none(dir.name("missing.png"));
     EXPECT_FALSE(none.valid);
 
     EXPECT_EQ(0u, quickImageInfo::getByte(nullptr));
@@ -307,13 +351,13 @@ TEST(PngLibpngWriter, WritesRgbAndReportsFailures) {
     TempDir dir;
     tImage img(3, 2);
     img.setPixel(2, 1, 0x80AABBCCu);
-    const std::string path = dir.file("rgb.png");
+    const std::string path = dir.name("rgb.png");
     EXPECT_EQ(0, libpng_writeImage(&img, path.c_str(), 3, 2));
     tImage back;
     ASSERT_TRUE(back.loadPng(path, true));
     EXPECT_EQ(0xFFAABBCCu, back.getPixel(2, 1));  // alpha dropped
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(1, libpng_writeImage(&img, dir.file("no/dir/x.png").c_str(), 3, 2));
+    EXPECT_EQ(1, libpng_writeImage(&img, dir.name("no/dir/x.png").c_str(), 3, 2));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Could not open file"));
 }

@@ -53,8 +53,6 @@ inline std::string dropLines(const std::string& text, const std::string& prefix)
     return out;
 }
 
-inline std::string tempPath(const std::string& name) { return ::testing::TempDir() + name; }
-
 } // namespace symboltest
 
 #include "tImage.h"

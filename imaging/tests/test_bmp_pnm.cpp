@@ -4,6 +4,7 @@
 
 #include "kt/tBlob.h"
 #include "kt/tFile.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string tempPath(const std::string& name) { return testing::TempDir() + "imaging_core_" + name; }
 
 void writeFile(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(tFile::writeFileAtomic(path.c_str(), bytes.data(), bytes.size()));
@@ -46,6 +45,7 @@ bool loadPgmQuiet(tImage& img, const std::string& path, std::string* out = nullp
 } // namespace
 
 TEST(Bmp, RoundTrip24And32Bit) {
+    const testsupport::TempDir tmp("imaging-core");
     tImage img(1, 2);
     img.setPixel(0, 0, 0x80112233);
     img.setPixel(0, 1, 0xFF445566);
@@ -82,13 +82,13 @@ TEST(Bmp, RoundTrip24And32Bit) {
     EXPECT_EQ(back.channels(), 4u);
     EXPECT_EQ(back.getPixel(1, 0), 0x80112233u);
 
-    const std::string path = tempPath("rt.bmp");
+    const std::string path = tmp.name("rt.bmp");
     ASSERT_TRUE(four.saveBmp(path));
     tImage loaded;
     EXPECT_TRUE(loaded.loadBmp(path));
     EXPECT_TRUE(loaded.compare(&four));
-    EXPECT_FALSE(loaded.loadBmp(tempPath("missing.bmp")));
-    const std::string mixed = tempPath("rt.Bmp");
+    EXPECT_FALSE(loaded.loadBmp(tmp.name("missing.bmp")));
+    const std::string mixed = tmp.name("rt.Bmp");
     std::rename(path.c_str(), mixed.c_str());
     EXPECT_FALSE(loaded.loadBmp(mixed));
     EXPECT_FALSE(four.saveBmp("/nonexistent-dir/x.bmp"));
@@ -152,6 +152,7 @@ TEST(Bmp, MalformedFilesAreRefusedAndLeaveTheImage) {
 }
 
 TEST(Bmp, FourBitGrey) {
+    const testsupport::TempDir tmp("imaging-core");
     tImage img(5, 2);
     img.setPixel(0, 0, 0xFFFFFFFF);
     img.setPixel(1, 0, 0xFF000000);
@@ -174,18 +175,19 @@ TEST(Bmp, FourBitGrey) {
     EXPECT_EQ(bytes[124], 0x00);  // last odd pixel black in the high nibble
     EXPECT_EQ(bytes[125], 0x00);
 
-    const std::string path = tempPath("four.bmp");
+    const std::string path = tmp.name("four.bmp");
     ASSERT_TRUE(img.saveBmp_4bpp(path));
     EXPECT_EQ(readFile(path).size(), 126u);
 }
 
 TEST(Pgm, BinaryWriterModes) {
+    const testsupport::TempDir tmp("imaging-core");
     tImagePgm nib(tImagePgm::PGM_MODE_NIBBLE);
     nib.init(3, 1, 3);
     nib.setPixel(0, 0, 0xFF000000);
     nib.setPixel(1, 0, 0xFFFF0000);  // red: 16-level grey 68 -> nibble 4
     nib.setPixel(2, 0, 0xFFFFFFFF);
-    nib.name = tempPath("nib.pgm");
+    nib.name = tmp.name("nib.pgm");
     testing::internal::CaptureStdout();
     ASSERT_TRUE(nib.save());
     const std::string log = testing::internal::GetCapturedStdout();
@@ -202,13 +204,13 @@ TEST(Pgm, BinaryWriterModes) {
     bytes.setPixel(0, 0, 0xFF808080);
     bytes.setPixel(1, 0, 0xFFFF0000);
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(bytes.save(tempPath("byte.pgm")));
+    ASSERT_TRUE(bytes.save(tmp.name("byte.pgm")));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(readFile(tempPath("byte.pgm")), std::string("P5\n# varnokai imgConvert\n2 2\n255\n") + "\x80\x44\xFF\xFF");
+    EXPECT_EQ(readFile(tmp.name("byte.pgm")), std::string("P5\n# varnokai imgConvert\n2 2\n255\n") + "\x80\x44\xFF\xFF");
 
     tImagePgm empty;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(empty.save(tempPath("empty.pgm")));
+    EXPECT_FALSE(empty.save(tmp.name("empty.pgm")));
     EXPECT_FALSE(bytes.save("/nonexistent-dir/x.pgm"));
     // No progress line for a file that was never written.
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("w: "), std::string::npos);
@@ -216,7 +218,7 @@ TEST(Pgm, BinaryWriterModes) {
     // The binary PGM reads back (grey pixels keep their value).
     tImage back;
     std::string out;
-    ASSERT_TRUE(loadPgmQuiet(back, tempPath("byte.pgm"), &out));
+    ASSERT_TRUE(loadPgmQuiet(back, tmp.name("byte.pgm"), &out));
     EXPECT_EQ(out, "imgPGM: pgm file exists\r\nimgPGM: pgm file is 2 x 2\r\nimgPGM: pgm format is pnm grayscale\r\n");
     EXPECT_EQ(back.getPixel(0, 0), 0xFF808080u);
     EXPECT_EQ(back.getPixel(1, 0), 0xFF444444u);
@@ -224,6 +226,7 @@ TEST(Pgm, BinaryWriterModes) {
 }
 
 TEST(Pgm, HeaderParsing) {
+    const testsupport::TempDir tmp("imaging-core");
     struct Case {
         const char* name;
         std::string bytes;
@@ -245,7 +248,7 @@ TEST(Pgm, HeaderParsing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = tempPath("hdr.pgm");
+        const std::string path = tmp.name("hdr.pgm");
         writeFile(path, c.bytes);
         tImage img;
         EXPECT_EQ(loadPgmQuiet(img, path), c.ok);
@@ -256,44 +259,46 @@ TEST(Pgm, HeaderParsing) {
     }
 
     tFile f;
-    writeFile(tempPath("int.pgm"), "  # 12\n 34#5\n");
-    ASSERT_TRUE(f.open(tFile::READ, tempPath("int.pgm").c_str()));
+    writeFile(tmp.name("int.pgm"), "  # 12\n 34#5\n");
+    ASSERT_TRUE(f.open(tFile::READ, tmp.name("int.pgm").c_str()));
     EXPECT_EQ(pgm_read_int(f), 34);
     EXPECT_EQ(pgm_read_int(f), -1);
 }
 
 TEST(Pgm, MissingAndTruncatedFiles) {
+    const testsupport::TempDir tmp("imaging-core");
     tImage img;
     std::string out;
-    EXPECT_FALSE(loadPgmQuiet(img, tempPath("nothing.pgm"), &out));
+    EXPECT_FALSE(loadPgmQuiet(img, tmp.name("nothing.pgm"), &out));
     EXPECT_EQ(out, "imgPGM: pgm file does not exist, can't open\r\n");
 
     // Truncated pixel data: reported once, refused, the missing pixels white.
-    writeFile(tempPath("short.pgm"), std::string("P5\n3 2\n255\n\x00\x00", 13));
-    EXPECT_FALSE(loadPgmQuiet(img, tempPath("short.pgm"), &out));
+    writeFile(tmp.name("short.pgm"), std::string("P5\n3 2\n255\n\x00\x00", 13));
+    EXPECT_FALSE(loadPgmQuiet(img, tmp.name("short.pgm"), &out));
     EXPECT_NE(out.find("unexpected end of file\r\n"), std::string::npos);
     EXPECT_EQ(out.find("unexpected end of file\r\n"), out.rfind("unexpected end of file\r\n"));
     EXPECT_EQ(img.getPixel(1, 0), 0xFF000000u);
     EXPECT_EQ(img.getPixel(2, 0), 0xFFFFFFFFu);
 
     // Large announced size with almost no data ends quickly and cleanly.
-    writeFile(tempPath("big.pgm"), "P5\n2000 2000\n255\nab");
-    EXPECT_FALSE(loadPgmQuiet(img, tempPath("big.pgm")));
+    writeFile(tmp.name("big.pgm"), "P5\n2000 2000\n255\nab");
+    EXPECT_FALSE(loadPgmQuiet(img, tmp.name("big.pgm")));
 }
 
 TEST(Pnm, TextFormats) {
+    const testsupport::TempDir tmp("imaging-core");
     tImage img(2, 2);
     img.setPixel(0, 0, 0xFF000000);
     img.setPixel(1, 0, 0xFFFF0000);  // (255 + 0) >> 5 = 7
     img.setPixel(0, 1, 0xFF102030);
-    ASSERT_TRUE(img.savePGM(tempPath("t.pgm")));
-    EXPECT_EQ(readFile(tempPath("t.pgm")), "P2\n2 2\n15\n 0   7\n 2  15\n");
-    ASSERT_TRUE(img.savePPM(tempPath("t.ppm")));
-    EXPECT_EQ(readFile(tempPath("t.ppm")), "P3\n2 2\n255\n  0   0   0   255   0   0\n 16  32  48   255 255 255\n");
+    ASSERT_TRUE(img.savePGM(tmp.name("t.pgm")));
+    EXPECT_EQ(readFile(tmp.name("t.pgm")), "P2\n2 2\n15\n 0   7\n 2  15\n");
+    ASSERT_TRUE(img.savePPM(tmp.name("t.ppm")));
+    EXPECT_EQ(readFile(tmp.name("t.ppm")), "P3\n2 2\n255\n  0   0   0   255   0   0\n 16  32  48   255 255 255\n");
     tFile f;
-    ASSERT_TRUE(f.open(tFile::CREATE, tempPath("add.txt").c_str()));
+    ASSERT_TRUE(f.open(tFile::CREATE, tmp.name("add.txt").c_str()));
     EXPECT_TRUE(addToFile(f, ""));
     EXPECT_TRUE(addToFile(f, "abc"));
     f.close();
-    EXPECT_EQ(readFile(tempPath("add.txt")), "abc");
+    EXPECT_EQ(readFile(tmp.name("add.txt")), "abc");
 }

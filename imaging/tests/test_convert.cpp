@@ -2,6 +2,7 @@
 #include "imgConvert.h"
 
 #include "kt/tFile.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,13 @@
 
 namespace {
 
-std::string tempPath(const std::string& name) { return testing::TempDir() + "imaging_convert_" + name; }
-
 // A 2 x 4 grey source picture as binary PGM: row y holds greys 16y and 16y + 8.
-std::string makeSource(const std::string& name) {
+std::string makeSource(const testsupport::TempDir& tmp, const std::string& name) {
     tImagePgm pgm;
     pgm.init(2, 4, 3);
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 0; x < 2; ++x) pgm.setPixelGray(x, y, uint8_t(16 * y + 8 * x));
-    const std::string path = tempPath(name);
+    const std::string path = tmp.name(name);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(pgm.save(path));
     testing::internal::GetCapturedStdout();
@@ -37,15 +36,16 @@ auto quiet(Fn fn) {
 } // namespace
 
 TEST(Convert, Png2PgmWholeAndHalves) {
-    const std::string src = makeSource("src.pgm");
-    const std::string whole = tempPath("whole.pgm");
+    const testsupport::TempDir tmp("imaging-convert");
+    const std::string src = makeSource(tmp, "src.pgm");
+    const std::string whole = tmp.name("whole.pgm");
     ASSERT_TRUE(quiet([&] { return png2pgm(src, whole, "", tImagePgm::PGM_MODE_BYTE); }));
     tImage back;
     ASSERT_TRUE(quiet([&] { return back.loadPgm(whole); }));
     EXPECT_EQ(back.height(), 4u);
     EXPECT_EQ(greyAt(back, 1, 3), 56);
 
-    const std::string lower = tempPath("lower.pgm"), upper = tempPath("upper.pgm");
+    const std::string lower = tmp.name("lower.pgm"), upper = tmp.name("upper.pgm");
     ASSERT_TRUE(quiet([&] { return png2pgm(src, lower, upper, tImagePgm::PGM_MODE_BYTE); }));
     ASSERT_TRUE(quiet([&] { return back.loadPgm(upper); }));
     EXPECT_EQ(back.height(), 2u);
@@ -56,16 +56,17 @@ TEST(Convert, Png2PgmWholeAndHalves) {
     EXPECT_EQ(greyAt(back, 1, 1), 56);
 
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(png2pgm(tempPath("missing.png"), tempPath("never.pgm"), "", tImagePgm::PGM_MODE_BYTE));
+    EXPECT_FALSE(png2pgm(tmp.name("missing.png"), tmp.name("never.pgm"), "", tImagePgm::PGM_MODE_BYTE));
     EXPECT_FALSE(png2pgm(src, "/nonexistent-dir/x.pgm", "", tImagePgm::PGM_MODE_BYTE));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("saving pgm file failed\r\n"), std::string::npos);
-    EXPECT_FALSE(tFileInfo::exists(tempPath("never.pgm").c_str()));
+    EXPECT_FALSE(tFileInfo::exists(tmp.name("never.pgm").c_str()));
 }
 
 TEST(Convert, Png2BmpHalvesGoTheOtherWay) {
-    const std::string src = makeSource("src2.pgm");
-    const std::string first = tempPath("first.bmp"), second = tempPath("second.bmp");
+    const testsupport::TempDir tmp("imaging-convert");
+    const std::string src = makeSource(tmp, "src2.pgm");
+    const std::string first = tmp.name("first.bmp"), second = tmp.name("second.bmp");
     ASSERT_TRUE(quiet([&] { return png2bmp(src, first, second); }));
     tImage back;
     ASSERT_TRUE(back.loadBmp(first));  // the turned upper half
@@ -78,17 +79,18 @@ TEST(Convert, Png2BmpHalvesGoTheOtherWay) {
 }
 
 TEST(Convert, Jpg2PngAndCombine) {
-    const std::string src = makeSource("src3.pgm");
-    const std::string png = tempPath("copy.png");
-    EXPECT_FALSE(jpg2png(src, tempPath("never.png"), 1, 0));
-    EXPECT_FALSE(tFileInfo::exists(tempPath("never.png").c_str()));
+    const testsupport::TempDir tmp("imaging-convert");
+    const std::string src = makeSource(tmp, "src3.pgm");
+    const std::string png = tmp.name("copy.png");
+    EXPECT_FALSE(jpg2png(src, tmp.name("never.png"), 1, 0));
+    EXPECT_FALSE(tFileInfo::exists(tmp.name("never.png").c_str()));
     ASSERT_TRUE(quiet([&] { return jpg2png(src, png, 0, 0); }));
     tImage back;
     ASSERT_TRUE(back.load(png, "", false));
     EXPECT_EQ(back.width(), 2u);
     EXPECT_EQ(greyAt(back, 1, 2), 40);
 
-    const std::string combined = tempPath("combined.png");
+    const std::string combined = tmp.name("combined.png");
     ASSERT_TRUE(quiet([&] { return combine(src, src, combined); }));
     tImage canvas;
     ASSERT_TRUE(canvas.load(combined, "", false));
@@ -98,17 +100,18 @@ TEST(Convert, Jpg2PngAndCombine) {
     EXPECT_EQ(greyAt(canvas, 639, 1438), 0);            // lower centred in the lower half
     EXPECT_EQ(greyAt(canvas, 640, 1441), 56);
     EXPECT_EQ(canvas.getPixel(641, 1441), 0xFFFFFFFFu);  // white around
-    EXPECT_FALSE(quiet([&] { return combine(src, tempPath("missing.png"), combined); }));
+    EXPECT_FALSE(quiet([&] { return combine(src, tmp.name("missing.png"), combined); }));
 }
 
 TEST(Convert, DitherWritesThreeFiles) {
-    const std::string src = makeSource("pic.pgm");
+    const testsupport::TempDir tmp("imaging-convert");
+    const std::string src = makeSource(tmp, "pic.pgm");
     testing::internal::CaptureStdout();
     ASSERT_TRUE(dither(src));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("load input file " + src + "\r\n"), std::string::npos);
     EXPECT_NE(out.find("convert to grayscale\r\ndither 1 bit\r\ndither 4 bit\r\n"), std::string::npos);
-    const std::string base = tempPath("pic");
+    const std::string base = tmp.name("pic");
     tImage img;
     ASSERT_TRUE(img.load(base + ".gray.png", "", false));
     EXPECT_EQ(greyAt(img, 1, 3), 56);
@@ -117,5 +120,5 @@ TEST(Convert, DitherWritesThreeFiles) {
         EXPECT_TRUE(img.pixels()[k] == 0xFF000000u || img.pixels()[k] == 0xFFFFFFFFu);
     ASSERT_TRUE(img.load(base + ".dithered_4bit.png", "", false));
     for (uint32_t k = 0; k < img.pixelCount(); ++k) EXPECT_EQ(img.pixels()[k] & 0x0F, 0u);
-    EXPECT_FALSE(quiet([&] { return dither(tempPath("missing.png")); }));
+    EXPECT_FALSE(quiet([&] { return dither(tmp.name("missing.png")); }));
 }

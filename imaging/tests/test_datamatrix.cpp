@@ -1,6 +1,7 @@
 // Data Matrix encoder: symbol sizes, modes, options and messages, proven by
-// decoding every symbol with dmtxread.
+// decoding symbols with dmtxread and comparing module grids with dmtxwrite's.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -12,6 +13,7 @@
 #include "iec16022ecc200.h"
 #include "reedsol.h"
 #include "symbol_test_util.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
@@ -38,17 +40,59 @@ void encode(tEncoded& e, const std::string& text, bool squareOnly, bool noQuietZ
                                  &e.used, &e.capacity, &e.ecc, opt);
 }
 
-// Decodes the symbol with dmtxread (error correction switched off, so that
-// every codeword and module must be right) and returns the message.
+// Decodes the symbol with dmtxread and returns the message.  The reader
+// corrects errors whatever it is told, so a decoded message proves the data
+// codewords, not every module: the grids are compared with an independent
+// encoder's for that (referenceGrid).
 std::string decode(const tEncoded& e, const std::string& name) {
-    const std::string path = symboltest::tempPath("dm_" + name + ".pgm");
+    const testsupport::TempDir tmp("imaging-datamatrix");
+    const std::string path = tmp.name(name + ".pgm");
     EXPECT_TRUE(symboltest::writeModulesPgm(path, e.w, e.h, 4, 12,
                                             [&](int x, int y) { return e.grid[y * e.w + x] != 0; }));
     int status = 0;
-    std::string out = symboltest::runDecoder({"dmtxread", "-N1", "-C", "0", path}, &status);
+    std::string out = symboltest::runDecoder({"dmtxread", "-N1", path}, &status);
     EXPECT_EQ(status, 0) << name << ": " << out;
-    std::remove(path.c_str());
     return out;
+}
+
+// The module grid of dmtxwrite's ASCII preview (-p), "XX" dark and "  "
+// light, as rows of '1' and '0'; the data encoded in one scheme (dmtxwrite's
+// -e letter) at a size ("RxC", or "s" for the smallest square).
+std::vector<std::string> referenceGrid(const std::string& text, char scheme, const std::string& size) {
+    const testsupport::TempDir tmp("imaging-datamatrix");
+    const std::string input = tmp.file("reference.txt", text);
+    int status = 0;
+    const std::string preview = symboltest::runDecoder(
+        {"dmtxwrite", "-p", "-e", std::string(1, scheme), "-s", size, "-o", tmp.name("reference.png"), input},
+        &status);
+    EXPECT_EQ(status, 0) << preview;
+    std::vector<std::string> grid;
+    size_t start = 0, columns = 0;
+    while (start < preview.size()) {
+        size_t end = preview.find('\n', start);
+        if (end == std::string::npos) end = preview.size();
+        std::string line = preview.substr(start, end - start);
+        start = end + 1;
+        if (line.size() < 4 || line.find('X') == std::string::npos) continue;
+        std::string row;
+        for (size_t i = 4; i + 1 < line.size() + 1; i += 2) row += (line[i] == 'X') ? '1' : '0';
+        columns = std::max(columns, row.size());
+        grid.push_back(row);
+    }
+    // the bottom row is the solid finder, as wide as the symbol
+    for (std::string& row : grid) row.resize(columns, '0');
+    return grid;
+}
+
+// Our grid (without quiet zone) as rows of '1' and '0'.
+std::vector<std::string> rowsOf(const unsigned char* grid, int w, int h) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < h; ++y) {
+        std::string row;
+        for (int x = 0; x < w; ++x) row += grid[y * w + x] ? '1' : '0';
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 std::string digits(size_t n) {
@@ -69,6 +113,7 @@ struct tModeCase {
     std::string text;
     char mode;        // a letter the encodation must contain
     int rows;         // expected symbol rows (0: any)
+    char scheme;      // dmtxwrite's letter for the text in one scheme (0: mixed)
 };
 
 class DataMatrixModes : public ::testing::TestWithParam<tModeCase> {};
@@ -86,26 +131,49 @@ TEST_P(DataMatrixModes, DecodesToInputWithExpectedMode) {
     }
     EXPECT_LE(e.used, e.capacity);
     EXPECT_EQ(decode(e, c.name), c.text) << "encodation " << e.encoding;
+    if (!c.scheme) return;
+
+    // The text in that one scheme, module for module as dmtxwrite draws it.
+    const std::vector<std::string> reference = referenceGrid(c.text, c.scheme, "s");
+    ASSERT_FALSE(reference.empty());
+    tEncoded single;
+    single.encoding = static_cast<char*>(std::malloc(c.text.size() + 1));
+    std::memset(single.encoding, std::toupper(c.scheme == '8' ? 'b' : c.scheme), c.text.size());
+    single.encoding[c.text.size()] = 0;
+    single.w = int(reference[0].size());
+    single.h = int(reference.size());
+    single.grid = iec16022ecc200_opts(&single.w, &single.h, &single.encoding, int(c.text.size()),
+                                      (const unsigned char*)c.text.data(), nullptr, nullptr, nullptr,
+                                      tstEcc200Options{0, 1});
+    ASSERT_NE(single.grid, nullptr);
+    EXPECT_EQ(rowsOf(single.grid, single.w, single.h), reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, DataMatrixModes,
     ::testing::Values(
-        tModeCase{"digits", "123456", 'A', 10},
-        tModeCase{"ascii", "Hello, World!", 'A', 0},
-        tModeCase{"c40", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ABCDEFGHIJ", 'C', 0},
-        tModeCase{"text", "the quick brown fox jumps over the lazy dog 0123", 'T', 0},
-        tModeCase{"x12", "*>\r0123ABC*>\rXYZ*>\r456*>\rDEF*>\r789", 'X', 0},
-        tModeCase{"edifact", "!\"#$%&'()*+,-./:;<=>?@[\\]^!\"#$%&'()*+,-./:;<=>?@[\\]^", 'E', 0},
-        tModeCase{"edifact_tail", "!#%&()*+,-./:;<=>?@[\\]^&A", 'E', 0},
-        tModeCase{"base256", randomBytes(120, 1), 'B', 0},
-        tModeCase{"latin1", "Gr\xFC\xDF" "e aus M\xFCnchen \xE4\xF6\xFC\xC4\xD6\xDC", 'A', 0},
-        tModeCase{"mixed", "ABC123def456GHI*>\rXYZ!\"#$%&'()hello WORLD 42", 'A', 0},
-        tModeCase{"c40_shifts", "ABC\x01\x02!@[`{}~\x7F" "DEFGHI", 'C', 0},
-        tModeCase{"text_upper_shift", "abc\xE9\xE8" "defghijklmnop", 'T', 0},
-        tModeCase{"digits_144", digits(3000), 'A', 144},
-        tModeCase{"base256_144", randomBytes(1500, 2), 'B', 144},
-        tModeCase{"base256_long_header", randomBytes(300, 3), 'B', 0}),
+        tModeCase{"digits", "123456", 'A', 10, 'a'},
+        tModeCase{"ascii", "Hello, World!", 'A', 0, 'a'},
+        // The ends of these two are valid either way but differ from
+        // dmtxwrite's (two values left: we pad their triple where dmtxwrite
+        // unlatches; one codeword left: we pad without an unlatch, as the
+        // reader's implied return to ASCII allows), so the whole-triple
+        // variants carry the module comparison.
+        tModeCase{"c40", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ABCDEFGHIJ", 'C', 0, 0},
+        tModeCase{"c40_triples", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ABCDEFGH", 'C', 0, 'c'},
+        tModeCase{"text", "the quick brown fox jumps over the lazy dog 0123", 'T', 0, 't'},
+        tModeCase{"x12", "*>\r0123ABC*>\rXYZ*>\r456*>\rDEF*>\r789", 'X', 0, 'x'},
+        tModeCase{"edifact", "!\"#$%&'()*+,-./:;<=>?@[\\]^!\"#$%&'()*+,-./:;<=>?@[\\]^", 'E', 0, 'e'},
+        tModeCase{"edifact_tail", "!#%&()*+,-./:;<=>?@[\\]^&A", 'E', 0, 'e'},
+        tModeCase{"base256", randomBytes(120, 1), 'B', 0, '8'},
+        tModeCase{"latin1", "Gr\xFC\xDF" "e aus M\xFCnchen \xE4\xF6\xFC\xC4\xD6\xDC", 'A', 0, 'a'},
+        tModeCase{"mixed", "ABC123def456GHI*>\rXYZ!\"#$%&'()hello WORLD 42", 'A', 0, 0},
+        tModeCase{"c40_shifts", "ABC\x01\x02!@[`{}~\x7F" "DEFGHI", 'C', 0, 0},
+        tModeCase{"c40_shift_triples", "ABC\x01\x02!@[`{}~\x7F" "DEFGHIJKLM", 'C', 0, 'c'},
+        tModeCase{"text_upper_shift", "abc\xE9\xE8" "defghijklmnop", 'T', 0, 't'},
+        tModeCase{"digits_144", digits(3000), 'A', 144, 'a'},
+        tModeCase{"base256_144", randomBytes(1500, 2), 'B', 144, '8'},
+        tModeCase{"base256_long_header", randomBytes(300, 3), 'B', 0, '8'}),
     [](const ::testing::TestParamInfo<tModeCase>& i) { return std::string(i.param.name); });
 
 const int kSizes[30][3] = {  // rows, columns, data codewords
@@ -130,36 +198,6 @@ TEST(DataMatrixSizes, EverySizeDecodes) {
     }
 }
 
-// The module grid of dmtxwrite's ASCII preview (-p): "XX" dark, "  " light.
-std::vector<std::string> referenceGrid(const std::string& text, int rows, int columns) {
-    const std::string input = symboltest::tempPath("dm_reference.txt");
-    const std::string output = symboltest::tempPath("dm_reference.png");
-    FILE* f = std::fopen(input.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    int status = 0;
-    const std::string preview = symboltest::runDecoder(
-        {"dmtxwrite", "-p", "-e", "a", "-s", std::to_string(rows) + "x" + std::to_string(columns), "-o", output, input},
-        &status);
-    EXPECT_EQ(status, 0) << preview;
-    std::remove(input.c_str());
-    std::remove(output.c_str());
-    std::vector<std::string> grid;
-    size_t start = 0;
-    while (start < preview.size()) {
-        size_t end = preview.find('\n', start);
-        if (end == std::string::npos) end = preview.size();
-        std::string line = preview.substr(start, end - start);
-        start = end + 1;
-        if (line.size() < 4 || line.find('X') == std::string::npos) continue;
-        std::string row;
-        for (size_t i = 4; i + 1 < line.size() + 1; i += 2) row += (line[i] == 'X') ? '1' : '0';
-        row.resize(size_t(columns), '0');
-        grid.push_back(row);
-    }
-    return grid;
-}
-
 // ASCII data in every size gives exactly the modules of an independent
 // encoder: codewords, padding, error correction, placement and finders.
 TEST(DataMatrixSizes, EverySizeMatchesAnIndependentEncoder) {
@@ -178,13 +216,12 @@ TEST(DataMatrixSizes, EverySizeMatchesAnIndependentEncoder) {
         e.grid = iec16022ecc200_opts(&e.w, &e.h, &e.encoding, int(text.size()), (const unsigned char*)text.data(),
                                      nullptr, nullptr, nullptr, tstEcc200Options{0, 1});
         ASSERT_NE(e.grid, nullptr);
-        const std::vector<std::string> reference = referenceGrid(text, rows, columns);
+        const std::vector<std::string> reference =
+            referenceGrid(text, 'a', std::to_string(rows) + "x" + std::to_string(columns));
         ASSERT_EQ(int(reference.size()), rows) << rows << "x" << columns;
-        for (int y = 0; y < rows; ++y) {
-            std::string ours;
-            for (int x = 0; x < columns; ++x) ours += e.grid[y * columns + x] ? '1' : '0';
-            EXPECT_EQ(ours, reference[size_t(y)]) << rows << "x" << columns << " row " << y;
-        }
+        const std::vector<std::string> ours = rowsOf(e.grid, columns, rows);
+        for (int y = 0; y < rows; ++y)
+            EXPECT_EQ(ours[size_t(y)], reference[size_t(y)]) << rows << "x" << columns << " row " << y;
     }
 }
 

@@ -1,5 +1,6 @@
 // Grey conversion, tone, palettes and the dithers.  The dithers are checked
-// against plain word-by-word reference walks of the same rules.
+// on small cases worked out by hand and against plain word-by-word reference
+// walks of the same rules.
 #include "tImage.h"
 #include "tRiemersma.h"
 
@@ -249,6 +250,73 @@ TEST(Dither, AtkinsonSixteenOnWhite) {
     tImage img(5, 4);
     img.ditherAtkinson(tImage::LEVEL_GREY16);
     for (uint32_t k = 0; k < img.pixelCount(); ++k) EXPECT_EQ(img.pixels()[k], 0xFFF0F0F0u);
+}
+
+// Small images whose outcome was worked out by hand from the rules, each
+// chosen so that one rule decides a pixel (the step is named per case).
+TEST(Dither, HandWorkedCases) {
+    const uint32_t B = 0xFF000000u, W = 0xFFFFFFFFu;
+    auto g = [](uint32_t v) { return 0xFF000000u | v * 0x010101u; };
+    struct Case {
+        const char* why;
+        std::function<void(tImage&)> run;
+        uint32_t w, h;
+        std::vector<uint32_t> in, out;
+    };
+    const auto floyd = [](tImage& i) { i.ditherFloydSteinberg(); };
+    const auto atkinson = [](tImage& i) { i.ditherAtkinson(0); };
+    const auto burkes = [](tImage& i) { i.ditherBurkes1988(); };
+    const auto jjn = [](tImage& i) { i.ditherJarvisJudiceNinke(); };
+    const Case cases[] = {
+        // 130 white, e = -125, right share -875 >> 4 = -55 (floor): 182 -> 127
+        {"floyd: negative shares floor", floyd, 2, 1, {g(130), g(182)}, {W, B}},
+        // 127 black, e = 127, share 55: 250 + 55 is held at 255, so white
+        // with error 0 and the third pixel stays 127
+        {"floyd: sums are clamped", floyd, 3, 1, {g(127), g(250), g(127)}, {B, W, B}},
+        // (1,0) 200 white, e = -55: down-left -165 >> 4 = -11 turns 128 into
+        // 117 (black, e = 117); down -275 >> 4 = -18, then 7 * 117 >> 4 = 51:
+        // 94 - 18 + 51 = 127, black
+        {"floyd: down-left and down shares", floyd, 2, 2, {g(0), g(200), g(128), g(94)}, {B, W, B, B}},
+        // red and blue have lightness (255 + 0) / 2 = 127: black, e = 127,
+        // then blue 127 + 55 = 182 is white (the weighted grey would give 76
+        // and 29 + 33 = 62, black)
+        {"floyd: grey by lightness", floyd, 2, 1, {0xFFFF0000u, 0xFF0000FFu}, {B, W}},
+        // 254 white, e = -1, -1 >> 3 = -1 to x+1 and x+2; 255 - 1 white
+        // again, e = -1: 129 - 1 - 1 = 127
+        {"atkinson: two to the right", atkinson, 3, 1, {g(254), g(255), g(129)}, {W, W, B}},
+        {"atkinson: two downwards", atkinson, 1, 3, {g(254), g(255), g(129)}, {W, W, B}},
+        // 0x1F -> 0x10, error 15 >> 3 = 1 to x+1 and x+2: 0x2F + 1 = 0x30
+        // (error 0), 0x3F + 1 = 0x40
+        {"atkinson 16: level and share", [](tImage& i) { i.ditherAtkinson(1); }, 3, 1,
+         {g(0x1F), g(0x2F), g(0x3F)}, {g(0x10), g(0x30), g(0x40)}},
+        // (2,0) 200 white, e = -55: -4 to (0,1), -7 to (1,1), -14 to (2,1);
+        // 124 black, e = 124: +31 to (1,1), +15 to (2,1); 152 white,
+        // e = -103: -26 to (2,1): 128 - 14 + 15 - 26 = 103
+        {"burkes: two rows", burkes, 3, 2, {g(0), g(0), g(200), g(128), g(128), g(128)}, {B, B, W, B, W, B}},
+        // 200 white, e = -55: 7e/48 = -8, 5e/48 = -5 (towards zero);
+        // 8 - 8 black with e = 0; 133 - 5 = 128, white
+        {"jjn: shares truncate", jjn, 3, 1, {g(200), g(8), g(133)}, {W, B, W}},
+        {"jjn: shares truncate downwards", jjn, 1, 3, {g(200), g(8), g(133)}, {W, B, W}},
+        // Hilbert walk of 2 x 2: (0,0), (0,1), (1,1), (1,0).  200: black,
+        // queue gets 180; 100 + 16 * 180 >= 2048: white, -155 -> -139;
+        // 255 + 13 * 180 - 16 * 139 = 371: black, 255 -> 229;
+        // 0 + 11 * 180 - 13 * 139 + 16 * 229 = 3837: white
+        {"riemersma level 0", [](tImage& i) { i.ditherRimersma(0); }, 2, 2, {g(200), g(0), g(100), g(255)},
+         {B, W, W, B}},
+        // the same walk with 16 levels: t = 200 -> (200 >> 4) & 0xF0 = 0;
+        // 2980 -> 0xB0, error -76 -> -68; 255 + 2340 - 1088 = 1507 -> 0x50,
+        // error 175 -> 157; 1980 - 884 + 2512 = 3608 -> 0xE0
+        {"riemersma level 1", [](tImage& i) { i.ditherRimersma(1); }, 2, 2, {g(200), g(0), g(100), g(255)},
+         {g(0), g(0xE0), g(0xB0), g(0x50)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        tImage img(c.w, c.h);
+        for (uint32_t k = 0; k < img.pixelCount(); ++k) img.pixels()[k] = c.in[k];
+        c.run(img);
+        for (uint32_t k = 0; k < img.pixelCount(); ++k)
+            EXPECT_EQ(img.pixels()[k], c.out[k]) << "pixel " << k % c.w << "," << k / c.w;
+    }
 }
 
 TEST(Dither, KernelsMatchReference) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "kt/sha1.h"
 #include "kt/tBlob.h"
 #include "kt/tProcess.h"
+#include "testsupport/temp_dir.h"
 #include "tImage.h"
 #include "tSimpleSvg.h"
 
@@ -62,9 +64,7 @@ std::string pngBase64(tBlob* out = nullptr) {
 class Svg : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/svg_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.path();
         workDir_ = dir_ + "/work/";
         fontDir_ = dir_ + "/fonts/";
         std::filesystem::create_directories(workDir_ + "sub");
@@ -76,7 +76,6 @@ protected:
     void TearDown() override {
         svg_registerLogCallback(0, nullptr);
         tImage::svg_setPaths("/mnt/luvorn/work/", "/mnt/luvorn/work/fonts/");
-        std::filesystem::remove_all(dir_);
     }
 
     bool render(const std::string& svg, tImage& out, const char* name = "test.svg") {
@@ -95,6 +94,7 @@ protected:
         return n;
     }
 
+    testsupport::TempDir tmp_{"svg-test"};
     std::string dir_;
     std::string workDir_;
     std::string fontDir_;
@@ -202,9 +202,61 @@ TEST_F(Svg, TransformedRectLandsWhereTheMatrixSays) {
     ASSERT_TRUE(render(svgDocument(100, 100, "<rect x=\"0\" y=\"0\" width=\"10\" height=\"1\" fill=\"#000\" "
                                              "transform=\"translate(50,20) rotate(90)\"/>"),
                        img));
-    // the row becomes a column going down from (50, 20)
-    for (int k = 0; k < 10; ++k) EXPECT_EQ(img.getPixel(50, uint32_t(20 + k)), BLACK) << k;
+    // the row [0, 10) x [0, 1) becomes the column [49, 50) x [20, 30)
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(img.getPixel(49, uint32_t(20 + k)), BLACK) << k;
     EXPECT_EQ(inked(img), 10);
+}
+
+// Every canvas pixel whose centre lies in the turned shape is painted, also
+// for angles that are not quarter turns, and shapes on a group's transform
+// take the group's matrix as well as their own.
+TEST_F(Svg, RotatedShapesHaveNoHoles) {
+    for (int angle : {7, 30, 45, 60, 89}) {
+        SCOPED_TRACE(angle);
+        tImage img;
+        ASSERT_TRUE(render(svgDocument(100, 100, "<g transform=\"translate(50,50)\"><rect x=\"-30\" y=\"-15\" "
+                                                 "width=\"60\" height=\"30\" fill=\"#000\" transform=\"rotate(" +
+                                                     std::to_string(angle) + ")\"/></g>"),
+                           img));
+        const double r = angle * 3.14159265358979323846 / 180;
+        int inside = 0, white = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                // the centre turned back into the rectangle's own coordinates
+                const double dx = x + 0.5 - 50, dy = y + 0.5 - 50;
+                const double u = std::cos(r) * dx + std::sin(r) * dy, v = -std::sin(r) * dx + std::cos(r) * dy;
+                if (std::fabs(u) > 29.99 || std::fabs(v) > 14.99) continue;
+                ++inside;
+                if (img.getPixel(uint32_t(x), uint32_t(y)) != BLACK) ++white;
+            }
+        EXPECT_GT(inside, 1700);
+        EXPECT_EQ(white, 0);
+        EXPECT_LE(inked(img), 60 * 30 + 60 + 30);   // the area, give or take its edge
+    }
+}
+
+// Rounded rectangles, outlines and pictures turn with their element too,
+// pixel for pixel under a quarter turn about a point.
+TEST_F(Svg, QuarterTurnsMoveEveryKindOfElementOntoItsPixels) {
+    tBlob png;
+    const std::string data = pngBase64(&png);   // red green / blue transparent
+    const std::string body =
+        "<rect x=\"10\" y=\"10\" width=\"20\" height=\"10\" rx=\"3\" ry=\"3\" fill=\"#000\"/>"
+        "<circle cx=\"60\" cy=\"20\" r=\"6\"/>"
+        "<image x=\"40\" y=\"40\" width=\"2\" height=\"2\" href=\"data:image/png;base64," + data + "\"/>";
+    tImage plain, turned;
+    ASSERT_TRUE(render(svgDocument(80, 80, body), plain));
+    ASSERT_TRUE(render(svgDocument(80, 80, "<g transform=\"rotate(90, 40, 40)\">" + body + "</g>"), turned));
+    // rotate(90) about (40, 40) takes pixel (x, y) to pixel (79 - y, x)
+    int differences = 0;
+    for (uint32_t y = 0; y < 80; ++y)
+        for (uint32_t x = 0; x < 80; ++x)
+            if (turned.getPixel(79 - y, x) != plain.getPixel(x, y)) ++differences;
+    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(turned.getPixel(39, 40), 0xFFFF0000u);   // the picture's top-left pixel
+    EXPECT_EQ(turned.getPixel(39, 41), 0xFF00FF00u);
+    EXPECT_EQ(turned.getPixel(38, 40), 0xFF0000FFu);
+    EXPECT_EQ(turned.getPixel(38, 41), WHITE);         // transparent: skipped
 }
 
 TEST_F(Svg, HugeShapesCostNoMoreThanTheCanvas) {
@@ -334,6 +386,34 @@ TEST_F(Svg, ImageFileIsScaledToTheElement) {
     g_lines.clear();
     ASSERT_TRUE(render(svgDocument(20, 20, "<image width=\"8\" height=\"8\" href=\"sub/missing.png\"/>"), img));
     EXPECT_TRUE(logged("rasterize image : file not present: '" + workDir_ + "sub/missing.png'"));
+}
+
+// A file that is there but cannot be read stands as an empty picture, which
+// scaling leaves as a white area of the element's size; a missing file draws
+// nothing.
+TEST_F(Svg, UnreadableImageFileDrawsAWhiteAreaOfItsSize) {
+    writeFile(workDir_ + "broken.png", "not a picture at all");
+    const std::string background = "<rect width=\"20\" height=\"20\" fill=\"#000\"/>";
+    for (const char* aspect : {"none", "xMidYMid"}) {
+        SCOPED_TRACE(aspect);
+        g_lines.clear();
+        tImage img;
+        ASSERT_TRUE(render(svgDocument(20, 20, background + "<image x=\"2\" y=\"3\" width=\"8\" height=\"6\" "
+                                                            "preserveAspectRatio=\"" + aspect +
+                                                   "\" href=\"broken.png\"/>"),
+                           img));
+        EXPECT_TRUE(logged("loading file failed"));
+        for (uint32_t y = 0; y < 20; ++y)
+            for (uint32_t x = 0; x < 20; ++x) {
+                const bool inArea = x >= 2 && x < 10 && y >= 3 && y < 9;
+                EXPECT_EQ(img.getPixel(x, y), inArea ? WHITE : BLACK) << x << "," << y;
+            }
+    }
+    tImage img;
+    ASSERT_TRUE(render(svgDocument(20, 20, background + "<image x=\"2\" y=\"3\" width=\"8\" height=\"6\" "
+                                                        "href=\"missing.png\"/>"),
+                       img));
+    EXPECT_EQ(inked(img), 400);
 }
 
 // References leave the image directory neither by path nor by link.
@@ -491,6 +571,40 @@ TEST_F(SvgText, AutoLineBreakWrapsAtSpaces) {
     EXPECT_TRUE(logged("use auto line break, max width 120"));
 }
 
+// Turned text keeps its strokes whole: a quarter turn moves every pixel
+// (anti-aliased edges included) onto its turned place, and at other angles
+// the dark area stays what it was (pushing pixels forward loses about a
+// tenth of it to holes).
+TEST_F(SvgText, TurnedTextKeepsItsPixels) {
+    const std::string text = "<text x=\"20\" y=\"68\" font-family=\"Board Sans\" font-size=\"24px\" "
+                             "fill=\"#000\">HWM8</text>";
+    auto dark = [](const tImage& img) {
+        int n = 0;
+        for (uint32_t k = 0; k < img.pixelCount(); ++k) n += (img.pixels()[k] & 0xFF) < 128;
+        return n;
+    };
+    tImage plain, quarter;
+    ASSERT_TRUE(render(svgDocument(120, 120, text, fontDefs()), plain));
+    ASSERT_TRUE(render(svgDocument(120, 120, "<g transform=\"rotate(90, 60, 60)\">" + text + "</g>", fontDefs()),
+                       quarter));
+    int differences = 0;
+    for (uint32_t y = 0; y < 120; ++y)
+        for (uint32_t x = 0; x < 120; ++x)
+            if (quarter.getPixel(119 - y, x) != plain.getPixel(x, y)) ++differences;
+    EXPECT_EQ(differences, 0);
+    const int area = dark(plain);
+    ASSERT_GT(area, 400);
+    for (const char* angle : {"30", "45", "-20"}) {
+        SCOPED_TRACE(angle);
+        tImage turned;
+        ASSERT_TRUE(render(svgDocument(120, 120, std::string("<g transform=\"rotate(") + angle + ", 60, 60)\">" +
+                                                     text + "</g>",
+                                       fontDefs()),
+                           turned));
+        EXPECT_NEAR(dark(turned), area, area * 0.05);
+    }
+}
+
 TEST_F(SvgText, UnknownFamilyUsesArialFromTheFontDirectory) {
     tImage img;
     ASSERT_TRUE(render(svgDocument(200, 50, "<text x=\"5\" y=\"30\" font-family=\"DejaVuSans.ttf\" font-size=\"20\" "
@@ -522,13 +636,13 @@ TEST(SvgReference, MatchesRsvgConvert) {
     for (const auto& c : cases) {
         tImage ours;
         ASSERT_TRUE(ours.loadSvg(dataDir + c.file)) << c.file;
-        const std::string out = ::testing::TempDir() + "rsvg_" + c.file + ".png";
+        const testsupport::TempDir tmp("rsvg-reference");
+        const std::string out = tmp.name("out.png");
         const kt::CommandResult r =
             kt::commandRunner().run({"rsvg-convert", "-b", "white", "-o", out, dataDir + c.file}, 60000);
         ASSERT_EQ(r.status, 0) << r.output;
         tImage reference;
         ASSERT_TRUE(reference.loadPng(out, false));
-        std::remove(out.c_str());
         ASSERT_EQ(ours.width(), reference.width());
         ASSERT_EQ(ours.height(), reference.height());
         long different = 0;
@@ -549,6 +663,57 @@ TEST(SvgReference, MatchesRsvgConvert) {
         EXPECT_LE(sum / pixels, c.maxMeanDifference) << c.file;
     }
     tImage::svg_setPaths("/mnt/luvorn/work/", "/mnt/luvorn/work/fonts/");
+}
+
+// Rectangles turned on a group and on their own element, drawn by us and by
+// rsvg-convert: quarter turns give the same pixels; other angles differ only
+// where rsvg-convert's edge is anti-aliased, so no hole and no stray pixel.
+TEST(SvgReference, RotationsMatchRsvgConvert) {
+    const testsupport::TempDir tmp("rsvg-rotation");
+    if (kt::commandRunner().run({"rsvg-convert", "--version"}, 10000).status != 0)
+        GTEST_SKIP() << "rsvg-convert is missing (scripts/setup.sh installs librsvg2-bin)";
+    struct {
+        const char* angle;
+        bool quarterTurn;
+    } cases[] = {{"30", false}, {"45", false}, {"90", true}, {"180", true}, {"-90", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        const std::string a = c.angle;
+        const std::string svg =
+            "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"90\">"
+            "<g transform=\"translate(60,45)\"><rect x=\"-30\" y=\"-12\" width=\"50\" height=\"21\" fill=\"#000\" "
+            "transform=\"rotate(" + a + ")\"/></g>"
+            "<rect x=\"5\" y=\"7\" width=\"13\" height=\"4\" fill=\"#000\" transform=\"rotate(" + a + ", 20, 15)\"/>"
+            "</svg>\n";
+        const std::string in = tmp.file(a + ".svg", svg);
+        const std::string out = tmp.name(a + ".png");
+        const kt::CommandResult r = kt::commandRunner().run({"rsvg-convert", "-b", "white", "-o", out, in}, 60000);
+        ASSERT_EQ(r.status, 0) << r.output;
+        tImage reference, ours;
+        ASSERT_TRUE(reference.loadPng(out, false));
+        tBlob blob(svg.data(), svg.size());
+        ASSERT_TRUE(ours.loadSvgFromBlob(in, &blob));
+        ASSERT_EQ(ours.width(), reference.width());
+        ASSERT_EQ(ours.height(), reference.height());
+        int dark = 0, mismatches = 0, outsideEdges = 0;
+        for (uint32_t y = 0; y < ours.height(); ++y)
+            for (uint32_t x = 0; x < ours.width(); ++x) {
+                const uint32_t grey = reference.getPixel(x, y) & 0xFF;
+                const bool referenceDark = grey < 128;
+                const bool oursDark = (ours.getPixel(x, y) & 0xFF) < 128;
+                dark += oursDark;
+                if (referenceDark == oursDark) continue;
+                ++mismatches;
+                // a pixel covered by less than a tenth or more than nine tenths is no edge
+                if (grey < 26 || grey > 229) ++outsideEdges;
+            }
+        EXPECT_GT(dark, 1000);
+        EXPECT_EQ(outsideEdges, 0);
+        if (c.quarterTurn)
+            EXPECT_EQ(mismatches, 0);
+        else
+            EXPECT_LE(mismatches, 12);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <qrencode.h>
 
 #include "symbol_test_util.h"
+#include "testsupport/temp_dir.h"
 #include "tImage.h"
 
 namespace {
@@ -14,7 +15,8 @@ const uint32_t BLACK = 0xFF000000u;
 const uint32_t WHITE = 0xFFFFFFFFu;
 
 std::string scan(const tImage& image, const std::string& program, const std::string& name) {
-    const std::string path = symboltest::tempPath(name + ".pgm");
+    const testsupport::TempDir tmp("imaging-symbols");
+    const std::string path = tmp.name(name + ".pgm");
     EXPECT_TRUE(symboltest::writeImagePgm(path, image));
     int status = 0;
     std::string out;
@@ -25,7 +27,6 @@ std::string scan(const tImage& image, const std::string& program, const std::str
         out = symboltest::runDecoder({"dmtxread", "-N1", path}, &status);
     }
     EXPECT_EQ(status, 0) << program << " " << name << ": " << out;
-    std::remove(path.c_str());
     return out;
 }
 

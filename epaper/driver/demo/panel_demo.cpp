@@ -14,6 +14,7 @@
 #include "epdc_sim.h"
 #include "kt/tFile.h"
 #include "pk_gpio.h"
+#include "sim/board.h"
 #include "tEpdControl.h"
 #include "tImage.h"
 
@@ -102,8 +103,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The simulated board: supply, GPIO lines, board SPI and one USB bridge.
-    epdcsim::Simulation sim;
+    // The demo runs on the simulated board: a controller on its SPI bus and
+    // one behind a bridge on its USB.
+    sim::Board board;
+    epdcsim::Simulation sim(board);
     std::vector<epdcsim::Controller*> controllers;
     for (const DemoPanel& p : kPanels) {
         epdcsim::ControllerConfig cfg;
@@ -143,7 +146,9 @@ int main(int argc, char** argv) {
     tStringList errors;
     const bool ok = control.run(0, &errors, false, false, false, false, 0, false);
     for (const tString& e : errors) std::fprintf(stderr, "panel_demo: %s\n", e.c_str());
-    if (!ok) {
+    const std::vector<std::string> violations = sim.violations();
+    for (const std::string& v : violations) std::fprintf(stderr, "panel_demo: protocol violation: %s\n", v.c_str());
+    if (!ok || !violations.empty()) {
         std::fprintf(stderr, "panel_demo: the update failed\n");
         return 1;
     }

@@ -38,7 +38,6 @@ TEST_P(PanelKindTest, InitialisesClearsAndShowsTheAssignedPicture) {
     EXPECT_EQ(controller->updates()[0].waveform, 0);
     EXPECT_EQ(controller->updates()[1].waveform, 2);
     EXPECT_EQ(controller->rejectedUpdates(), 0u);
-    EXPECT_EQ(controller->strayWords(), 0u);
     EXPECT_EQ(controller->powerState(), 2);  // standby after the update
 
     // What the panel shows is the framebuffer, and that is the picture.

@@ -21,7 +21,7 @@
 #include "kt/tFile.h"
 #include "pk_gpio.h"
 #include "tImage.h"
-#include "../../tests/test_support.h"
+#include "../../tests/sim_fixture.h"
 
 namespace panel_test {
 
@@ -140,13 +140,13 @@ protected:
         code = dir.file("ecode/S1D13524_code.bin", patternBytes(3001, 5));
         waveformBytes = patternBytes(2048, 6);
         waveform = dir.file("panel.wbf", waveformBytes);
-        sim.setSupply(true);
     }
     void TearDown() override {
         panel.reset();
         interfaces.reset();
         epdc_log_init(nullptr, nullptr);
         epdc_err_clearErrorList();
+        expectNoViolations(sim);
     }
 
     // A simulated controller for the kind on the board port 0 and its panel class.
@@ -180,7 +180,8 @@ protected:
     }
 
     kt::ScopedManualClock clock;
-    epdcsim::Simulation sim;
+    sim::Board simBoard;
+    epdcsim::Simulation sim{simBoard};
     pk_gpio gpio;
     TempDir dir;
     std::string codeDir, code, waveform;

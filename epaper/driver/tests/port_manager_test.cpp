@@ -74,6 +74,7 @@ protected:
         epdc_log_init(nullptr, nullptr);
         tEpdControl::s_pNotifHandler = nullptr;
         epdc_err_clearErrorList();
+        expectNoViolations(sim);
     }
 
     epdcsim::Controller& boardPanel(unsigned port, teEpdcType type, unsigned w, unsigned h, unsigned resetLine) {
@@ -126,7 +127,8 @@ protected:
     }
 
     kt::ScopedManualClock clock;
-    epdcsim::Simulation sim;
+    sim::Board simBoard;
+    epdcsim::Simulation sim{simBoard};
     pk_gpio gpio;
     TempDir dir;
     std::string waveform, fbDir;
@@ -286,6 +288,10 @@ TEST_F(PortManagerTest, FailedTransferStopsLaterTransfersButEveryPortIsUpdated) 
     EXPECT_GT(update, stop);
     EXPECT_GT(port2Shown, update);
     EXPECT_LT(port2Shown, rerun);
+    // The host carried on past the controller that stayed busy.
+    const std::vector<std::string> violations = first.takeViolations();
+    EXPECT_FALSE(violations.empty());
+    for (const std::string& v : violations) EXPECT_NE(v.find("sent while busy"), std::string::npos) << v;
 }
 
 TEST_F(PortManagerTest, MissingBridgeFailsItsPort) {
@@ -321,19 +327,22 @@ TEST_F(PortManagerTest, UpdateThatNeverEndsIsFinishedAfterItsLimit) {
     EXPECT_TRUE(logged("finish update timed out"));
     EXPECT_TRUE(contains(errors, "finish show image for port 0 failed"));
     EXPECT_GE(clock->monotonicMs() - start, tEpdControl::kUpdateLimitMs);
+    const std::vector<std::string> violations = panel.takeViolations();
+    EXPECT_FALSE(violations.empty());
+    for (const std::string& v : violations) EXPECT_NE(v.find("sent while busy"), std::string::npos) << v;
 }
 
 TEST_F(PortManagerTest, PowerDownAndUpDriveTheBoardLinesInOrder) {
     boardPanel(0, EPDC_TYPE_PL_107T11, 1280, 960, 32);
     assign(0, 0);
-    sim.setGpioTracing(true);
+    simBoard.setLineTracing(true);
     tStringList errors;
     ASSERT_TRUE(control->run(0, &errors, true, false, false, false, 0, true));
-    sim.setGpioTracing(false);
-    const std::vector<epdcsim::GpioEvent> ev = sim.gpioEvents();
+    simBoard.setLineTracing(false);
+    const std::vector<sim::LineEvent> ev = simBoard.lineEvents();
     auto supply = [&ev](bool on) {
         for (size_t i = 0; i < ev.size(); ++i)
-            if (ev[i].kind == epdcsim::GpioEvent::Supply && ev[i].level == on) return int(i);
+            if (ev[i].line == pk_gpio::kEpdcPowerLine && ev[i].level == on) return int(i);
         return -1;
     };
     const int off = supply(false), on = supply(true);
@@ -349,9 +358,9 @@ TEST_F(PortManagerTest, PowerDownAndUpDriveTheBoardLinesInOrder) {
     // The activity line is high around the clear and around the update.
     std::vector<bool> activity;
     for (const auto& e : ev)
-        if (e.kind == epdcsim::GpioEvent::Line && e.line == 27) activity.push_back(e.level);
+        if (e.line == 27) activity.push_back(e.level);
     EXPECT_EQ(activity, (std::vector<bool>{true, false, true, false}));
-    EXPECT_FALSE(sim.line(22));
+    EXPECT_FALSE(simBoard.line(22));
 }
 
 TEST_F(PortManagerTest, FastReactionNeedsThePowerOn) {

@@ -1,6 +1,6 @@
 #pragma once
-// Simulated Epson S1D13524 e-paper controllers at the wire level, with the
-// board they sit on.
+// Simulated Epson S1D13524 e-paper controllers at the wire level, and their
+// wiring on the simulated board.
 //
 // A Controller receives exactly what a real one receives: bytes clocked on
 // SPI while it is selected (16-bit words, most significant byte first), the
@@ -9,19 +9,23 @@
 // fills change, the picture the panel shows (updated by display updates),
 // the instruction code and waveform library it was given, an I2C master with
 // attachable devices and an SPI master with a serial flash.  Busy periods
-// count status polls, never wall time.
+// count status polls, never wall time; a controller created is settled and
+// idle, one reset or powered up is busy until polled.
 //
-// A Simulation installs itself at run time behind the platform calls that
-// production code uses: a spidev device path (board port), the board GPIO
-// lines and the e-paper supply (pk_gpio), and the FT4222H USB bridges
-// (interface A and B per bridge, serial numbers "<n>A"/"<n>B").  Production
-// code needs no change to reach it.  One Simulation may exist at a time.
+// The controller reports protocol violations: a command other than a
+// register read while the host interface is busy, a command cut short,
+// parameter values it does not take, unknown commands and data words that
+// no command expects.  It carries on as the hardware would; the texts are
+// for the tests, which fail on any they did not provoke.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace sim {
+class Board;
+}
 
 namespace epdcsim {
 
@@ -116,7 +120,9 @@ public:
     int powerState() const;                 // 0 uninitialised, 1 run, 2 standby, 3 off
     uint32_t lastTransferCrc() const;       // CRC the controller computed (before any fault)
     unsigned resets() const;
-    unsigned strayWords() const;            // data words nothing expected
+    // Protocol violations seen so far, oldest first; take clears them.
+    std::vector<std::string> violations() const;
+    std::vector<std::string> takeViolations();
     uint16_t registerValue(uint16_t reg) const;  // as the host would read it, without side effects
     unsigned manualTemperature() const;     // last value written in manual mode
 
@@ -147,37 +153,29 @@ private:
     void flashByteLocked(uint8_t byte);
     uint16_t statusLocked(bool sideEffects);
     void traceLocked(WireEvent::Kind kind, uint16_t word);
+    void violationLocked(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    std::vector<std::string> violationsLocked() const;
+    bool hostBusyLocked() const;
+    void strayWordLocked(uint16_t word, const char* where);
+    void checkParamsLocked(uint16_t opcode);
 
     const ControllerConfig config_;
     mutable std::mutex m_;
     std::unique_ptr<State> s_;
 };
 
-// A board GPIO line driven by the program, or the e-paper supply switched
-// (recorded while GPIO tracing is on).
-struct GpioEvent {
-    enum Kind { Line, Supply };
-    Kind kind;
-    unsigned line;  // Line events only
-    bool level;
-};
-
-// Statistics of the simulated board SPI device.
-struct SpiStats {
-    uint64_t opens = 0;           // times the device was opened
-    uint64_t bytes = 0;           // bytes clocked
-    uint64_t transfers = 0;       // write() calls and SPI_IOC_MESSAGE transfers
-    unsigned bitsPerWord = 8;     // as last configured
-    uint32_t speedHz = 0;         // as last configured
-    uint8_t mode = 0;             // as last configured
-};
-
+// The e-paper controllers of a simulated board (sim/board.h): controllers on
+// the board SPI bus and controllers behind simulated FT4222H bridges on the
+// board's USB, attached to the board with its own attach calls.  Production
+// code reaches them through spidev, pk_gpio and the bridge library as on
+// real hardware.  The board keeps them alive as long as it exists.
 class Simulation {
 public:
     static constexpr const char* kDefaultSpidev = "/dev/spidev1.0";
     static constexpr unsigned kHdcLine = 22;
 
-    explicit Simulation(const std::string& spidevPath = kDefaultSpidev);
+    // The board gets its SPI master at spidevPath.
+    explicit Simulation(sim::Board& board, const std::string& spidevPath = kDefaultSpidev);
     ~Simulation();
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
@@ -185,11 +183,12 @@ public:
     const std::string& spidevPath() const { return spidevPath_; }
 
     // A controller on the board SPI, selected by its chip-select line (low)
-    // and reset by its reset line (low); all share the data/command line 22.
+    // and reset by its reset line (low); all share the data/command line 22
+    // and the switched e-paper supply.
     Controller& addBoardController(unsigned port, const ControllerConfig& config = ControllerConfig());
     Controller& addBoardController(unsigned csLine, unsigned resetLine, const ControllerConfig& config);
-    // A controller behind an FT4222H bridge whose interfaces report the
-    // serial numbers "<serial>A" and "<serial>B".
+    // A controller behind an FT4222H bridge on the switched supply whose
+    // interfaces report the serial numbers "<serial>A" and "<serial>B".
     Controller& addBridgeController(long long serial, const ControllerConfig& config = ControllerConfig());
 
     Controller* boardController(unsigned csLine);
@@ -198,25 +197,19 @@ public:
     // A bridge whose interfaces are missing is not listed; open handles of a
     // missing interface fail every call with an I/O error.
     void setBridgeInterfaces(long long serial, bool interfaceA, bool interfaceB);
-    // The device list fails with this status (0: it works).
-    void setDeviceListFailure(uint32_t status);
-
-    // Board lines as last driven (unset lines read 1).
-    bool line(unsigned number) const;
-    bool supplyOn() const;
-    void setSupply(bool on);
-    SpiStats spiStats() const;
-    // Records board GPIO activity from now on (true, clearing what was
-    // recorded) or stops recording.
-    void setGpioTracing(bool on);
-    std::vector<GpioEvent> gpioEvents() const;
     // Bridge SPI clock divider as last set (0 before the SPI master was set up).
     int bridgeClockDivider(long long serial) const;
 
+    // The protocol violations every controller saw, each text naming its
+    // controller ("board 17: ..." by chip-select line, "bridge 4242: ...").
+    std::vector<std::string> violations() const;
+
 private:
-    class Impl;
+    struct Wired;
+    sim::Board& board_;
     std::string spidevPath_;
-    std::unique_ptr<Impl> impl_;
+    mutable std::mutex m_;
+    std::vector<std::unique_ptr<Wired>> controllers_;
 };
 
 } // namespace epdcsim

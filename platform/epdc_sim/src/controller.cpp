@@ -1,5 +1,7 @@
 // The simulated S1D13524: wire decoding, commands and image memory.
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <deque>
 
 #include "controller_state.h"
@@ -31,6 +33,31 @@ size_t paramCount(uint16_t opcode) {
     }
 }
 
+// The only parameter values the controller takes, for the commands that have
+// fixed ones.
+struct FixedParams {
+    uint16_t opcode;
+    uint16_t values[4];
+};
+constexpr FixedParams kFixedParams[] = {
+    {0x0001, {0x340F, 0x0300, 0x1680, 0x1880}},  // PLL and clocks
+    {0x0006, {0x0500}},                          // standby initialisation
+    {0x000E, {0x8200, 0x4002}},                  // controller mode
+};
+
+bool knownCommand(uint16_t opcode) {
+    switch (opcode) {
+    case 0x0000: case 0x0001: case 0x0002: case 0x0004: case 0x0005: case 0x0006: case 0x000E:
+    case 0x0010: case 0x0011: case 0x001D: case 0x001E: case 0x0020: case 0x0022: case 0x0023:
+    case 0x0028: case 0x0029: case 0x0030: case 0x0032: case 0x0033: case 0x0034: case 0x0035:
+    case 0x0036: case 0x0037: return true;
+    default: return false;
+    }
+}
+
+// Texts of violations kept per controller; more are only counted.
+constexpr size_t kViolationsKept = 64;
+
 // Word a register read sends before the value.
 constexpr uint16_t kDummyWord = 0xFFFF;
 constexpr uint16_t kHostMemPort = 0x0154;
@@ -42,13 +69,41 @@ Controller::Controller(const ControllerConfig& config) : config_(config), s_(new
     if (config_.withMax17135) s_->i2c[0x48] = std::make_shared<Max17135>();
     std::lock_guard<std::mutex> l(m_);
     resetLocked();
+    // Powered long before the host starts: settled and idle.
     s_->resets = 0;
+    s_->busyPolls = 0;
 }
 
 Controller::~Controller() = default;
 
 void Controller::traceLocked(WireEvent::Kind kind, uint16_t word) {
     if (s_->tracing) s_->trace.push_back(WireEvent{kind, word});
+}
+
+void Controller::violationLocked(const char* fmt, ...) {
+    State& s = *s_;
+    if (s.violations.size() >= kViolationsKept) {
+        ++s.violationsDropped;
+        return;
+    }
+    char text[160];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    s.violations.emplace_back(text);
+}
+
+bool Controller::hostBusyLocked() const {
+    const State& s = *s_;
+    return s.busyPolls > 0 || s.faults.neverIdle || (s.updatePolls > 0 && s.waitFrameEnd);
+}
+
+void Controller::strayWordLocked(uint16_t word, const char* where) {
+    State& s = *s_;
+    if (s.strayReported) return;
+    s.strayReported = true;
+    violationLocked("data word 0x%04X %s", word, where);
 }
 
 void Controller::resetLocked() {
@@ -90,6 +145,7 @@ void Controller::resetLocked() {
     s.spiRx = 0;
     s.spiBusy = 0;
     s.spiCtrl = 0;
+    s.strayReported = false;
     ++s.resets;
 }
 
@@ -97,6 +153,7 @@ void Controller::setSelected(bool selected) {
     std::lock_guard<std::mutex> l(m_);
     if (s_->selected == selected) return;
     s_->selected = selected;
+    s_->selectionWords = 0;
     s_->haveHigh = false;  // a word cut short by deselecting is lost
     s_->outActive = false;
     traceLocked(selected ? WireEvent::Select : WireEvent::Deselect, 0);
@@ -224,8 +281,15 @@ uint8_t Controller::exchangeLocked(uint8_t mosi) {
 
 void Controller::onWordLocked(uint16_t word) {
     State& s = *s_;
+    ++s.selectionWords;
     if (!s.hdc) {
         traceLocked(WireEvent::Command, word);
+        // Only the status may be read while the host interface is busy.
+        if (word != 0x0010 && hostBusyLocked()) violationLocked("command 0x%04X sent while busy", word);
+        if (s.cmd >= 0 && !s.streaming && s.params.size() < paramCount(uint16_t(s.cmd)))
+            violationLocked("command 0x%04X cut short after %zu of %zu parameters", unsigned(s.cmd), s.params.size(),
+                            paramCount(uint16_t(s.cmd)));
+        s.strayReported = false;
         s.readQueue.clear();
         s.codeLoading = false;
         s.streaming = false;
@@ -258,7 +322,10 @@ void Controller::onWordLocked(uint16_t word) {
         return;
     }
     if (s.cmd < 0) {
-        ++s.stray;
+        // A zero word alone at the start of a selection is the idle clocking
+        // a host does to settle a freshly opened link; the controller ignores it.
+        if (word == 0 && s.selectionWords == 1) return;
+        strayWordLocked(word, "outside any command");
         return;
     }
     s.params.push_back(word);
@@ -273,6 +340,7 @@ void Controller::executeLocked() {
     State& s = *s_;
     const std::vector<uint16_t>& p = s.params;
     uint16_t opcode = uint16_t(s.cmd);
+    checkParamsLocked(opcode);
     auto busy = [&] { s.busyPolls = std::max(s.busyPolls, config_.busyPolls); };
     switch (opcode) {
     case 0x0001: s.clocks = true; busy(); break;
@@ -348,6 +416,40 @@ void Controller::executeLocked() {
     s.params.clear();
 }
 
+void Controller::checkParamsLocked(uint16_t opcode) {
+    const std::vector<uint16_t>& p = s_->params;
+    if (!knownCommand(opcode)) {
+        violationLocked("unknown command 0x%04X", opcode);
+        return;
+    }
+    for (const FixedParams& f : kFixedParams) {
+        if (f.opcode != opcode) continue;
+        for (size_t i = 0; i < p.size(); ++i)
+            if (p[i] != f.values[i])
+                violationLocked("command 0x%04X: parameter %zu is 0x%04X, the controller takes 0x%04X", opcode, i + 1,
+                                p[i], f.values[i]);
+    }
+    switch (opcode) {
+    case 0x0020:
+    case 0x0022:
+        // The mode word selects the pixel format (bits 4 and 5) only.
+        if (p[0] & ~0x0030u) violationLocked("command 0x%04X: mode word 0x%04X has undefined bits", opcode, p[0]);
+        break;
+    case 0x0033:
+    case 0x0034:
+    case 0x0035:
+    case 0x0036:
+        // The mode word holds the waveform id in bits 8 to 11 only.
+        if (p[0] & ~0x0F00u) violationLocked("command 0x%04X: mode word 0x%04X has bits outside the waveform id", opcode, p[0]);
+        break;
+    case 0x0011:
+        if (p[0] == 0x0230 && p[1] != 0x8001 && p[1] != 0x8002)
+            violationLocked("EPD power control written 0x%04X (takes 0x8001 or 0x8002)", p[1]);
+        break;
+    default: break;
+    }
+}
+
 void Controller::dataPortWordLocked(uint16_t word, bool withCrc) {
     State& s = *s_;
     if (withCrc && (s.hostMemConf & 0x0010)) {
@@ -359,12 +461,12 @@ void Controller::dataPortWordLocked(uint16_t word, bool withCrc) {
             s.burstData.push_back(uint8_t(word & 0xFF));
             s.burstData.push_back(uint8_t(word >> 8));
         } else {
-            ++s.stray;
+            strayWordLocked(word, "beyond the length of the burst write");
         }
         return;
     }
     if (!s.loading) {
-        ++s.stray;
+        strayWordLocked(word, "to the host memory port without an image load or burst write");
         return;
     }
     unsigned perWord = s.loadBpp == 4 ? 4 : 2;

@@ -296,9 +296,23 @@ unsigned Controller::resets() const {
     return s_->resets;
 }
 
-unsigned Controller::strayWords() const {
+std::vector<std::string> Controller::violationsLocked() const {
+    std::vector<std::string> out = s_->violations;
+    if (s_->violationsDropped) out.push_back("... and " + std::to_string(s_->violationsDropped) + " more");
+    return out;
+}
+
+std::vector<std::string> Controller::violations() const {
     std::lock_guard<std::mutex> l(m_);
-    return s_->stray;
+    return violationsLocked();
+}
+
+std::vector<std::string> Controller::takeViolations() {
+    std::lock_guard<std::mutex> l(m_);
+    std::vector<std::string> out = violationsLocked();
+    s_->violations.clear();
+    s_->violationsDropped = 0;
+    return out;
 }
 
 uint16_t Controller::registerValue(uint16_t reg) const {

@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "epdc_sim.h"
@@ -84,7 +85,10 @@ struct Controller::State {
     uint16_t tempConf = 0;
     uint16_t manualTemp = 0;
     unsigned resets = 0;
-    unsigned stray = 0;
+    std::vector<std::string> violations;
+    unsigned violationsDropped = 0;  // beyond the kept texts
+    bool strayReported = false;
+    unsigned selectionWords = 0;     // words received since the last select      // once per command: a stream of stray words is one fault
     bool tracing = false;
     std::vector<WireEvent> trace;
 

@@ -1,8 +1,8 @@
 #pragma once
 // Our declarations of the calls of the FT4222H USB bridge library that the
 // e-paper transports use.  Every status other than FT_OK is a failure.
-// The calls reach a backend (ft4222_backend.h): by default the USB devices of
-// the machine, or a simulator registered at run time.
+// The calls reach the FT4222H bridges on the machine's USB, or the simulated
+// bridges (ft4222_sim.h) while the process runs on the simulated board.
 #include <stdint.h>
 
 #ifdef __cplusplus

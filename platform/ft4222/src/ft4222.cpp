@@ -1,6 +1,7 @@
-// The FT4222H calls: handle bookkeeping and dispatch to the backend in force.
+// The FT4222H calls: handle bookkeeping and dispatch to the bridges of the
+// simulated board or of the machine's USB.
 #include "ft4222.h"
-#include "ft4222_backend.h"
+#include "ft4222_sim.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,8 @@
 #include <mutex>
 #include <set>
 
+#include "channel.h"
+#include "sim/routes.h"
 #include "usb_backend.h"
 
 namespace ft4222 {
@@ -18,10 +21,17 @@ struct Handle {
     std::unique_ptr<Channel> channel;
 };
 
+// One entry of the device list; a bridge of the simulated board with the
+// index of its interface.
+struct Listed {
+    DeviceInfo info;
+    std::shared_ptr<SimulatedBridge> bridge;
+    int interface = 0;
+};
+
 struct State {
     std::mutex m;
-    Backend* backend = nullptr;
-    std::vector<DeviceInfo> devices;  // as of the last FT_CreateDeviceInfoList
+    std::vector<Listed> devices;  // as of the last FT_CreateDeviceInfoList
     std::set<Handle*> handles;
 };
 
@@ -30,9 +40,47 @@ State& state() {
     return s;
 }
 
-Backend& backendLocked(State& s) {
-    if (s.backend) return *s.backend;
-    return usbBackend();
+// Location ids of the simulated bridges: two per bridge, in list order.
+constexpr uint32_t kBoardLocationBase = 0x1000;
+
+// The device list of the simulated board; false when the process does not
+// run on one.
+bool listBoard(std::vector<Listed>& out, FT_STATUS* status) {
+    std::vector<std::shared_ptr<sim::UsbDevice>> usb;
+    bool failed = false;
+    if (!sim::usbDevices(&usb, &failed)) return false;
+    *status = failed ? FT_STATUS(FT_IO_ERROR) : FT_STATUS(FT_OK);
+    uint32_t index = 0;
+    for (const auto& device : usb) {
+        auto bridge = std::dynamic_pointer_cast<SimulatedBridge>(device);
+        if (!bridge) continue;
+        for (int itf = 0; itf < 2; ++itf) {
+            if (!bridge->interfacePresent(itf)) continue;
+            Listed l;
+            l.info.locId = kBoardLocationBase + index * 2 + uint32_t(itf);
+            l.info.serial = bridge->serial() + (itf == 0 ? "A" : "B");
+            l.info.description = itf == 0 ? "FT4222 A" : "FT4222 B";
+            l.bridge = bridge;
+            l.interface = itf;
+            out.push_back(l);
+        }
+        ++index;
+    }
+    return true;
+}
+
+Channel* openListedLocked(State& s, uint32_t locId, FT_STATUS* status) {
+    std::vector<std::shared_ptr<sim::UsbDevice>> usb;
+    bool failed = false;
+    if (!sim::usbDevices(&usb, &failed)) return usb::open(locId, status);
+    for (const Listed& l : s.devices) {
+        if (!l.bridge || l.info.locId != locId) continue;
+        // A list made before the board changed may name a bridge that is gone.
+        for (const auto& device : usb)
+            if (device == l.bridge) return l.bridge->open(l.interface, status).release();
+    }
+    *status = FT_DEVICE_NOT_FOUND;
+    return nullptr;
 }
 
 // Runs op on the channel of a live handle; the lock is held so that a close
@@ -54,13 +102,6 @@ void copyText(char* target, size_t size, const std::string& text) {
 
 } // namespace
 
-void setBackend(Backend* backend) {
-    State& s = state();
-    std::lock_guard<std::mutex> l(s.m);
-    s.backend = backend;
-    s.devices.clear();
-}
-
 } // namespace ft4222
 
 using namespace ft4222;
@@ -71,8 +112,13 @@ FT_STATUS FT_CreateDeviceInfoList(uint32_t* count) {
     if (!count) return FT_INVALID_PARAMETER;
     State& s = state();
     std::lock_guard<std::mutex> l(s.m);
-    std::vector<DeviceInfo> devices;
-    FT_STATUS st = backendLocked(s).listDevices(devices);
+    std::vector<Listed> devices;
+    FT_STATUS st = FT_OK;
+    if (!listBoard(devices, &st)) {
+        std::vector<DeviceInfo> found;
+        st = usb::listDevices(found);
+        for (DeviceInfo& d : found) devices.push_back(Listed{std::move(d), nullptr, 0});
+    }
     if (st != FT_OK) return st;
     s.devices = std::move(devices);
     *count = static_cast<uint32_t>(s.devices.size());
@@ -85,7 +131,7 @@ FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE* list, uint32_t* count) 
     std::lock_guard<std::mutex> l(s.m);
     uint32_t n = std::min<uint32_t>(*count, static_cast<uint32_t>(s.devices.size()));
     for (uint32_t i = 0; i < n; ++i) {
-        const DeviceInfo& d = s.devices[i];
+        const DeviceInfo& d = s.devices[i].info;
         list[i].Flags = d.flags;
         list[i].Type = d.type;
         list[i].ID = d.id;
@@ -106,7 +152,7 @@ FT_STATUS FT_OpenEx(void* arg, uint32_t flags, FT_HANDLE* handle) {
     State& s = state();
     std::lock_guard<std::mutex> l(s.m);
     FT_STATUS st = FT_DEVICE_NOT_OPENED;
-    Channel* ch = backendLocked(s).open(locId, &st);
+    Channel* ch = openListedLocked(s, locId, &st);
     if (!ch) return st == FT_OK ? FT_STATUS(FT_DEVICE_NOT_OPENED) : st;
     auto* h = new Handle{std::unique_ptr<Channel>(ch)};
     s.handles.insert(h);

@@ -1,4 +1,4 @@
-// The backend for real hardware.  It lists the FT4222H bridges on the USB
+// The bridges of real hardware.  It lists the FT4222H bridges on the USB
 // buses (vendor 0x0403, product 0x601C) with libusb, one entry per USB
 // interface, named like the bridge library does: the chip's serial number
 // followed by "A" for the first interface and "B" for the second.  This build
@@ -23,9 +23,9 @@ uint32_t locationOf(libusb_device* dev, uint8_t interface) {
            interface;
 }
 
-class UsbBackend : public Backend {
+class UsbBus {
 public:
-    FT_STATUS listDevices(std::vector<DeviceInfo>& out) override {
+    FT_STATUS listDevices(std::vector<DeviceInfo>& out) {
         out.clear();
         libusb_context* ctx = nullptr;
         if (libusb_init(&ctx) != 0) return FT_OK;  // no USB on this machine: no bridges
@@ -37,7 +37,7 @@ public:
         return FT_OK;
     }
 
-    Channel* open(uint32_t locId, FT_STATUS* status) override {
+    Channel* open(uint32_t locId, FT_STATUS* status) {
         std::lock_guard<std::mutex> l(m_);
         if (reported_.insert(locId).second)
             kt::logf("ft4222: interface at location 0x%08X not opened: this build has no FT4222H transfer driver",
@@ -79,11 +79,19 @@ private:
     std::set<uint32_t> reported_;
 };
 
-} // namespace
-
-Backend& usbBackend() {
-    static UsbBackend b;
+UsbBus& bus() {
+    static UsbBus b;
     return b;
 }
+
+} // namespace
+
+namespace usb {
+
+FT_STATUS listDevices(std::vector<DeviceInfo>& out) { return bus().listDevices(out); }
+
+Channel* open(uint32_t locId, FT_STATUS* status) { return bus().open(locId, status); }
+
+} // namespace usb
 
 } // namespace ft4222

@@ -1,7 +1,6 @@
 #pragma once
-// What stands behind the FT4222H calls.  The default backend lists the
-// FT4222H bridges on the machine's USB buses; a simulator installs its own
-// backend with ft4222::setBackend at run time.
+// What stands behind an FT4222H handle and the device list: the USB devices
+// of the machine, or the bridges of the simulated board.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,18 +36,5 @@ public:
     virtual FT_STATUS gpioRead(int pin, bool* value) = 0;
     virtual FT_STATUS gpioWrite(int pin, bool value) = 0;
 };
-
-class Backend {
-public:
-    virtual ~Backend() = default;
-    virtual FT_STATUS listDevices(std::vector<DeviceInfo>& devices) = 0;
-    // Opens the interface with that location id; null result with the status
-    // in *status on failure.
-    virtual Channel* open(uint32_t locId, FT_STATUS* status) = 0;
-};
-
-// Installs a backend (nullptr restores the USB backend).  The caller keeps it
-// alive while installed and closes its handles before removing it.
-void setBackend(Backend* backend);
 
 } // namespace ft4222
