@@ -160,6 +160,26 @@ TEST(TestServer, ExchangesMessagesAndTelegramsWithADeviceOverLoopback) {
     EXPECT_TRUE(anyRecordContains(server, R"("json":{"result":true,"echo":"getInfo"})"));
 }
 
+TEST(TestServer, DroppedLinksAreTakenAgainWhenTheDeviceReconnects) {
+    pk_testServer server;
+    ASSERT_TRUE(server.start(0));
+    auto device = std::make_unique<LoopbackDevice>(server.port());
+    ASSERT_TRUE(server.waitForDevice(5000));
+    ASSERT_TRUE(server.waitForJsonLink(5000));
+    server.dropLinks();
+    EXPECT_TRUE(anyRecordContains(server, R"("link":1,"dir":"disconnect")"));
+    EXPECT_TRUE(anyRecordContains(server, R"("link":2,"dir":"disconnect")"));
+    std::string text;
+    EXPECT_FALSE(server.sendJson(R"({"action":"getInfo"})", text, 100));
+
+    device = std::make_unique<LoopbackDevice>(server.port());
+    ASSERT_TRUE(server.waitForDevice(5000));
+    ASSERT_TRUE(server.waitForJsonLink(5000));
+    pk_messageStateReq req(4);
+    tBlob reply;
+    EXPECT_TRUE(server.request(req, kSerial, 5, reply));
+}
+
 TEST(TestServer, ARequestWithoutADeviceAnswerTimesOut) {
     pk_testServer server;
     ASSERT_TRUE(server.start(0));

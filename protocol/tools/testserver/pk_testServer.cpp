@@ -123,11 +123,28 @@ void pk_testServer::acceptOn(int listenFd, int& clientFd, const char* what) {
     record(what == std::string("link 1") ? 1 : 2, "connect", 0, nullptr, what);
 }
 
+void pk_testServer::dropLinks() {
+    std::unique_lock<std::mutex> g(mutex_);
+    dropRequested_ = true;
+    changed_.wait_for(g, std::chrono::seconds(5), [this] { return !dropRequested_; });
+}
+
 void pk_testServer::run() {
     for (;;) {
+        bool drop;
         {
             std::lock_guard<std::mutex> g(mutex_);
             if (stopping_) return;
+            drop = dropRequested_;
+        }
+        if (drop) {
+            if (client1_ >= 0) record(1, "disconnect", 0, nullptr, "dropped by the server");
+            if (client2_ >= 0) record(2, "disconnect", 0, nullptr, "dropped by the server");
+            closeClient(client1_);
+            closeClient(client2_);
+            std::lock_guard<std::mutex> g(mutex_);
+            dropRequested_ = false;
+            changed_.notify_all();
         }
         pollfd fds[4] = {{listen1_, POLLIN, 0}, {listen2_, POLLIN, 0}, {client1_, POLLIN, 0}, {client2_, POLLIN, 0}};
         ::poll(fds, 4, 5);

@@ -31,6 +31,9 @@ public:
 
     bool waitForDevice(int timeout_ms);
     bool waitForJsonLink(int timeout_ms);
+    // Closes both client connections, as a server restart would; the
+    // device may connect again.
+    void dropLinks();
 
     // Sends a request on link 1 and waits for its reply (false: timed out
     // or not connected).
@@ -72,4 +75,5 @@ private:
     std::string jsonIn_;                // bytes of link 2 not yet cut into objects
     std::vector<std::string> jsonAnswers_;
     bool stopping_ = false;
+    bool dropRequested_ = false;
 };
