@@ -12,6 +12,7 @@
 #include "json/tJson.h"
 #include "pk_messageEnvelope.h"
 #include "pk_testServer.h"
+#include "pk_testServerScript.h"
 #include "protocol/pk_messages.h"
 
 namespace {
@@ -178,6 +179,34 @@ TEST(TestServer, DroppedLinksAreTakenAgainWhenTheDeviceReconnects) {
     pk_messageStateReq req(4);
     tBlob reply;
     EXPECT_TRUE(server.request(req, kSerial, 5, reply));
+}
+
+TEST(TestServer, ScriptLinesDriveBothLinks) {
+    pk_testServer server;
+    ASSERT_TRUE(server.start(0));
+    LoopbackDevice device(server.port());
+    struct Case {
+        const char* line;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"# a note", true},
+        {"", true},
+        {"wait-device 5", true},
+        {"wait-json 5", true},
+        {R"(answer {"type":29,"version":4,"fields":{"kind":"json","payload":"{}"}})", true},
+        {R"(request 5 {"type":1,"version":2,"fields":{"deviceNameFlag":0}})", true},
+        {R"(json 5 {"action":"getFileList"})", true},
+        {"sleep 1", true},
+        {R"(answer {"type":99,"version":1})", false},
+        {R"(request 5 {"type":1)", false},
+        {R"(request soon {"type":1,"version":4})", false},
+        {"request 5", false},
+        {"shout hello", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pk_runScriptLine(server, kSerial, c.line), c.ok) << c.line;
+    EXPECT_TRUE(anyRecordContains(server, R"("typeName":"StateRsp","version":2)"));
+    EXPECT_TRUE(anyRecordContains(server, R"("echo":"getFileList")"));
 }
 
 TEST(TestServer, ARequestWithoutADeviceAnswerTimesOut) {

@@ -2,26 +2,19 @@
 //   pk_testserver --port N [--bind ADDRESS] [--device ADDRESS] [--script FILE]
 // Listens on port N (binary protocol) and N + 100 (JSON telegrams) and
 // prints every record as one JSON line on standard output.  Without a script
-// it asks the device for its state every 60 s until stopped.  Script lines
-// (blank lines and lines starting with # are skipped):
-//   wait-device SECONDS        wait-json SECONDS        sleep MS
-//   answer ENVELOPE            reply to the device's own requests
-//   request TIMEOUT_S ENVELOPE send a message on link 1, wait for the reply
-//   json TIMEOUT_S TELEGRAM    send a telegram on link 2, wait for an answer
-// ENVELOPE is {"type": n, "version": v, "fields": {...}}.
+// it asks the device for its state every 60 s until stopped; the script
+// language is in pk_testServerScript.h.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "kt/tString.h"
-#include "pk_messageEnvelope.h"
 #include "pk_testServer.h"
+#include "pk_testServerScript.h"
 #include "protocol/pk_messages.h"
 
 namespace {
@@ -33,42 +26,6 @@ int usage() {
     return 2;
 }
 
-bool runLine(pk_testServer& server, uint32_t device, const std::string& line) {
-    std::istringstream in(line);
-    std::string verb;
-    in >> verb;
-    std::string rest;
-    std::getline(in, rest);
-    tString args = tString(rest).trim();
-    if (verb == "wait-device") return server.waitForDevice(args.toIntDef(0) * 1000);
-    if (verb == "wait-json") return server.waitForJsonLink(args.toIntDef(0) * 1000);
-    if (verb == "sleep") {
-        std::this_thread::sleep_for(std::chrono::milliseconds(args.toIntDef(0)));
-        return true;
-    }
-    if (verb == "answer") {
-        tJson env;
-        std::unique_ptr<pk_message> m = env.parse(args) ? pk_messageFromEnvelope(env) : nullptr;
-        if (!m) return false;
-        server.setAnswer(std::move(m));
-        return true;
-    }
-    tString timeoutText = args.strBefor(" ");
-    tString payload = args.strAfter(" ").trim();
-    int timeout = timeoutText.toIntDef(-1);
-    if (timeout < 0) return false;
-    if (verb == "request") {
-        tJson env;
-        std::unique_ptr<pk_message> m = env.parse(payload) ? pk_messageFromEnvelope(env) : nullptr;
-        tBlob reply;
-        return m && server.request(*m, device, timeout, reply);
-    }
-    if (verb == "json") {
-        std::string answer;
-        return server.sendJson(payload, answer, timeout * 1000);
-    }
-    return false;
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,10 +67,8 @@ int main(int argc, char** argv) {
         int number = 0;
         while (!g_stop && std::getline(in, line)) {
             ++number;
-            tString t = tString(line).trim();
-            if (t.empty() || t[0] == '#') continue;
-            if (!runLine(server, device, t)) {
-                std::fprintf(stderr, "pk_testserver: %s:%d failed: %s\n", script.c_str(), number, t.c_str());
+            if (!pk_runScriptLine(server, device, line)) {
+                std::fprintf(stderr, "pk_testserver: %s:%d failed: %s\n", script.c_str(), number, line.c_str());
                 return 1;
             }
         }
