@@ -54,11 +54,13 @@ bool tImage::loadJpegCommon() {
     pjpeg_image_info info;
     pjpeg_decoder* decoder = nullptr;
     bool ok = false;
+    bool sized = false;
     uint8_t status = pjpeg_decode_init(&decoder, &info, pjpeg_need_bytes_callback, this);
     if (status != 0) {
         std::printf("loadJpeg: pjpeg_decode_init() failed with status %u (%s)\r\n", unsigned(status),
                     picoJpegErrorDescription(status));
     } else if (init(uint32_t(info.width), uint32_t(info.height), 3)) {
+        sized = true;
         const uint32_t w = width(), h = height();
         uint32_t* out = pixels();
         int mx = 0, my = 0;
@@ -103,5 +105,11 @@ bool tImage::loadJpegCommon() {
     if (m_jpegFile) std::fclose(m_jpegFile);
     pjpeg_release(decoder);
     initData();
+    if (sized && !ok) {
+        // The header sized the image; data that fails gives the buffer back
+        // instead of keeping a mostly white image as large as announced.
+        tImageMin none;
+        grabDataFromImage(&none);
+    }
     return ok;
 }

@@ -78,8 +78,11 @@ bool tImage::loadPgm(const tString& path) {
         const size_t want = std::min<size_t>(sizeof(buffer), m_pixelCount - done);
         const long got = file.read(buffer, want);
         if (got <= 0) {
-            // The pixels not in the file stay white.
+            // A header may announce far more than the file holds: the
+            // image it sized is given back, not kept mostly white.
             std::printf("unexpected end of file\r\n");
+            tImageMin none;
+            grabDataFromImage(&none);
             return false;
         }
         for (long k = 0; k < got; ++k) m_pixels[done + uint32_t(k)] = 0xFF000000u + buffer[k] * 0x010101u;

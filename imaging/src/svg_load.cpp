@@ -45,19 +45,26 @@ bool failed(const char* reason) {
 } // namespace
 
 void tSimpleSvg::readFontAliases(tXML& xml) {
-    const int count = xml.GetXCnt("/ns:svg/ns:defs/ns:style[@type='text/css']");
-    for (int i = 1; i <= count; ++i) {
-        tString css = xml.GetXUTF8("(/ns:svg/ns:defs/ns:style[@type='text/css'])[%d]", i);
-        while (css.contains("@font-face")) {
-            css = css.strAfter("@font-face");
-            const tString block = css.strAfter("{").strBefor("}");
+    static const char kRule[] = "@font-face";
+    for (const tXMLNode& style : xml.select("/ns:svg/ns:defs/ns:style[@type='text/css']")) {
+        const tString css = style.textUTF8();
+        // Each rule is read where it stands and the scan goes on after its
+        // block, so a long style is read once, not once per rule.
+        for (size_t at = css.find(kRule); at != tString::npos; at = css.find(kRule, at)) {
+            const size_t open = css.find('{', at + sizeof(kRule) - 1);
+            if (open == tString::npos) break;
+            const size_t close = css.find('}', open + 1);
+            const tString block = css.substr(open + 1, close == tString::npos ? tString::npos : close - open - 1);
             const tString alias = unquote(block.strAfter("font-family").strAfter(":").strBefor(";"));
             const tString source = block.strAfter("src").strAfter(":").strBefor(";");
             const tString file = unquote(source.strAfter("url").strAfter("(").strBefor(")")).fileName();
             const tString format = unquote(source.strAfter("format").strAfter("(").strBefor(")"));
-            if (format != "truetype" || alias.empty() || file.empty() || file == "." || file == "..") continue;
-            fonts.push_back(tFontDefinition{alias, file});
-            svg_log(3, "font alias: %s (url: %s)", alias.c_str(), file.c_str());
+            if (format == "truetype" && !alias.empty() && !file.empty() && file != "." && file != "..") {
+                fonts.push_back(tFontDefinition{alias, file});
+                svg_log(3, "font alias: %s (url: %s)", alias.c_str(), file.c_str());
+            }
+            if (close == tString::npos) break;
+            at = close + 1;
         }
     }
 }

@@ -123,11 +123,33 @@ TEST(JpegLoad, DataEndingEarlyFailsWithReadError) {
         const std::string printed = loadPrinted(img, &part, &ok);
         EXPECT_FALSE(ok) << "cut at " << cut;
         EXPECT_TRUE(img.streamCleared());
+        EXPECT_EQ(img.pixels(), nullptr) << "cut at " << cut;
         if (cut > sos + 200) {  // inside the entropy-coded data
             EXPECT_EQ("loadJpeg: pjpeg_decode_mcu() failed with status 33 (stream read error)\r\n", printed)
                 << "cut at " << cut;
         }
     }
+}
+
+// A header announcing far more pixels than the data holds: the image it
+// sized is given back when the data runs out, and an image loaded before is
+// not kept either.
+TEST(JpegLoad, FailedDataLeavesAnEmptyImage) {
+    tBlob b = fileBlob("real/rose_420.jpg");
+    const size_t sof = findMarker(b, 0xC0);
+    ASSERT_NE(std::string::npos, sof);
+    uint8_t* p = b.getBuf() + sof;
+    p[5] = 0x07, p[6] = 0xD0, p[7] = 0x07, p[8] = 0xD0;  // 2000 x 2000
+    tImage img;
+    ASSERT_TRUE(img.loadJpeg(data("real/grey.jpg"), "test"));
+    ASSERT_GT(img.pixelCount(), 0u);
+    bool ok = true;
+    EXPECT_NE(std::string::npos, loadPrinted(img, &b, &ok).find("loadJpeg: pjpeg_decode_mcu() failed"));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(0u, img.width());
+    EXPECT_EQ(0u, img.height());
+    EXPECT_EQ(0u, img.pixelCount());
+    EXPECT_EQ(nullptr, img.pixels());
 }
 
 TEST(JpegLoad, CorruptDataNeverCrashes) {

@@ -272,17 +272,22 @@ TEST(Pgm, MissingAndTruncatedFiles) {
     EXPECT_FALSE(loadPgmQuiet(img, tmp.name("nothing.pgm"), &out));
     EXPECT_EQ(out, "imgPGM: pgm file does not exist, can't open\r\n");
 
-    // Truncated pixel data: reported once, refused, the missing pixels white.
+    // Truncated pixel data: reported once, refused, the image given back.
     writeFile(tmp.name("short.pgm"), std::string("P5\n3 2\n255\n\x00\x00", 13));
     EXPECT_FALSE(loadPgmQuiet(img, tmp.name("short.pgm"), &out));
     EXPECT_NE(out.find("unexpected end of file\r\n"), std::string::npos);
     EXPECT_EQ(out.find("unexpected end of file\r\n"), out.rfind("unexpected end of file\r\n"));
-    EXPECT_EQ(img.getPixel(1, 0), 0xFF000000u);
-    EXPECT_EQ(img.getPixel(2, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(img.width(), 0u);
+    EXPECT_EQ(img.height(), 0u);
+    EXPECT_EQ(img.pixels(), nullptr);
 
-    // Large announced size with almost no data ends quickly and cleanly.
+    // Large announced size with almost no data ends quickly and cleanly,
+    // keeping nothing of the size the header announced.
+    ASSERT_TRUE(img.init(4, 4));
     writeFile(tmp.name("big.pgm"), "P5\n2000 2000\n255\nab");
     EXPECT_FALSE(loadPgmQuiet(img, tmp.name("big.pgm")));
+    EXPECT_EQ(img.pixelCount(), 0u);
+    EXPECT_EQ(img.pixels(), nullptr);
 }
 
 TEST(Pnm, TextFormats) {

@@ -527,6 +527,21 @@ TEST_F(SvgText, FontAliasAndBaseline) {
     EXPECT_GT(inked(img, 40, 41, 120, 50), 0);
 }
 
+TEST_F(SvgText, FontAliasesOfEveryStyleSheet) {
+    const std::string rule = "@font-face { font-family: %s; src: url(DejaVuSans.ttf) format('truetype'); }";
+    auto sheet = [&rule](const char* type, const char* alias) {
+        return std::string("<style type=\"") + type + "\">" + tString::sprintfmt(rule.c_str(), alias) + "</style>";
+    };
+    tImage img;
+    ASSERT_TRUE(render(svgDocument(20, 20, "",
+                                   "<defs>" + sheet("text/css", "First") + sheet("text/plain", "Plain") +
+                                       sheet("text/css", "Second") + "</defs>"),
+                       img));
+    EXPECT_TRUE(logged("font alias: First (url: DejaVuSans.ttf)"));
+    EXPECT_TRUE(logged("font alias: Second (url: DejaVuSans.ttf)"));
+    EXPECT_FALSE(logged("font alias: Plain"));
+}
+
 TEST_F(SvgText, AnchorsShiftByTheMeasuredWidth) {
     auto leftmostInk = [](const tImage& img) {
         for (uint32_t x = 0; x < img.width(); ++x)

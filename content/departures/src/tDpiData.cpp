@@ -4,6 +4,8 @@
 #include "kt/tXML.h"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -40,19 +42,27 @@ bool tDpiData::load(const tString& xmlFile) {
     tXML xml;
     if (!xml.openFile(xmlFile.c_str()) || !xml.fileOk()) return false;
 
-    if (xml.XExists("/dpi/location")) {
-        city_ = xml.GetXAttrUTF8("city", "/dpi/location");
-        district_ = xml.GetXAttrUTF8("district", "/dpi/location");
+    if (const tXMLNode location = xml.first("/dpi/location")) {
+        city_ = location.attrUTF8("city");
+        district_ = location.attrUTF8("district");
     }
-    int n = xml.GetXCnt("/dpi/departures/departure");
-    for (int i = 1; i <= n; ++i) {
-        tString line = xml.GetXAttrUTF8("lineShort", "/dpi/departures/departure[%i][@lineShort]", i);
-        tString destination = xml.GetXAttrUTF8("destination", "/dpi/departures/departure[%i][@destination]", i);
-        tString time = xml.GetXAttrUTF8("timeMinutes", "/dpi/departures/departure[%i][@timeMinutes]", i);
-        tString jid = xml.GetXAttrUTF8("jid", "/dpi/departures/departure[%i][@jid]", i);
-        tDpiDeparture::teCategory cat = categoryOf(xml.GetXAttrUTF8("cat", "/dpi/departures/departure[%i]", i));
-        addDeparture(line, destination, time, false, cat, jid);
+    const std::vector<tXMLNode> nodes = xml.select("/dpi/departures/departure");
+    if (nodes.empty()) return true;
+    // Duplicates are found in the set, not by scanning the list for each
+    // departure: a long list loads in linear time.
+    std::set<std::tuple<tString, tString, tString, int>> seen;
+    std::vector<std::unique_ptr<tDpiDeparture>> read;
+    read.reserve(nodes.size());
+    for (const tXMLNode& node : nodes) {
+        auto d = std::make_unique<tDpiDeparture>(node.attrUTF8("lineShort"), node.attrUTF8("destination"),
+                                                 node.attrUTF8("timeMinutes"), categoryOf(node.attrUTF8("cat")));
+        if (!seen.emplace(d->getLine(), d->getDestination(), d->getTime(), d->getCategory()).second) continue;
+        d->addJourneyId(node.attrUTF8("jid"));
+        read.push_back(std::move(d));
     }
+    updateTime();
+    tLockGuard g(lock_, "load");
+    for (auto& d : read) departures_.push_back(std::move(d));
     return true;
 }
 
@@ -187,14 +197,16 @@ bool tDpiData::getXml(const tString& name, tBlob* blob) {
     xml.AddXAttrUTF8("/dpi/location", "city", city_.c_str());
     xml.AddXAttrUTF8("/dpi/location", "district", district_.c_str());
     xml.AddXUTF8("/dpi", "departures", "");
+    // Each departure is written through its own node: looking the new one up
+    // as "departure[last()]" walked the whole list again for every entry.
+    const tXMLNode list = xml.first("/dpi/departures");
     for (const tDpiDeparture& d : snapshot()) {
-        xml.AddXUTF8("/dpi/departures", "departure", "");
-        const char* last = "/dpi/departures/departure[last()]";
-        xml.AddXAttrUTF8(last, "lineShort", d.getLine().c_str());
-        xml.AddXAttrUTF8(last, "destination", d.getDestination().c_str());
-        xml.AddXAttrUTF8(last, "timeMinutes", d.getTime().c_str());
-        xml.AddXAttrInt(last, "cat", d.getCategory());
-        xml.AddXAttrUTF8(last, "jid", d.getJourneyId().c_str());
+        const tXMLNode departure = list.addChildUTF8("departure");
+        departure.setAttrUTF8("lineShort", d.getLine().c_str());
+        departure.setAttrUTF8("destination", d.getDestination().c_str());
+        departure.setAttrUTF8("timeMinutes", d.getTime().c_str());
+        departure.setAttrUTF8("cat", tString::fromInt(d.getCategory()).c_str());
+        departure.setAttrUTF8("jid", d.getJourneyId().c_str());
     }
     tString text = xml.toText();
     blob->setBlob(text.data(), text.size());

@@ -63,6 +63,41 @@ TEST_F(DpiTest, LoadDropsRepeatsAndReadsUtf8Categories) {
     EXPECT_FALSE(data.getDeparture(4, first));
 }
 
+// A long list keeps every first occurrence in file order, with its journey
+// id; a departure that differs from an earlier one only in its category
+// stays.
+TEST_F(DpiTest, LongListKeepsFirstOccurrencesInOrder) {
+    std::string xml = "<dpi><departures>";
+    for (int i = 0; i < 1000; ++i) {
+        // line, destination and minutes repeat together every 350 entries
+        xml += "<departure lineShort='" + std::to_string(i % 10) + "' destination='Z" + std::to_string(i % 50) +
+               "' timeMinutes='" + std::to_string(i % 7) + "' cat='1' jid='J" + std::to_string(i) + "'/>";
+    }
+    xml += "<departure lineShort='0' destination='Z0' timeMinutes='0' cat='2' jid='tram'/>";
+    xml += "</departures></dpi>";
+    testsupport::TempDir dir;
+    tDpiData data(dir.file("long.xml", xml));
+    const std::vector<tDpiDeparture> deps = all(data);
+    ASSERT_EQ(deps.size(), 351u);
+    for (int i = 0; i < 350; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(deps[size_t(i)].getLine(), tString::fromInt(i % 10));
+        EXPECT_EQ(deps[size_t(i)].getDestination(), "Z" + tString::fromInt(i % 50));
+        EXPECT_EQ(deps[size_t(i)].getTime(), tString::fromInt(i % 7));
+        EXPECT_EQ(deps[size_t(i)].getJourneyId(), "J" + tString::fromInt(i));
+    }
+    EXPECT_EQ(deps[350].getCategory(), tDpiDeparture::CAT_TRAM);
+    EXPECT_EQ(deps[350].getJourneyId(), "tram");
+
+    // Written back, the list reads the same, in the same order.
+    tBlob blob;
+    ASSERT_TRUE(data.getXml("long.xml", &blob));
+    tDpiData back(dir.file("back.xml", std::string(reinterpret_cast<const char*>(blob.getBuf()), blob.size())));
+    const std::vector<tDpiDeparture> again = all(back);
+    ASSERT_EQ(again.size(), deps.size());
+    for (size_t i = 0; i < deps.size(); ++i) EXPECT_TRUE(again[i].compare(deps[i])) << i;
+}
+
 TEST_F(DpiTest, LoadFailuresLeaveAnEmptyList) {
     tDpiData data;
     ASSERT_TRUE(data.addDeparture("1", "A", "2", false, tDpiDeparture::CAT_BUS, ""));

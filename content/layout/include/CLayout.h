@@ -9,6 +9,7 @@
 //   layout.print();
 //
 // The library draws through the image library as the program has loaded it.
+#include <unordered_map>
 #include <vector>
 
 #include "CLayoutBoxes.h"
@@ -48,5 +49,8 @@ private:
     tString m_imageDir;
     tString m_fontDir;
     std::vector<tLayoutParameter> m_parameters;
+    // The first value of each name: every attribute of every element is
+    // looked up, so a long parameter list is not searched each time.
+    std::unordered_map<std::string, tString> m_parameterValues;
     int m_budget = kMaxElements;
 };

@@ -12,6 +12,7 @@
 #include "kt/tString.h"
 
 class tXML;
+class tXMLNode;
 class tImageFreetype;
 
 class CLayoutElement {
@@ -50,16 +51,16 @@ public:
     virtual bool is(const tString& className) const;
     virtual tString imageDirectory() const;
     virtual tString fontDirectory() const;
-    // Type-specific reading after the element's subtree is built.
-    virtual void retrieveContent(const tString& xpath);
+    // Type-specific reading of the element's entry after its subtree is built.
+    virtual void retrieveContent(const tXMLNode& entry);
     // The value of the layout parameter named name, else name itself.
     virtual tString getParameterValue(const tString& name) const;
 
     // --- building from the documents -----------------------------------------
-    // Reads the entry's iterator and builds this element from path.
-    void getLayout(tString path);
+    // Reads the entry's iterator and builds this element from the entry.
+    void getLayout(const tXMLNode& entry);
     // Content, box attributes and children (the entries repeated count times).
-    void getLayoutContent(tString path, int count, const tString& iteratorName);
+    void getLayoutContent(const tXMLNode& entry, int count, const tString& iteratorName);
     // Replaces each "iterator(" name ")" by the 1-based position of the
     // element that carries that iterator.
     tString resolvePath(tString path) const;
@@ -111,25 +112,21 @@ public:
     // One line per element of the subtree: position, size, extent, description.
     tString getInfo() const;
 
-    // Largest number of elements one layout builds; entries beyond it are
-    // not created.
+    // Largest number of entries one layout reads, those of a type that
+    // creates nothing included; entries beyond it are not read.
     static constexpr int kMaxElements = 10000;
 
 protected:
     enum teSide { LEFT = 0, RIGHT = 1, TOP = 2, BOTTOM = 3 };
 
     void clearElements();
-    // Reads the box attributes of the entry at path.
-    void readBoxAttributes(const tString& path);
+    // Reads the box attributes of the entry.
+    void readBoxAttributes(const tXMLNode& entry);
     // Takes the content from the attributes of an entry's "src" child.
     void readContentSource(const tStringMap& src);
     void calcMarginPx(int w, int h);
     void setOwnSize(int w, int h);
     void setOwnPosition(int x, int y);
-    // The attribute of the entry at path as UTF-8; empty when missing.  The
-    // attributes of the last entry asked for are kept while it is built.
-    tString layoutAttr(const tString& path, const char* attr) const;
-    void dropAttributeCache() const;
 
     tString m_fontName;
     uint32_t m_fontColor = 0xFF000000u;
@@ -158,8 +155,6 @@ protected:
     int m_marginPx[4] = {0, 0, 0, 0};
     tString m_bgImage;
     std::vector<CLayoutElement*> m_children;
-    // Elements still allowed in this layout; shared by the whole tree.
+    // Entries still allowed in this layout; shared by the whole tree.
     int* m_elementBudget;
-    mutable tString m_attrPath;
-    mutable tStringMap m_attrs;
 };

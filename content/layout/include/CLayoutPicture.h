@@ -6,5 +6,5 @@ class CLayoutPicture : public CLayoutElement {
 public:
     using CLayoutElement::CLayoutElement;
     void print() override;
-    void retrieveContent(const tString&) override {}
+    void retrieveContent(const tXMLNode&) override {}
 };

@@ -8,7 +8,7 @@ class CLayoutQR : public CLayoutElement {
 public:
     using CLayoutElement::CLayoutElement;
     // "version", "errorCorrection", "microQR" and "casesensitive".
-    void retrieveContent(const tString& xpath) override;
+    void retrieveContent(const tXMLNode& entry) override;
     void print() override;
 
     bool micro() const { return m_micro; }

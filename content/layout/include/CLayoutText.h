@@ -15,7 +15,7 @@ public:
     void print() override;
     bool is(const tString& className) const override;
     // Upper font height ("fontHeight") and the format steps.
-    void retrieveContent(const tString& xpath) override;
+    void retrieveContent(const tXMLNode& entry) override;
 
     // The inner height, or the "fontHeight" limit when it is smaller.
     int getFontHeight() const;

@@ -38,17 +38,15 @@ CLayout::CLayout(const tString& imageDir, const tString& fontDir, const tString&
         m_canvas->setWhite();
     }
 
-    const char* const parameters = "/xLayout/parameter[@name and @value]";
-    const int n = m_layoutDoc->GetXCnt("%s", parameters);
-    for (int i = 1; i <= n; ++i) {
+    for (const tXMLNode& node : m_layoutDoc->select("/xLayout/parameter[@name and @value]")) {
         tLayoutParameter p;
-        p.name = m_layoutDoc->GetXAttrUTF8("name", "%s[%d]", parameters, i);
-        p.value = m_layoutDoc->GetXAttrUTF8("value", "%s[%d]", parameters, i);
+        p.name = node.attrUTF8("name");
+        p.value = node.attrUTF8("value");
+        m_parameterValues.emplace(p.name, p.value);
         m_parameters.push_back(p);
     }
 
-    getLayout("/xLayout");
-    dropAttributeCache();
+    getLayout(m_layoutDoc->first("/xLayout"));
 }
 
 CLayout::~CLayout() {
@@ -58,9 +56,8 @@ CLayout::~CLayout() {
 }
 
 tString CLayout::getParameterValue(const tString& name) const {
-    for (const tLayoutParameter& p : m_parameters)
-        if (p.name == name) return p.value;
-    return name;
+    const auto it = m_parameterValues.find(name);
+    return it == m_parameterValues.end() ? name : it->second;
 }
 
 bool CLayout::layoutLoaded() const { return m_layoutDoc && m_layoutDoc->fileOk(); }

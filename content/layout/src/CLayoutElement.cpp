@@ -59,7 +59,7 @@ tString CLayoutElement::fontDirectory() const {
     return m_parent ? m_parent->fontDirectory() : tString();
 }
 
-void CLayoutElement::retrieveContent(const tString&) {}
+void CLayoutElement::retrieveContent(const tXMLNode&) {}
 
 tString CLayoutElement::getParameterValue(const tString& name) const {
     return m_parent ? m_parent->getParameterValue(name) : name;
@@ -100,17 +100,3 @@ tString CLayoutElement::getInfo() const {
     return info;
 }
 
-tString CLayoutElement::layoutAttr(const tString& path, const char* attr) const {
-    if (!m_layoutDoc) return tString();
-    if (path != m_attrPath || m_attrPath.empty()) {
-        m_layoutDoc->GetXAttrsUTF8(m_attrs, "%s", path.c_str());
-        m_attrPath = path;
-    }
-    const auto it = m_attrs.find(attr);
-    return it == m_attrs.end() ? tString() : it->second;
-}
-
-void CLayoutElement::dropAttributeCache() const {
-    m_attrPath.clear();
-    m_attrs.clear();
-}

@@ -27,21 +27,21 @@ void clearQrCache() {
 
 }  // namespace
 
-void CLayoutQR::retrieveContent(const tString& xpath) {
+void CLayoutQR::retrieveContent(const tXMLNode& entry) {
     if (!m_layoutDoc || !m_parent) return;
-    const tString version = layoutAttr(xpath, "version");
+    const tString version = entry.attrUTF8("version");
     if (!version.empty()) m_version = version.toIntDef(0);
 
-    const tString level = m_layoutDoc->GetXUTF8("%s/errorCorrection", xpath.c_str());
+    const tString level = entry.first("errorCorrection").textUTF8();
     if (level == "low") m_level = 0;
     else if (level == "medium") m_level = 1;
     else if (level == "quality") m_level = 2;
     else if (level == "high") m_level = 3;
 
-    const tString micro = layoutAttr(xpath, "microQR");
+    const tString micro = entry.attrUTF8("microQR");
     if (micro == "true" || micro == "yes" || micro == "ja") m_micro = true;
 
-    const tString cs = layoutAttr(xpath, "casesensitive");
+    const tString cs = entry.attrUTF8("casesensitive");
     if (cs == "false" || cs == "no" || cs == "nein") m_caseSensitive = 0;
 }
 

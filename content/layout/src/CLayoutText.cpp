@@ -21,15 +21,13 @@ CLayoutText::CLayoutText(CLayoutElement* parent, tImageFreetype* canvas, const t
 
 bool CLayoutText::is(const tString& className) const { return className == "CLayoutText"; }
 
-void CLayoutText::retrieveContent(const tString& xpath) {
+void CLayoutText::retrieveContent(const tXMLNode& entry) {
     if (!m_layoutDoc) return;
-    m_fontHeight = layoutAttr(xpath, "fontHeight").toIntDef(-1);
-    const int steps = m_layoutDoc->GetXCnt("%s/format", xpath.c_str());
-    for (int i = 1; i <= steps; ++i) {
-        const tString format = xpath + "/format[" + tString::fromInt(i) + "]";
-        const tString type = layoutAttr(format, "type");
-        const tString with = type == "replace" ? layoutAttr(format, "replaceWith") : tString();
-        m_content = layoutApplyFormat(type, layoutAttr(format, "param"), with, m_content);
+    m_fontHeight = entry.attrUTF8("fontHeight").toIntDef(-1);
+    for (const tXMLNode& format : entry.select("format")) {
+        const tString type = format.attrUTF8("type");
+        const tString with = type == "replace" ? format.attrUTF8("replaceWith") : tString();
+        m_content = layoutApplyFormat(type, format.attrUTF8("param"), with, m_content);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "CLayoutElement.h"
 #include "box_text.h"
+#include "kt/tXML.h"
 #include "draw_clip.h"
 #include "pixel_math.h"
 
@@ -35,11 +36,11 @@ void layoutParseMargins(const tString& text, float margins[4]) {
     }
 }
 
-void CLayoutElement::readBoxAttributes(const tString& path) {
+void CLayoutElement::readBoxAttributes(const tXMLNode& entry) {
     // An attribute with an alternative spelling, passed through the parameters.
     auto substituted = [&](const char* name, const char* alternative) {
-        tString v = layoutAttr(path, name);
-        if (v.empty() && alternative) v = layoutAttr(path, alternative);
+        tString v = entry.attrUTF8(name);
+        if (v.empty() && alternative) v = entry.attrUTF8(alternative);
         return v.empty() ? v : getParameterValue(v);
     };
 
@@ -63,7 +64,7 @@ void CLayoutElement::readBoxAttributes(const tString& path) {
     const tString bg = substituted("bgColor", "bgColour");
     if (!bg.empty()) setBackgroundColor(layoutParseColour(bg));
 
-    m_fontName = layoutAttr(path, "font");
+    m_fontName = entry.attrUTF8("font");
     if (!m_fontName.empty() && !layoutRelativePathOk(m_fontName)) {
         std::printf("layout: font name refused '%s'\r\n", m_fontName.c_str());
         m_fontName.clear();
@@ -74,7 +75,7 @@ void CLayoutElement::readBoxAttributes(const tString& path) {
     const tString width = substituted("width", nullptr);
     if (!width.empty()) setDesiredWidth(std::strtod(width.c_str(), nullptr));
 
-    const tString description = layoutAttr(path, "description");
+    const tString description = entry.attrUTF8("description");
     if (!description.empty()) m_description = description;
 
     const tString margin = substituted("margin", nullptr);

@@ -2,6 +2,7 @@
 // elements, iterators repeat them once per data node.
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "CLayout.h"
 #include "kt/tXML.h"
@@ -21,17 +22,17 @@ constexpr int kDefaultIteratorMax = 100000;
 
 }  // namespace
 
-void CLayoutElement::getLayout(tString path) {
-    const tString it = m_layoutDoc ? layoutAttr(path, "iterator") : tString();
+void CLayoutElement::getLayout(const tXMLNode& entry) {
+    const tString it = entry.attrUTF8("iterator");
     if (it.empty()) {
-        getLayoutContent(path, 1, tString());
+        getLayoutContent(entry, 1, tString());
         return;
     }
     const tString dataPath = resolvePath(iteratorField(it, "path:"));
     const tString name = iteratorField(it, "name:");
     const int max = iteratorField(it, "max:").toIntDef(kDefaultIteratorMax);
     const int nodes = (m_metaDoc && !dataPath.empty()) ? m_metaDoc->GetXCnt("%s", dataPath.c_str()) : 0;
-    getLayoutContent(path, std::min(max, nodes), name);
+    getLayoutContent(entry, std::min(max, nodes), name);
 }
 
 namespace {
@@ -51,36 +52,31 @@ CLayoutElement* createElement(const tString& type, tXML* layoutDoc, tXML* metaDo
 
 }  // namespace
 
-void CLayoutElement::getLayoutContent(tString path, int count, const tString& iteratorName) {
-    if (!m_layoutDoc || path.empty()) return;
+void CLayoutElement::getLayoutContent(const tXMLNode& entry, int count, const tString& iteratorName) {
+    if (!m_layoutDoc || !entry) return;
 
     tStringMap src;
-    if (m_layoutDoc->GetXAttrsUTF8(src, "%s/src", path.c_str())) readContentSource(src);
-    readBoxAttributes(path);
+    if (entry.first("src").attrsUTF8(src)) readContentSource(src);
+    readBoxAttributes(entry);
 
-    const tString entries = path + "/entry[@type]";
-    const int n = count > 0 ? m_layoutDoc->GetXCnt("%s", entries.c_str()) : 0;
+    const std::vector<tXMLNode> entries = count > 0 ? entry.select("entry[@type]") : std::vector<tXMLNode>();
     for (int repetition = 0; repetition < count; ++repetition) {
-        for (int i = 1; i <= n; ++i) {
-            const tString childPath = entries + "[" + tString::fromInt(i) + "]";
-            const tString type = layoutAttr(childPath, "type");
+        for (const tXMLNode& childEntry : entries) {
             if (m_elementBudget && *m_elementBudget <= 0) {
                 if (*m_elementBudget == 0)
                     std::printf("layout: more than %d elements, the rest is left out\r\n", kMaxElements);
                 *m_elementBudget = -1;
                 return;
             }
-            CLayoutElement* child =
-                createElement(type, m_layoutDoc, m_metaDoc, this, iteratorName, m_canvas);
-            if (!child) continue;
+            // Every entry read counts, also one whose type creates nothing:
+            // a layout of unknown entries must not escape the limit.
             if (m_elementBudget) --*m_elementBudget;
+            CLayoutElement* child =
+                createElement(childEntry.attrUTF8("type"), m_layoutDoc, m_metaDoc, this, iteratorName, m_canvas);
+            if (!child) continue;
             addElement(child);
-            // The child starts with the attributes of its entry just read.
-            child->m_attrPath.swap(m_attrPath);
-            child->m_attrs.swap(m_attrs);
-            child->getLayout(childPath);
-            child->retrieveContent(childPath);
-            child->dropAttributeCache();
+            child->getLayout(childEntry);
+            child->retrieveContent(childEntry);
         }
     }
 }

@@ -218,4 +218,20 @@ TEST_F(ContentTest, ElementCountIsBounded) {
     EXPECT_EQ(total + 1, size_t(CLayoutElement::kMaxElements));
 }
 
+// Entries of a type that creates nothing are read all the same: they count
+// against the limit, so a layout of them cannot keep the builder busy.
+TEST_F(ContentTest, EntriesOfUnknownTypeCountAgainstTheLimit) {
+    std::string entries;
+    for (int i = 0; i < CLayoutElement::kMaxElements; ++i) entries += "<entry type='unknown'/>";
+    entries += "<entry type='space'/>";
+    auto l = build(doc(entries), "<data/>", 10, 10);
+    EXPECT_NE(output.find("layout: more than 10000 elements, the rest is left out\r\n"), std::string::npos);
+    EXPECT_EQ(l->childCount(), 0u);
+
+    // Below the limit they create nothing and the known entries are built.
+    auto few = build(doc("<entry type='unknown'/><entry type='space'/><entry type=''/><entry/>"), "<data/>", 10, 10);
+    EXPECT_EQ(output.find("more than"), std::string::npos);
+    EXPECT_EQ(few->childCount(), 1u);
+}
+
 }  // namespace

@@ -6,11 +6,14 @@
 // plan.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kt/tString.h"
 
 class tXML;
+class tXMLNode;
 
 class tTafoXmlData {
 public:
@@ -70,10 +73,12 @@ public:
     tString notification;
 
     // While reading, selectedPlan holds the 1-based number of the plan read.
-    // The "oref" of object `object` of plan field `field`; empty when none.
-    tString getPlanfieldRefId(tXML* xml, int field, int object);
-    // The text of the element the reference names; empty without reference.
-    tString getPlanfieldRefContent(tXML* xml, int field, int object);
+    // The "oref" of object `object` of plan field `field` of the plan
+    // element; empty when none.
+    tString getPlanfieldRefId(const tXMLNode& plan, int field, int object);
+    // The text of the plan's element the reference names; empty without
+    // reference.
+    tString getPlanfieldRefContent(const tXMLNode& plan, int field, int object);
     // The id of the equal stored set, or of the newly appended copy.
     int addMinuteSet(tstMinuteSet& set);
     // The minute set of row r of table t of the selected plan, or null.
@@ -85,6 +90,13 @@ public:
     const tstPlans* plan() const;
     const tstTimeTable* timeTable(unsigned t) const;
     const tstMinute* minute(unsigned t, unsigned r, unsigned k) const;
+
+private:
+    // The stored sets by content (their position in minuteSets), so that a
+    // long timetable finds equal sets without comparing with every one;
+    // rebuilt when minuteSets was changed from outside.
+    std::unordered_map<std::string, size_t> minuteSetIndex_;
+    size_t indexedSets_ = 0;
 };
 
 class tTafoXml {

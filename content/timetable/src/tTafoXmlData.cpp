@@ -19,25 +19,45 @@ bool sameMinutes(const tTafoXmlData::tstMinuteSet& a, const tTafoXmlData::tstMin
     return true;
 }
 
-} // namespace
-
-tString tTafoXmlData::getPlanfieldRefId(tXML* xml, int field, int object) {
-    if (!xml) return tString();
-    return xml->GetXAttrUTF8("oref", "//Plan[%i]/PlanFeld[@Pidnr=%i]/Objekt[%i][@oref]", selectedPlan, field, object);
+// Equal for equal sets: each minute with the number and values of its
+// footnote references.
+std::string contentKey(const tTafoXmlData::tstMinuteSet& set) {
+    std::string key;
+    auto add = [&key](int64_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    for (const tTafoXmlData::tstMinute& m : set.minutes) {
+        add(m.minute);
+        add(static_cast<int64_t>(m.footnoteRefs.size()));
+        for (unsigned ref : m.footnoteRefs) add(ref);
+    }
+    return key;
 }
 
-tString tTafoXmlData::getPlanfieldRefContent(tXML* xml, int field, int object) {
-    tString ref = getPlanfieldRefId(xml, field, object);
+} // namespace
+
+tString tTafoXmlData::getPlanfieldRefId(const tXMLNode& plan, int field, int object) {
+    return plan.first("PlanFeld[@Pidnr=%i]/Objekt[%i][@oref]", field, object).attrUTF8("oref");
+}
+
+tString tTafoXmlData::getPlanfieldRefContent(const tXMLNode& plan, int field, int object) {
+    tString ref = getPlanfieldRefId(plan, field, object);
     if (!usableReference(ref)) return tString();
-    return xml->GetXUTF8("//Plan[%i]/descendant::*[attribute::idnr='%s']", selectedPlan, ref.c_str());
+    return plan.first("descendant::*[attribute::idnr='%s']", ref.c_str()).textUTF8();
 }
 
 int tTafoXmlData::addMinuteSet(tstMinuteSet& set) {
-    for (const tstMinuteSet& s : minuteSets) {
-        if (sameMinutes(s, set)) return s.id;
+    if (indexedSets_ > minuteSets.size()) {
+        minuteSetIndex_.clear();
+        indexedSets_ = 0;
     }
+    for (; indexedSets_ < minuteSets.size(); ++indexedSets_)
+        minuteSetIndex_.emplace(contentKey(minuteSets[indexedSets_]), indexedSets_);
+
+    std::string key = contentKey(set);
+    const auto it = minuteSetIndex_.find(key);
+    if (it != minuteSetIndex_.end() && sameMinutes(minuteSets[it->second], set)) return minuteSets[it->second].id;
     set.id = static_cast<int>(minuteSets.size());
     minuteSets.push_back(set);
+    minuteSetIndex_.emplace(std::move(key), indexedSets_++);
     return set.id;
 }
 

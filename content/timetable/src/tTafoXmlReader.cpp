@@ -33,35 +33,32 @@ void daysFromHeadline(tTafoXmlData::tstTimeTable& table) {
     }
 }
 
-tString lineOf(tXML* xml, tTafoXmlData& data) {
-    tString ref = data.getPlanfieldRefId(xml, 1, 1);
+tString lineOf(const tXMLNode& plan, tTafoXmlData& data) {
+    tString ref = data.getPlanfieldRefId(plan, 1, 1);
     if (ref.empty() || ref.find('\'') != tString::npos) return tString();
-    int p = data.selectedPlan;
-    tString line = xml->GetXUTF8("//Plan[%i]//Linie[@idnr='%s']/Nr", p, ref.c_str());
-    if (line.empty()) line = xml->GetXUTF8("//Plan[%i]//Linie[@idnr='%s']/LinKuerzel", p, ref.c_str());
+    tString line = plan.first(".//Linie[@idnr='%s']/Nr", ref.c_str()).textUTF8();
+    if (line.empty()) line = plan.first(".//Linie[@idnr='%s']/LinKuerzel", ref.c_str()).textUTF8();
     return line;
 }
 
-void readStations(tXML* xml, int p, tTafoXmlData::tstPlans& plan) {
-    int n = xml->GetXCnt("//Plan[%i]/Perlgr/PSWeg/Perle", p);
-    for (int i = 1; i <= n; ++i) {
+void readStations(const tXMLNode& planNode, tTafoXmlData::tstPlans& plan) {
+    for (const tXMLNode& perle : planNode.select("Perlgr/PSWeg/Perle")) {
         tTafoXmlData::tstStation s;
-        s.name = xml->GetXUTF8("//Plan[%i]/Perlgr/PSWeg/Perle[%i]/HptName", p, i);
-        s.minute = xml->GetXUTF8("//Plan[%i]/Perlgr/PSWeg/Perle[%i]/Minute", p, i);
-        tString loc = xml->GetXAttrUTF8("PeLoc", "//Plan[%i]/Perlgr/PSWeg/Perle[%i]", p, i);
+        s.name = perle.first("HptName").textUTF8();
+        s.minute = perle.first("Minute").textUTF8();
+        tString loc = perle.attrUTF8("PeLoc");
         if (loc == "L_LESS") s.position = 1;
         else if (loc == "L_EQUAL") s.position = 2;
-        else s.position = xml->GetXUTF8("//Plan[%i]/Perlgr/PSWeg/Perle[%i]/PKstCod", p, i) == "NACH" ? 4 : 3;
+        else s.position = perle.first("PKstCod").textUTF8() == "NACH" ? 4 : 3;
         plan.stations.push_back(s);
     }
 }
 
-void readFootnotes(tXML* xml, int p, tTafoXmlData::tstPlans& plan) {
-    int n = xml->GetXCnt("//Plan[%i]/Fussblock/Fussnote", p);
-    for (int i = 1; i <= n; ++i) {
-        int64_t id = xml->GetXAttrIntDef("FussId", 0, "//Plan[%i]/Fussblock/Fussnote[%i]", p, i);
-        tString text = xml->GetXUTF8("//Plan[%i]/Fussblock/Fussnote[%i]/FussText", p, i);
-        tString picture = xml->GetXUTF8("//Plan[%i]/Fussblock/Fussnote[%i]/Bild/Datei", p, i);
+void readFootnotes(const tXMLNode& planNode, tTafoXmlData::tstPlans& plan) {
+    for (const tXMLNode& note : planNode.select("Fussblock/Fussnote")) {
+        int64_t id = note.attrIntDef("FussId", 0);
+        tString text = note.first("FussText").textUTF8();
+        tString picture = note.first("Bild/Datei").textUTF8();
         tStringList parts;
         if (text.contains("   ")) parts.separateString(text, "   ", false);
         else parts.push_back(text);
@@ -75,16 +72,12 @@ void readFootnotes(tXML* xml, int p, tTafoXmlData::tstPlans& plan) {
     }
 }
 
-void readMinutes(tXML* xml, int p, int t, int r, tTafoXmlData::tstMinuteSet& set) {
-    int n = xml->GetXCnt("//Plan[%i]/AbfZeitTab[%i]/Stunde[%i]/MinuteText", p, t, r);
-    for (int k = 1; k <= n; ++k) {
+void readMinutes(const tXMLNode& row, tTafoXmlData::tstMinuteSet& set) {
+    for (const tXMLNode& minuteText : row.select("MinuteText")) {
         tTafoXmlData::tstMinute m;
-        m.minute = xml->GetX("//Plan[%i]/AbfZeitTab[%i]/Stunde[%i]/MinuteText[%i]/Minute", p, t, r, k).toIntDef(0);
-        int refs = xml->GetXCnt("//Plan[%i]/AbfZeitTab[%i]/Stunde[%i]/MinuteText[%i]/Fussobjekt", p, t, r, k);
-        for (int j = 1; j <= refs; ++j) {
-            int64_t ref = xml->GetXAttrIntDef(
-                "FussRef", -1, "//Plan[%i]/AbfZeitTab[%i]/Stunde[%i]/MinuteText[%i]/Fussobjekt[%i][@FussRef]", p, t,
-                r, k, j);
+        m.minute = minuteText.first("Minute").text().toIntDef(0);
+        for (const tXMLNode& footnote : minuteText.select("Fussobjekt")) {
+            int64_t ref = footnote.attrIntDef("FussRef", -1);
             if (ref < 0 || ref > UINT_MAX) continue;
             m.footnoteRefs.push_back(static_cast<unsigned>(ref));
         }
@@ -92,24 +85,22 @@ void readMinutes(tXML* xml, int p, int t, int r, tTafoXmlData::tstMinuteSet& set
     }
 }
 
-void readTimeTables(tXML* xml, int p, tTafoXmlData& data, tTafoXmlData::tstPlans& plan) {
-    int n = xml->GetXCnt("//Plan[%i]/AbfZeitTab", p);
-    for (int t = 1; t <= n; ++t) {
+void readTimeTables(const tXMLNode& planNode, tTafoXmlData& data, tTafoXmlData::tstPlans& plan) {
+    for (const tXMLNode& tableNode : planNode.select("AbfZeitTab")) {
         tTafoXmlData::tstTimeTable table;
-        table.headline = xml->GetX("//Plan[%i]/AbfZeitTab[%i]/Tagesart/Zeile", p, t);
-        table.minuteText = xml->GetX("//Plan[%i]/AbfZeitTab[%i]/Einheit/Zeile", p, t);
-        table.hourText = xml->GetX("//Plan[%i]/AbfZeitTab[%i]/Einheit/StdTitel/Zeile", p, t);
+        table.headline = tableNode.first("Tagesart/Zeile").text();
+        table.minuteText = tableNode.first("Einheit/Zeile").text();
+        table.hourText = tableNode.first("Einheit/StdTitel/Zeile").text();
         daysFromHeadline(table);
-        int rows = xml->GetXCnt("//Plan[%i]/AbfZeitTab[%i]/Stunde", p, t);
-        for (int r = 1; r <= rows; ++r) {
-            if (xml->GetXAttrIntDef("Takt", 0, "//Plan[%i]/AbfZeitTab[%i]/Stunde[%i]", p, t, r) != 1) continue;
+        for (const tXMLNode& row : tableNode.select("Stunde")) {
+            if (row.attrIntDef("Takt", 0) != 1) continue;
             tTafoXmlData::tstHour hour;
-            hour.firstHour = clampInt(xml->GetXAttrIntDef("Std", 0, "//Plan[%i]/AbfZeitTab[%i]/Stunde[%i]", p, t, r));
+            hour.firstHour = clampInt(row.attrIntDef("Std", 0));
             hour.lastHour = hour.firstHour;
-            tString text = xml->GetXAttrUTF8("Text", "//Plan[%i]/AbfZeitTab[%i]/Stunde[%i]", p, t, r);
+            tString text = row.attrUTF8("Text");
             if (!text.empty() && text != " ") hour.lastHour = text.toIntDef(hour.firstHour);
             tTafoXmlData::tstMinuteSet set;
-            readMinutes(xml, p, t, r, set);
+            readMinutes(row, set);
             hour.minuteSetId = data.addMinuteSet(set);
             table.hours.push_back(hour);
         }
@@ -122,21 +113,21 @@ void readTimeTables(tXML* xml, int p, tTafoXmlData& data, tTafoXmlData::tstPlans
 bool tTafoXml::readFromTafoXml(tXML* document) {
     if (!data_ || !document || !document->fileOk()) return false;
     tTafoXmlData& data = *data_;
-    int plans = document->GetXCnt("/AFP/Plan");
-    for (int p = 1; p <= plans; ++p) {
-        data.selectedPlan = p;
+    int p = 0;
+    for (const tXMLNode& planNode : document->select("/AFP/Plan")) {
+        data.selectedPlan = ++p;
         tTafoXmlData::tstPlans plan;
-        plan.line = lineOf(document, data);
-        plan.stopNumber = document->GetX("//Plan[%i]/KopfBlock/Haltepunkt/HptNr", p).toIntDef(0);
-        plan.validity = data.getPlanfieldRefContent(document, 2, 1);
-        plan.constructionInfo = data.getPlanfieldRefContent(document, 3, 1);
-        plan.direction = data.getPlanfieldRefContent(document, 11, 1);
-        plan.destination = data.getPlanfieldRefContent(document, 11, 2);
-        plan.station = data.getPlanfieldRefContent(document, 13, 1);
-        plan.stationDescription = data.getPlanfieldRefContent(document, 13, 2);
-        readStations(document, p, plan);
-        readFootnotes(document, p, plan);
-        readTimeTables(document, p, data, plan);
+        plan.line = lineOf(planNode, data);
+        plan.stopNumber = planNode.first("KopfBlock/Haltepunkt/HptNr").text().toIntDef(0);
+        plan.validity = data.getPlanfieldRefContent(planNode, 2, 1);
+        plan.constructionInfo = data.getPlanfieldRefContent(planNode, 3, 1);
+        plan.direction = data.getPlanfieldRefContent(planNode, 11, 1);
+        plan.destination = data.getPlanfieldRefContent(planNode, 11, 2);
+        plan.station = data.getPlanfieldRefContent(planNode, 13, 1);
+        plan.stationDescription = data.getPlanfieldRefContent(planNode, 13, 2);
+        readStations(planNode, plan);
+        readFootnotes(planNode, plan);
+        readTimeTables(planNode, data, plan);
         data.plans.push_back(std::move(plan));
     }
     data.sortFootnotes();

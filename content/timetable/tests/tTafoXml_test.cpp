@@ -142,6 +142,45 @@ TEST_F(TafoTest, TablesHaveDaysRowsAndSharedMinuteSets) {
     EXPECT_EQ(tafo_.getTimeTableHeadline(3), "");
 }
 
+TEST(TafoMinuteSets, EqualSetsAreStoredOnceAlsoAfterTheListChanged) {
+    auto setOf = [](std::vector<std::pair<int, std::vector<unsigned>>> minutes) {
+        tTafoXmlData::tstMinuteSet set;
+        for (auto& m : minutes) {
+            tTafoXmlData::tstMinute minute;
+            minute.minute = m.first;
+            minute.footnoteRefs = m.second;
+            set.minutes.push_back(minute);
+        }
+        return set;
+    };
+    const auto a = setOf({{5, {}}, {35, {1}}});
+    const auto b = setOf({{5, {}}, {35, {2}}});
+    const auto c = setOf({{5, {1}}, {35, {}}});  // a's reference on the other minute
+    const auto d = setOf({{5, {}}, {35, {1, 2}}});
+    tTafoXmlData data;
+    auto add = [&data](tTafoXmlData::tstMinuteSet set) { return data.addMinuteSet(set); };
+    EXPECT_EQ(add(a), 0);
+    EXPECT_EQ(add(b), 1);
+    EXPECT_EQ(add(c), 2);
+    EXPECT_EQ(add(d), 3);
+    EXPECT_EQ(add(a), 0);
+    EXPECT_EQ(add(c), 2);
+    EXPECT_EQ(add(setOf({})), 4);
+    EXPECT_EQ(add(setOf({})), 4);
+    EXPECT_EQ(data.minuteSets.size(), 5u);
+
+    // Sets removed or stored directly are seen by the next addition.
+    data.minuteSets.clear();
+    EXPECT_EQ(add(b), 0);
+    EXPECT_EQ(add(a), 1);
+    auto stored = d;
+    stored.id = 7;
+    data.minuteSets.push_back(stored);
+    EXPECT_EQ(add(d), 7);
+    EXPECT_EQ(add(b), 0);
+    EXPECT_EQ(data.minuteSets.size(), 3u);
+}
+
 TEST_F(TafoTest, DebugListingNamesRowsAndSets) {
     tString listing = tafo_.sPrintDebug();
     EXPECT_NE(listing.find("HourSet (minSetId: 0): start: 5; stop: 7\r"), std::string::npos);

@@ -37,6 +37,7 @@ tString vformat(const char* fmt, va_list ap) {
     va_end(ap_)
 
 xmlDocPtr D(void* p) { return static_cast<xmlDocPtr>(p); }
+xmlNodePtr N(void* p) { return static_cast<xmlNodePtr>(p); }
 xmlXPathContextPtr C(void* p) { return static_cast<xmlXPathContextPtr>(p); }
 
 // Silences libxml2's generic error printer; failures are reported by us.
@@ -87,6 +88,50 @@ std::string utf8ToLatin1(const std::string& s) {
 
 } // namespace kt
 
+namespace {
+
+tString textOf(void* node, bool utf8) {
+    if (!node) return tString();
+    xmlChar* c = xmlNodeGetContent(N(node));
+    tString r = c ? tString(reinterpret_cast<const char*>(c)) : tString();
+    if (c) xmlFree(c);
+    return utf8 ? r : tString(kt::utf8ToLatin1(r));
+}
+
+tString nameOf(void* node) {
+    xmlNodePtr n = N(node);
+    return n && n->name ? tString(reinterpret_cast<const char*>(n->name)) : tString();
+}
+
+bool attrOf(void* node, const char* attr, tString& out) {
+    xmlNodePtr n = N(node);
+    if (!n || n->type != XML_ELEMENT_NODE) return false;
+    xmlChar* v = xmlGetProp(n, BAD_CAST attr);
+    if (!v) return false;
+    out = reinterpret_cast<const char*>(v);
+    xmlFree(v);
+    return true;
+}
+
+int64_t attrIntOf(void* node, const char* attr, int64_t def) {
+    tString v;
+    return attrOf(node, attr, v) ? v.toInt64Def(def) : def;
+}
+
+bool attrsOf(void* node, tStringMap& attrs) {
+    attrs.clear();
+    xmlNodePtr n = N(node);
+    if (!n || n->type != XML_ELEMENT_NODE) return false;
+    for (xmlAttrPtr a = n->properties; a; a = a->next) {
+        tString v;
+        if (attrOf(n, reinterpret_cast<const char*>(a->name), v))
+            attrs.emplace(reinterpret_cast<const char*>(a->name), v);
+    }
+    return true;
+}
+
+} // namespace
+
 tXML::~tXML() { reset(); }
 
 void tXML::reset() {
@@ -136,19 +181,57 @@ bool tXML::registerNamespace(const char* prefix, const char* uri) {
     return ctx_ && xmlXPathRegisterNs(C(ctx_), BAD_CAST prefix, BAD_CAST uri) == 0;
 }
 
-void* tXML::evalFirst(const char* xpath) {
+void* tXML::eval(void* contextNode, const char* xpath) {
     if (!ctx_) return nullptr;
-    xmlXPathObjectPtr o = xmlXPathEvalExpression(BAD_CAST xpath, C(ctx_));
-    if (!o) return nullptr;
-    xmlNodePtr n = nullptr;
-    if (o->type == XPATH_NODESET && o->nodesetval && o->nodesetval->nodeNr > 0) n = o->nodesetval->nodeTab[0];
+    xmlXPathContextPtr c = C(ctx_);
+    c->node = N(contextNode);
+    xmlXPathObjectPtr o = xmlXPathEvalExpression(BAD_CAST xpath, c);
+    c->node = nullptr;
+    return o;
+}
+
+namespace {
+
+// The nodes of a result that outlive it: namespace nodes are copies that
+// libxml2 frees with the result, so they are left out.
+template <typename Visit>
+void eachLastingNode(xmlXPathObjectPtr o, Visit visit) {
+    if (!o || o->type != XPATH_NODESET || !o->nodesetval) return;
+    for (int i = 0; i < o->nodesetval->nodeNr; ++i) {
+        xmlNodePtr n = o->nodesetval->nodeTab[i];
+        if (n && n->type != XML_NAMESPACE_DECL && !visit(n)) return;
+    }
+}
+
+} // namespace
+
+std::vector<tXMLNode> tXML::selectFrom(void* contextNode, const char* xpath) {
+    std::vector<tXMLNode> nodes;
+    auto* o = static_cast<xmlXPathObjectPtr>(eval(contextNode, xpath));
+    if (!o) return nodes;
+    if (o->type == XPATH_NODESET && o->nodesetval) nodes.reserve(static_cast<size_t>(o->nodesetval->nodeNr));
+    eachLastingNode(o, [&](xmlNodePtr n) {
+        nodes.push_back(tXMLNode(this, n));
+        return true;
+    });
     xmlXPathFreeObject(o);
-    return n;
+    return nodes;
+}
+
+void* tXML::evalFirst(const char* xpath, void* contextNode) {
+    auto* o = static_cast<xmlXPathObjectPtr>(eval(contextNode, xpath));
+    if (!o) return nullptr;
+    xmlNodePtr first = nullptr;
+    eachLastingNode(o, [&](xmlNodePtr n) {
+        first = n;
+        return false;
+    });
+    xmlXPathFreeObject(o);
+    return first;
 }
 
 int tXML::evalCount(const char* xpath) {
-    if (!ctx_) return 0;
-    xmlXPathObjectPtr o = xmlXPathEvalExpression(BAD_CAST xpath, C(ctx_));
+    auto* o = static_cast<xmlXPathObjectPtr>(eval(nullptr, xpath));
     if (!o) return 0;
     int n = 0;
     if (o->type == XPATH_NODESET && o->nodesetval) n = o->nodesetval->nodeNr;
@@ -158,12 +241,14 @@ int tXML::evalCount(const char* xpath) {
     return n;
 }
 
-tString tXML::textOf(void* node, bool utf8) {
-    if (!node) return tString();
-    xmlChar* c = xmlNodeGetContent(static_cast<xmlNodePtr>(node));
-    tString r = c ? tString(reinterpret_cast<const char*>(c)) : tString();
-    if (c) xmlFree(c);
-    return utf8 ? r : tString(kt::utf8ToLatin1(r));
+std::vector<tXMLNode> tXML::select(const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    return selectFrom(nullptr, p.c_str());
+}
+
+tXMLNode tXML::first(const char* fmt, ...) {
+    KT_FORMAT(p, fmt);
+    return tXMLNode(this, evalFirst(p.c_str()));
 }
 
 int tXML::GetXCnt(const char* fmt, ...) {
@@ -194,21 +279,8 @@ tString tXML::GetXUTF8(const char* fmt, ...) {
 
 tString tXML::GetXName(const char* fmt, ...) {
     KT_FORMAT(p, fmt);
-    auto* n = static_cast<xmlNodePtr>(evalFirst(p.c_str()));
-    return n && n->name ? tString(reinterpret_cast<const char*>(n->name)) : tString();
+    return nameOf(evalFirst(p.c_str()));
 }
-
-namespace {
-bool attrOf(void* node, const char* attr, tString& out) {
-    auto* n = static_cast<xmlNodePtr>(node);
-    if (!n || n->type != XML_ELEMENT_NODE) return false;
-    xmlChar* v = xmlGetProp(n, BAD_CAST attr);
-    if (!v) return false;
-    out = reinterpret_cast<const char*>(v);
-    xmlFree(v);
-    return true;
-}
-} // namespace
 
 tString tXML::GetXAttr(const char* attr, const char* fmt, ...) {
     KT_FORMAT(p, fmt);
@@ -226,22 +298,12 @@ tString tXML::GetXAttrUTF8(const char* attr, const char* fmt, ...) {
 
 bool tXML::GetXAttrsUTF8(tStringMap& attrs, const char* fmt, ...) {
     KT_FORMAT(p, fmt);
-    attrs.clear();
-    auto* n = static_cast<xmlNodePtr>(evalFirst(p.c_str()));
-    if (!n || n->type != XML_ELEMENT_NODE) return false;
-    for (xmlAttrPtr a = n->properties; a; a = a->next) {
-        tString v;
-        if (attrOf(n, reinterpret_cast<const char*>(a->name), v))
-            attrs.emplace(reinterpret_cast<const char*>(a->name), v);
-    }
-    return true;
+    return attrsOf(evalFirst(p.c_str()), attrs);
 }
 
 int64_t tXML::GetXAttrIntDef(const char* attr, int64_t def, const char* fmt, ...) {
     KT_FORMAT(p, fmt);
-    tString v;
-    if (!attrOf(evalFirst(p.c_str()), attr, v)) return def;
-    return v.toInt64Def(def);
+    return attrIntOf(evalFirst(p.c_str()), attr, def);
 }
 
 bool tXML::GetXAttrBool(const char* attr, bool def, const char* fmt, ...) {
@@ -260,13 +322,56 @@ bool tXML::hasAttr(const char* attr, const char* fmt, ...) {
     return attrOf(evalFirst(p.c_str()), attr, v);
 }
 
-bool tXML::AddXUTF8(const char* parentPath, const char* name, const char* content) {
-    auto* parent = static_cast<xmlNodePtr>(evalFirst(parentPath));
-    if (!parent || parent->type != XML_ELEMENT_NODE) return false;
+tString tXMLNode::name() const { return nameOf(node_); }
+tString tXMLNode::text() const { return textOf(node_, false); }
+tString tXMLNode::textUTF8() const { return textOf(node_, true); }
+
+tString tXMLNode::attr(const char* name) const { return kt::utf8ToLatin1(attrUTF8(name)); }
+
+tString tXMLNode::attrUTF8(const char* name) const {
+    tString v;
+    attrOf(node_, name, v);
+    return v;
+}
+
+bool tXMLNode::hasAttr(const char* name) const {
+    tString v;
+    return attrOf(node_, name, v);
+}
+
+int64_t tXMLNode::attrIntDef(const char* name, int64_t def) const { return attrIntOf(node_, name, def); }
+
+bool tXMLNode::attrsUTF8(tStringMap& attrs) const { return attrsOf(node_, attrs); }
+
+std::vector<tXMLNode> tXMLNode::select(const char* fmt, ...) const {
+    if (!node_) return {};
+    KT_FORMAT(p, fmt);
+    return doc_->selectFrom(node_, p.c_str());
+}
+
+tXMLNode tXMLNode::first(const char* fmt, ...) const {
+    if (!node_) return tXMLNode();
+    KT_FORMAT(p, fmt);
+    return tXMLNode(doc_, doc_->evalFirst(p.c_str(), node_));
+}
+
+tXMLNode tXMLNode::addChildUTF8(const char* name, const char* content) const {
+    xmlNodePtr parent = N(node_);
+    if (!parent || parent->type != XML_ELEMENT_NODE) return tXMLNode();
     xmlNodePtr n = xmlNewChild(parent, nullptr, BAD_CAST name, nullptr);
-    if (!n) return false;
+    if (!n) return tXMLNode();
     if (content && *content) xmlNodeAddContent(n, BAD_CAST content);  // escapes markup
-    return true;
+    return tXMLNode(doc_, n);
+}
+
+bool tXMLNode::setAttrUTF8(const char* attr, const char* value) const {
+    xmlNodePtr n = N(node_);
+    if (!n || n->type != XML_ELEMENT_NODE) return false;
+    return xmlSetProp(n, BAD_CAST attr, BAD_CAST(value ? value : "")) != nullptr;
+}
+
+bool tXML::AddXUTF8(const char* parentPath, const char* name, const char* content) {
+    return static_cast<bool>(tXMLNode(this, evalFirst(parentPath)).addChildUTF8(name, content));
 }
 
 bool tXML::AddX(const char* parentPath, const char* name, const char* content) {
@@ -275,9 +380,7 @@ bool tXML::AddX(const char* parentPath, const char* name, const char* content) {
 }
 
 bool tXML::setAttr(const char* path, const char* attr, const tString& utf8Value) {
-    auto* n = static_cast<xmlNodePtr>(evalFirst(path));
-    if (!n || n->type != XML_ELEMENT_NODE) return false;
-    return xmlSetProp(n, BAD_CAST attr, BAD_CAST utf8Value.c_str()) != nullptr;
+    return tXMLNode(this, evalFirst(path)).setAttrUTF8(attr, utf8Value.c_str());
 }
 
 bool tXML::AddXAttr(const char* path, const char* attr, const char* value) {
