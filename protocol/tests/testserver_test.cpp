@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <atomic>
-#include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "json/tJson.h"
+#include "kt/tClientSocket.h"
 #include "pk_messageEnvelope.h"
 #include "pk_testServer.h"
 #include "pk_testServerScript.h"
@@ -19,36 +19,32 @@ namespace {
 
 constexpr uint32_t kSerial = 4711;
 
-int connectTo(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// The device end of both links, as a sign would drive them: the transport
-// polled on its own thread, state requests answered, JSON telegrams
-// answered with {"result": true, "echo": <action>}.
+// The device end of both links, as a sign drives them: two client sockets
+// of the base library, the transport polled on its own thread, state
+// requests answered, JSON telegrams answered with {"result": true, "echo":
+// <action>}.
 class LoopbackDevice {
 public:
     explicit LoopbackDevice(uint16_t port)
-        : protocol_(kSerial, &LoopbackDevice::onRequest, this, 10, nullptr, nullptr, nullptr),
-          link1_(connectTo(port)),
-          link2_(connectTo(static_cast<uint16_t>(port + 100))),
-          thread_([this] { run(); }) {}
+        : protocol_(kSerial, &LoopbackDevice::onRequest, this, 10, nullptr, nullptr, nullptr) {
+        for (tClientSocket* s : {&link1_, &link2_}) {
+            s->RegisterCallbacks(&LoopbackDevice::onSocket);
+            s->SetAddress("127.0.0.1");
+        }
+        link1_.set_port(port);
+        link2_.set_port(static_cast<uint16_t>(port + 100));
+        connected_ = link1_.OpenBlocking(5) && link2_.OpenBlocking(5);
+        link1_.setNonBlocking(true);
+        link2_.setNonBlocking(true);
+        thread_ = std::thread([this] { run(); });
+    }
     ~LoopbackDevice() {
         stop_ = true;
         thread_.join();
-        ::close(link1_);
-        ::close(link2_);
+        link1_.Close();
+        link2_.Close();
     }
-    bool connected() const { return link1_ >= 0 && link2_ >= 0; }
+    bool connected() const { return connected_; }
     pk_protocol& protocol() { return protocol_; }
 
     std::atomic<int> responses{0};
@@ -64,6 +60,14 @@ public:
     }
 
 private:
+    static void onSocket(void* owner, tClientSocket* s, int event, int) {
+        auto* self = static_cast<LoopbackDevice*>(owner);
+        if (event != SOCKET_EV_DATA) return;
+        char buf[4096];
+        std::lock_guard<std::mutex> g(self->m_);
+        std::string& in = s == &self->link1_ ? self->in1_ : self->in2_;
+        for (int n; (n = s->RecvBuf(buf, sizeof buf)) > 0;) in.append(buf, static_cast<size_t>(n));
+    }
     static void onRequest(uint32_t, tBlob* message, void*) {
         std::unique_ptr<pk_message> m(pk_message::getMessage(message));
         message->clear();
@@ -75,36 +79,43 @@ private:
         if (rsp.serializeMsg(&s)) message->setBlob(s.getBuf(), s.size());
     }
     static int send(void* server, void*, const uint8_t* d, int n, int*) {
-        ssize_t r = ::send(*static_cast<int*>(server), d, static_cast<size_t>(n), MSG_DONTWAIT | MSG_NOSIGNAL);
-        return r > 0 ? static_cast<int>(r) : 0;
+        int r = static_cast<LoopbackDevice*>(server)->link1_.SendBuf(d, n, nullptr, MSG_DONTWAIT);
+        return r > 0 ? r : 0;
     }
     static int receive(void* server, void*, uint8_t* b, int max, int*) {
-        ssize_t r = ::recv(*static_cast<int*>(server), b, static_cast<size_t>(max), MSG_DONTWAIT);
-        return r > 0 ? static_cast<int>(r) : 0;
+        auto* self = static_cast<LoopbackDevice*>(server);
+        std::lock_guard<std::mutex> g(self->m_);
+        size_t n = std::min(self->in1_.size(), static_cast<size_t>(max));
+        std::copy(self->in1_.begin(), self->in1_.begin() + static_cast<std::ptrdiff_t>(n), b);
+        self->in1_.erase(0, n);
+        return static_cast<int>(n);
     }
     void run() {
-        std::string json;
         while (!stop_) {
-            pollfd fds[2] = {{link1_, POLLIN, 0}, {link2_, POLLIN, 0}};
-            ::poll(fds, 2, 5);
-            protocol_.poll(&link1_, nullptr, &send, &receive);
-            char buf[1024];
-            ssize_t n = ::recv(link2_, buf, sizeof buf, MSG_DONTWAIT);
-            if (n > 0) json.append(buf, static_cast<size_t>(n));
+            protocol_.poll(this, nullptr, &send, &receive);
+            std::string json;
+            {
+                std::lock_guard<std::mutex> g(m_);
+                if (!in2_.empty() && in2_.back() == '}') json.swap(in2_);
+            }
             tJson telegram;
-            if (!json.empty() && json.back() == '}' && telegram.parse(json)) {
+            if (!json.empty() && telegram.parse(json)) {
                 tJson answer;
                 answer.set("result", true);
                 answer.set("echo", telegram.getString("action"));
                 std::string text = answer.getJson(false);
-                ::send(link2_, text.data(), text.size(), MSG_NOSIGNAL);
-                json.clear();
+                link2_.SendBuf(text.data(), static_cast<int>(text.size()));
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
 
     pk_protocol protocol_;
-    int link1_, link2_;
+    tClientSocket link1_{this};
+    tClientSocket link2_{this};
+    bool connected_ = false;
+    std::mutex m_;
+    std::string in1_, in2_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -1,43 +1,13 @@
 #include "pk_testServer.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "json/tJson.h"
 #include "pk_messageEnvelope.h"
 
 namespace {
 constexpr size_t kMaxJsonBuffer = size_t(16) << 20;
-
-int listenOn(const char* bindAddress, uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    if (::inet_pton(AF_INET, bindAddress, &a.sin_addr) != 1 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-uint16_t boundPort(int fd) {
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
-}
 
 struct Waiter {
     std::mutex m;
@@ -57,6 +27,36 @@ void onResponse(uint32_t, tBlob* reply, void*, bool timedOut, void* context) {
     w->done = true;
     w->cv.notify_all();
 }
+
+// Cuts whole JSON objects off the front of text: brace depth outside
+// strings, escapes honoured, bytes between objects dropped.
+std::vector<std::string> cutObjects(std::string& text) {
+    std::vector<std::string> objects;
+    size_t start = 0, consumed = 0;
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (depth == 0 && c != '{') {
+            consumed = i + 1;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '{' && depth++ == 0) start = i;
+        else if (c == '}' && --depth == 0) {
+            objects.push_back(text.substr(start, i - start + 1));
+            consumed = i + 1;
+        }
+    }
+    text.erase(0, consumed);
+    return objects;
+}
 } // namespace
 
 pk_testServer::pk_testServer() = default;
@@ -65,21 +65,29 @@ pk_testServer::~pk_testServer() { stop(); }
 
 bool pk_testServer::start(uint16_t port, const char* bindAddress) {
     if (running_) return false;
-    // With port 0, try ports the system hands out until port + 100 is free too.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        listen1_ = listenOn(bindAddress, port);
-        if (listen1_ < 0) return false;
-        uint16_t p = boundPort(listen1_);
-        if (p <= 65435) listen2_ = listenOn(bindAddress, static_cast<uint16_t>(p + 100));
-        if (listen2_ >= 0) {
-            port_ = p;
-            break;
+    // With port 0, take the port the system hands out when port + 100 is free too.
+    for (int attempt = 0; attempt < 50 && !port_; ++attempt) {
+        listen1_ = std::make_unique<tServerSocket>(&side1_);
+        listen2_ = std::make_unique<tServerSocket>(&side2_);
+        for (tServerSocket* s : {listen1_.get(), listen2_.get()}) {
+            s->RegisterCallbacks(&pk_testServer::onSocket);
+            s->SetAddress(bindAddress);
+            s->setMaxClients(2);
         }
-        ::close(listen1_);
-        listen1_ = -1;
-        if (port != 0) return false;
+        listen1_->set_port(port);
+        if (!listen1_->Open(false)) break;
+        const uint16_t p = listen1_->port();
+        if (p <= 65435) {
+            listen2_->set_port(static_cast<uint16_t>(p + 100));
+            if (listen2_->Open(false)) port_ = p;
+        }
+        if (!port_ && port != 0) break;
     }
-    if (listen2_ < 0) return false;
+    if (!port_) {
+        listen1_.reset();
+        listen2_.reset();
+        return false;
+    }
     protocol_ = std::make_unique<pk_protocol>(pk_protocol::kAddressServer, &pk_testServer::onDeviceRequest, this,
                                               32, &pk_testServer::onLateReply, this, nullptr);
     stopping_ = false;
@@ -93,162 +101,150 @@ void pk_testServer::stop() {
     {
         std::lock_guard<std::mutex> g(mutex_);
         stopping_ = true;
+        changed_.notify_all();
     }
     thread_.join();
     running_ = false;
-    protocol_.reset();
-    closeClient(client1_);
-    closeClient(client2_);
-    ::close(listen1_);
-    ::close(listen2_);
-    listen1_ = listen2_ = -1;
-}
-
-void pk_testServer::closeClient(int& fd) {
-    std::lock_guard<std::mutex> g(mutex_);
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-    changed_.notify_all();
-}
-
-void pk_testServer::acceptOn(int listenFd, int& clientFd, const char* what) {
-    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
-    closeClient(clientFd);
     {
         std::lock_guard<std::mutex> g(mutex_);
-        clientFd = fd;
-        changed_.notify_all();
+        client1_ = client2_ = nullptr;
     }
-    record(what == std::string("link 1") ? 1 : 2, "connect", 0, nullptr, what);
+    listen1_.reset();
+    listen2_.reset();
+    protocol_.reset();
+    port_ = 0;
 }
 
 void pk_testServer::dropLinks() {
-    std::unique_lock<std::mutex> g(mutex_);
-    dropRequested_ = true;
-    changed_.wait_for(g, std::chrono::seconds(5), [this] { return !dropRequested_; });
+    tClientSocket* gone[2];
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        gone[0] = client1_;
+        gone[1] = client2_;
+        client1_ = client2_ = nullptr;
+        received1_.clear();
+        jsonIn_.clear();
+        changed_.notify_all();
+    }
+    for (int link = 1; link <= 2; ++link) {
+        if (!gone[link - 1]) continue;
+        gone[link - 1]->Close();
+        record(link, "disconnect", 0, nullptr, "dropped by the server");
+    }
+}
+
+void pk_testServer::onSocket(void* owner, tClientSocket* client, int event, int) {
+    auto* side = static_cast<Side*>(owner);
+    side->server->onClientEvent(side->link, client, event);
+}
+
+void pk_testServer::onClientEvent(int link, tClientSocket* client, int event) {
+    tClientSocket*& current = link == 1 ? client1_ : client2_;
+    switch (event) {
+    case SOCKET_EV_CLIENT_CONNECTED: {
+        tClientSocket* old;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            old = current;
+            current = client;
+            if (link == 1) received1_.clear();
+            else jsonIn_.clear();
+            changed_.notify_all();
+        }
+        if (old) old->Close();  // one device per link: the newest wins
+        record(link, "connect", 0, nullptr, link == 1 ? "link 1" : "link 2");
+        break;
+    }
+    case SOCKET_EV_DATA:
+        if (link == 1) {
+            uint8_t buf[4096];
+            std::lock_guard<std::mutex> g(mutex_);
+            for (int n; current == client && (n = client->RecvBuf(buf, sizeof buf)) > 0;)
+                received1_.insert(received1_.end(), buf, buf + n);
+        } else {
+            readJsonLink(client);
+        }
+        break;
+    case SOCKET_EV_CLIENT_DISCONNECTED:
+    case SOCKET_EV_CLIENT_ERROR: {
+        bool wasCurrent;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            wasCurrent = current == client;
+            if (wasCurrent) current = nullptr;
+            changed_.notify_all();
+        }
+        if (wasCurrent) record(link, "disconnect", 0, nullptr, link == 1 ? "link 1" : "link 2");
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void pk_testServer::readJsonLink(tClientSocket* client) {
+    std::vector<std::string> objects;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (client != client2_) return;
+        char buf[4096];
+        for (int n; (n = client->RecvBuf(buf, sizeof buf)) > 0;) {
+            if (jsonIn_.size() + size_t(n) > kMaxJsonBuffer) jsonIn_.clear();
+            jsonIn_.append(buf, static_cast<size_t>(n));
+        }
+        objects = cutObjects(jsonIn_);
+    }
+    for (const std::string& o : objects) record(2, "in", 0, nullptr, o);
+    if (objects.empty()) return;
+    std::lock_guard<std::mutex> g(mutex_);
+    jsonAnswers_.insert(jsonAnswers_.end(), objects.begin(), objects.end());
+    changed_.notify_all();
+}
+
+void pk_testServer::sendJsonOut() {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!client2_ || jsonOut_.empty()) return;
+    int err = 0;
+    int n = client2_->SendBuf(jsonOut_.data(), static_cast<int>(jsonOut_.size()), &err, MSG_DONTWAIT);
+    if (n > 0) jsonOut_.erase(0, static_cast<size_t>(n));
 }
 
 void pk_testServer::run() {
-    for (;;) {
-        bool drop;
-        {
-            std::lock_guard<std::mutex> g(mutex_);
-            if (stopping_) return;
-            drop = dropRequested_;
-        }
-        if (drop) {
-            if (client1_ >= 0) record(1, "disconnect", 0, nullptr, "dropped by the server");
-            if (client2_ >= 0) record(2, "disconnect", 0, nullptr, "dropped by the server");
-            closeClient(client1_);
-            closeClient(client2_);
-            std::lock_guard<std::mutex> g(mutex_);
-            dropRequested_ = false;
-            changed_.notify_all();
-        }
-        pollfd fds[4] = {{listen1_, POLLIN, 0}, {listen2_, POLLIN, 0}, {client1_, POLLIN, 0}, {client2_, POLLIN, 0}};
-        ::poll(fds, 4, 5);
-        if (fds[0].revents & POLLIN) acceptOn(listen1_, client1_, "link 1");
-        if (fds[1].revents & POLLIN) acceptOn(listen2_, client2_, "link 2");
+    std::unique_lock<std::mutex> g(mutex_);
+    while (!stopping_) {
+        g.unlock();
         protocol_->poll(this, nullptr, &pk_testServer::sendLink1, &pk_testServer::receiveLink1);
-        readJsonLink();
+        sendJsonOut();
+        g.lock();
+        changed_.wait_for(g, std::chrono::milliseconds(5), [this] { return stopping_; });
     }
 }
 
 int pk_testServer::sendLink1(void* server, void*, const uint8_t* data, int length, int* error) {
     auto* self = static_cast<pk_testServer*>(server);
-    if (self->client1_ < 0) return 0;
-    ssize_t n = ::send(self->client1_, data, static_cast<size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n < 0) {
-        *error = errno;
-        return 0;
-    }
-    return static_cast<int>(n);
+    std::lock_guard<std::mutex> g(self->mutex_);
+    if (!self->client1_) return 0;
+    int n = self->client1_->SendBuf(data, length, error, MSG_DONTWAIT);
+    return n > 0 ? n : 0;
 }
 
-int pk_testServer::receiveLink1(void* server, void*, uint8_t* buffer, int maxLength, int* error) {
+int pk_testServer::receiveLink1(void* server, void*, uint8_t* buffer, int maxLength, int*) {
     auto* self = static_cast<pk_testServer*>(server);
-    if (self->client1_ < 0) return 0;
-    ssize_t n = ::recv(self->client1_, buffer, static_cast<size_t>(maxLength), MSG_DONTWAIT);
-    if (n > 0) return static_cast<int>(n);
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-        *error = n == 0 ? 0 : errno;
-        self->closeClient(self->client1_);
-        self->record(1, "disconnect", 0, nullptr, "link 1");
-    }
-    return 0;
-}
-
-void pk_testServer::readJsonLink() {
-    if (client2_ < 0) return;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::recv(client2_, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0) {
-            std::lock_guard<std::mutex> g(mutex_);
-            if (jsonIn_.size() + size_t(n) > kMaxJsonBuffer) jsonIn_.clear();
-            jsonIn_.append(buf, static_cast<size_t>(n));
-            continue;
-        }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            closeClient(client2_);
-            record(2, "disconnect", 0, nullptr, "link 2");
-            return;
-        }
-        break;
-    }
-    // Cut whole objects out: brace depth outside strings, escapes honoured.
-    std::vector<std::string> objects;
-    std::string out;
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        size_t start = std::string::npos, consumed = 0;
-        int depth = 0;
-        bool inString = false, escaped = false;
-        for (size_t i = 0; i < jsonIn_.size(); ++i) {
-            char c = jsonIn_[i];
-            if (inString) {
-                if (escaped) escaped = false;
-                else if (c == '\\') escaped = true;
-                else if (c == '"') inString = false;
-                continue;
-            }
-            if (depth == 0 && c != '{') {
-                consumed = i + 1;  // bytes between objects
-                continue;
-            }
-            if (c == '"') inString = true;
-            else if (c == '{' && depth++ == 0) start = i;
-            else if (c == '}' && --depth == 0) {
-                objects.push_back(jsonIn_.substr(start, i - start + 1));
-                consumed = i + 1;
-            }
-        }
-        jsonIn_.erase(0, consumed);
-        out.swap(jsonOut_);
-    }
-    for (const std::string& o : objects) record(2, "in", 0, nullptr, o);
-    if (!objects.empty()) {
-        std::lock_guard<std::mutex> g(mutex_);
-        jsonAnswers_.insert(jsonAnswers_.end(), objects.begin(), objects.end());
-        changed_.notify_all();
-    }
-    size_t sent = 0;
-    while (sent < out.size()) {
-        ssize_t n = ::send(client2_, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-    }
+    std::lock_guard<std::mutex> g(self->mutex_);
+    const size_t n = std::min(self->received1_.size(), static_cast<size_t>(maxLength));
+    std::copy(self->received1_.begin(), self->received1_.begin() + static_cast<std::ptrdiff_t>(n), buffer);
+    self->received1_.erase(self->received1_.begin(), self->received1_.begin() + static_cast<std::ptrdiff_t>(n));
+    return static_cast<int>(n);
 }
 
 bool pk_testServer::waitForDevice(int timeout_ms) {
     std::unique_lock<std::mutex> g(mutex_);
-    return changed_.wait_for(g, std::chrono::milliseconds(timeout_ms), [this] { return client1_ >= 0; });
+    return changed_.wait_for(g, std::chrono::milliseconds(timeout_ms), [this] { return client1_ != nullptr; });
 }
 
 bool pk_testServer::waitForJsonLink(int timeout_ms) {
     std::unique_lock<std::mutex> g(mutex_);
-    return changed_.wait_for(g, std::chrono::milliseconds(timeout_ms), [this] { return client2_ >= 0; });
+    return changed_.wait_for(g, std::chrono::milliseconds(timeout_ms), [this] { return client2_ != nullptr; });
 }
 
 bool pk_testServer::request(pk_message& message, uint32_t destination, int timeout_s, tBlob& reply) {
@@ -276,7 +272,7 @@ bool pk_testServer::request(pk_message& message, uint32_t destination, int timeo
 
 bool pk_testServer::sendJson(const std::string& telegram, std::string& answer, int timeout_ms) {
     std::unique_lock<std::mutex> g(mutex_);
-    if (client2_ < 0) return false;
+    if (!client2_) return false;
     jsonAnswers_.clear();
     jsonOut_ += telegram;
     g.unlock();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "kt/tServerSocket.h"
 #include "protocol/pk_message.h"
 #include "protocol/pk_protocol.h"
 
@@ -49,25 +50,36 @@ public:
     void setRecordSink(std::function<void(const std::string&)> sink);
 
 private:
+    // Which link a socket callback is about.
+    struct Side {
+        pk_testServer* server;
+        int link;
+    };
     void run();
     void record(int link, const char* direction, uint32_t address, const tBlob* message, const std::string& text);
-    void acceptOn(int listenFd, int& clientFd, const char* what);
-    void readJsonLink();
-    void closeClient(int& fd);
+    void onClientEvent(int link, tClientSocket* client, int event);
+    void readJsonLink(tClientSocket* client);
+    void sendJsonOut();
+    static void onSocket(void* owner, tClientSocket* client, int event, int err);
     static void onDeviceRequest(uint32_t source, tBlob* message, void* context);
     static void onLateReply(uint32_t source, tBlob* reply, void* context);
     static int sendLink1(void* server, void* context, const uint8_t* data, int length, int* error);
     static int receiveLink1(void* server, void* context, uint8_t* buffer, int maxLength, int* error);
 
+    Side side1_{this, 1}, side2_{this, 2};
+    std::unique_ptr<tServerSocket> listen1_, listen2_;
     uint16_t port_ = 0;
-    int listen1_ = -1, listen2_ = -1;
-    int client1_ = -1, client2_ = -1;
     std::unique_ptr<pk_protocol> protocol_;
     std::thread thread_;
     bool running_ = false;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    // The connected client of each link, owned by its server socket; used
+    // only under mutex_, and cleared there before the server frees it.
+    tClientSocket* client1_ = nullptr;
+    tClientSocket* client2_ = nullptr;
+    std::vector<uint8_t> received1_;     // link-1 bytes for the transport
     std::unique_ptr<pk_message> answer_;
     std::vector<std::string> records_;
     std::function<void(const std::string&)> sink_;
@@ -75,5 +87,4 @@ private:
     std::string jsonIn_;                // bytes of link 2 not yet cut into objects
     std::vector<std::string> jsonAnswers_;
     bool stopping_ = false;
-    bool dropRequested_ = false;
 };
