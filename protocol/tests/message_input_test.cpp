@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
 
 #include "hex_file.h"
 #include "json/tJson.h"
-#include "log_capture.h"
 #include "message_samples.h"
+#include "testsupport/log_capture.h"
 
 namespace {
 
@@ -46,16 +48,34 @@ TEST(MessageInput, HostileBytesAreRefusedWithALogLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProtocolLogCapture log;
+        testsupport::LogCapture log;
         EXPECT_FALSE(decode(c.bytes));
         EXPECT_TRUE(log.contains(c.logPart));
     }
-    ProtocolLogCapture log;
+    testsupport::LogCapture log;
     EXPECT_FALSE(pk_message::getMessage(nullptr));
 }
 
+std::vector<std::string> g_hooked;
+void hook(const char* fmt, va_list args) {
+    char line[256];
+    std::vsnprintf(line, sizeof line, fmt, args);
+    g_hooked.push_back(line);
+}
+
+TEST(MessageInput, LogLinesGoToTheProgramsHook) {
+    testsupport::LogCapture base;
+    pk_message::setLogHook(&hook);
+    EXPECT_FALSE(decode(fromHex("006304")));
+    pk_message::setLogHook(nullptr);
+    EXPECT_EQ(g_hooked, std::vector<std::string>{"message of unknown type 99 refused"});
+    EXPECT_TRUE(base.lines().empty());
+    EXPECT_FALSE(decode(fromHex("006304")));
+    EXPECT_TRUE(base.contains("prot: message of unknown type 99 refused"));
+}
+
 TEST(MessageInput, EveryCutOfEveryMessageIsHandled) {
-    ProtocolLogCapture quiet;
+    testsupport::LogCapture quiet;
     for (const samples::Sample& s : samples::all()) {
         std::vector<uint8_t> bytes = samples::encode(*s.make(4));
         for (size_t n = 0; n < bytes.size(); ++n) {
@@ -107,14 +127,14 @@ TEST(MessageJson, MembersOfTheWrongKindOrRangeAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        ProtocolLogCapture log;
+        testsupport::LogCapture log;
         auto m = decode({uint8_t(c.type >> 8), uint8_t(c.type), 4});
         ASSERT_TRUE(m);
         tJson j;
         ASSERT_TRUE(j.parse(c.json));
         EXPECT_EQ(m->serializeFromJson(&j), c.ok);
         if (!c.ok) {
-            EXPECT_FALSE(log.taken().empty());
+            EXPECT_FALSE(log.lines().empty());
         }
     }
 }

@@ -3,8 +3,8 @@
 #include <ctime>
 
 #include "kt/tFile.h"
-#include "log_capture.h"
 #include "protocol/pk_messages.h"
+#include "testsupport/log_capture.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -172,7 +172,7 @@ TEST(EventsList, TheOldestEventIsDroppedThroughTheCallbackWhenFull) {
 
 TEST(MsgFile, SavesUnderItsIdNameAndRefusesPaths) {
     testsupport::TempDir dir;
-    ProtocolLogCapture log;
+    testsupport::LogCapture log;
     pk_msgFile f;
     f.id = 1234567890123ull;
     f.type = pk_msgFile::TYPE_JPG;

@@ -14,6 +14,7 @@
 #include "pk_testServer.h"
 #include "pk_testServerScript.h"
 #include "protocol/pk_messages.h"
+#include "testsupport/log_capture.h"
 
 namespace {
 
@@ -230,6 +231,7 @@ TEST(TestServer, ARequestWithoutADeviceAnswerTimesOut) {
 }
 
 TEST(TestServer, EnvelopesCarryTypeVersionAndFields) {
+    testsupport::LogCapture log;
     tJson env;
     ASSERT_TRUE(env.parse(R"({"type":11,"version":2,"fields":{"time":1767225600}})"));
     std::unique_ptr<pk_message> m = pk_messageFromEnvelope(env);
@@ -242,6 +244,7 @@ TEST(TestServer, EnvelopesCarryTypeVersionAndFields) {
         ASSERT_TRUE(b.parse(bad));
         EXPECT_FALSE(pk_messageFromEnvelope(b)) << bad;
     }
+    EXPECT_EQ(log.lines().size(), 3u);
 }
 
 } // namespace
