@@ -2,16 +2,9 @@
 
 #include <cstdio>
 
+#include "kt/safe_name.h"
 #include "kt/tFile.h"
 #include "pk_log.h"
-
-namespace {
-// A name the server chose may only name a file in the directory itself.
-bool isBareFileName(const tString& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == tString::npos &&
-           name.find('\0') == tString::npos;
-}
-} // namespace
 
 uint8_t pk_msgFile::typeOfMime(const tString& mime) {
     tString m = mime.toLower();
@@ -39,7 +32,7 @@ tString pk_msgFile::saveToDir(const tString& directory, bool overwrite, const tS
     if (base.empty()) {
         if (extension(type)[1] == '\0') std::printf("unsupported mime type: %u\r\n", unsigned(type));
         base = tString("image_id") + tString::fromUInt(id) + extension(type);
-    } else if (!isBareFileName(base)) {
+    } else if (!kt::isSafeBaseName(base)) {
         pk_logf("file name \"%s\" is not a bare file name, not saved", base.c_str());
         return tString();
     }
