@@ -12,7 +12,11 @@ constexpr size_t kComponentSize = 4;
 
 tServiceListWalk walkServiceList(const uint8_t* list, size_t length) {
     tServiceListWalk walk;
-    if (!list || length <= kFirstEntry) return walk;
+    if (!list) return walk;
+    if (length < 3) {
+        walk.truncated = length > 0;
+        return walk;
+    }
     const unsigned announced = list[2];
     size_t pos = kFirstEntry;
     for (unsigned n = 0; n < announced; ++n) {
