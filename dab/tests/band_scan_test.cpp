@@ -242,6 +242,20 @@ TEST_F(BandScanTest, EmptyListWritesAnEmptyElementList) {
     EXPECT_EQ(xml.GetXCnt("/dab/svcListElements/*"), 0);
 }
 
+TEST_F(BandScanTest, NamesKeepTheirLatin1CharactersAndLoseControlCharacters) {
+    startUp();
+    chip().addEnsemble(ensemble(174928, 0x1001, {service(0xD001, "S", {component(0x10, "Bl\xE4\x01")})}));
+    const uint32_t f = 174928;
+    ASSERT_EQ(engine->SetFrequencyList_DAB(1, &f), SUCCESS);
+    ASSERT_EQ(engine->ScanBandAndTune_DAB(true), SUCCESS);
+    const std::string base = dir.name("latin");
+    ASSERT_EQ(engine->SaveServiceList_DAB(base.c_str()), SUCCESS);
+    EXPECT_NE(readText(base + ".xml").find("name=\"Bl\xE4?"), std::string::npos);
+    tXML xml;
+    ASSERT_TRUE(xml.openFile((base + ".xml").c_str()));
+    EXPECT_EQ(xml.GetXAttr("name", "/dab/svcListElements/element").substr(0, 4), "Bl\xE4?");
+}
+
 TEST_F(BandScanTest, UnwritableListFileIsAnError) {
     EXPECT_EQ(engine->SaveServiceList_DAB(dir.name("missing/dir/list").c_str()), FILE_ERROR);
 }
