@@ -43,9 +43,12 @@ xmlXPathContextPtr C(void* p) { return static_cast<xmlXPathContextPtr>(p); }
 // Silences libxml2's generic error printer; failures are reported by us.
 void quietErrors(void*, const char*, ...) {}
 
+// libxml2 keeps its error handler per thread: the thread-default handler is
+// what every thread starting later gets, the plain one is this thread's.
 struct XmlInit {
     XmlInit() {
         xmlInitParser();
+        xmlThrDefSetGenericErrorFunc(nullptr, quietErrors);
         xmlSetGenericErrorFunc(nullptr, quietErrors);
     }
 } xmlInitOnce;
