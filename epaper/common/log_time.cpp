@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "epdc_common.h"
 #include "kt/tTime.h"
+#include "log_time.h"
 
 namespace {
 std::atomic<epdc_log_callback> logHook{nullptr};

@@ -8,11 +8,15 @@
 // wait icon.  Panel differences live in the panel classes through the
 // second block of virtual operations.
 #include <cstdint>
+#include <memory>
 
+#include "epdc_common.h"
 #include "kt/tTime.h"
-#include "pl_hv_pmic.h"
-#include "s1d135xx.h"
 #include "tEpd_cntrl.h"
+
+struct dispinfo_record;
+struct hv_pmic_state;
+struct hwinfo_record;
 
 // Colour type of a panel: plain grey or a colour filter array.
 enum teColourType { EPDC_COLOUR_NONE = 0, EPDC_COLOUR_CFA = 1 };
@@ -33,6 +37,8 @@ public:
     };
     // Supply off wait of the update end machine.
     static constexpr int kPsuOffTimeoutMs = 4000;
+    // PMIC power-sequence timings of a panel: power-up 1 to 4, power-down 1 to 4.
+    static constexpr unsigned kPmicTimings = 8;
 
     epd_cntrl_epson(unsigned char port, unsigned short width, unsigned short height, unsigned char chipSelect,
                     unsigned char reset, unsigned char hostDataCommand, unsigned char transport, const tString& codeDir,
@@ -57,7 +63,7 @@ public:
     bool clear_psu_off(bool* finished, bool keepRunning) override;
     void printSystemState() override;
     bool setOff() override;
-    epdc_framebuffer* getNewFrambuffer() override;
+    std::unique_ptr<epdc_framebuffer> getNewFrambuffer() override;
     bool getEpdcSystemState(tstEpdcState* state, unsigned char noWait) override;
     bool printFbContentToImage(tImage* image) override;
     bool write_reg(unsigned short reg, unsigned short value) override;
@@ -68,7 +74,7 @@ public:
     unsigned char setInterface(unsigned char transport, unsigned char chipSelect, unsigned char reset,
                                unsigned char hostDataCommand) override;
     void resetLogTime() override;
-    epdc_framebuffer* swapFramebuffer(epdc_framebuffer* fb) override;
+    bool swapFramebuffer(std::unique_ptr<epdc_framebuffer>& fb) override;
     bool demo_updateDisplay(bool clear, bool delta, unsigned char waveformId) override;
     bool demo_psuOff() override;
     bool demo_transferImage() override;
@@ -127,17 +133,17 @@ public:
     int refreshWaveformId() const { return m_refreshWaveformId; }
     unsigned short clearInitParam() const { return m_clearInitParam; }
     unsigned short settleTime() const { return m_settleTime; }
-    int panelTemperature() const { return m_epdc.manual_temp; }
-    const hwinfo_record& hwinfo() const { return m_hwinfo; }
-    const dispinfo_record& dispinfo() const { return m_dispinfo; }
-    const hv_pmic_state& pmicState() const { return m_pmic; }
-    epdc_framebuffer* mainFramebuffer() { return mainFb; }
+    int panelTemperature() const;
+    const hwinfo_record& hwinfo() const;
+    const dispinfo_record& dispinfo() const;
+    const hv_pmic_state& pmicState() const;
+    epdc_framebuffer* mainFramebuffer() { return mainFb.get(); }
 
 protected:
     // Gate supply, board name, panel type text and PMIC power-sequence
     // timings of a panel class.
     void setPanelDefaults(int vgpos, int vgneg, int swing, const char* boardType, const char* panelType,
-                          const uint8_t (&timings)[MAX17135_TIMINGS]);
+                          const uint8_t (&timings)[kPmicTimings]);
     // Sets bits of the controller's GPIO configuration register.
     void setGpioConfigBits(uint16_t bits);
     void log(const tString& text);
@@ -154,16 +160,10 @@ protected:
     uint64_t m_lastLogTime = 0;  // microseconds
     bool m_imageTransferred = false;
     bool m_areaPending = false;
-    epdc_platform m_platform{};
-    epdc_ctrl m_epdc{};
-    hv_pmic_state m_pmic{};
-    s1d135xx_pins m_pins{};
-    hwinfo_record m_hwinfo{};
-    i2c_bridge m_i2c{};
-    dispinfo_record m_dispinfo{};
-    vcom_calibration m_vcomCal{};
-    s1d135xx_ctx m_ctx{};
-    rc_file m_wflibFile = nullptr;
+    // The records of the C-style layers below (command layer, PMIC, I2C,
+    // panel information, waveform file), wired to each other at construction.
+    struct Hw;
+    std::unique_ptr<Hw> m_hw;
     epdc_rect m_changedArea{};
     epdc_rect m_fastArea{};
     unsigned short m_clearInitParam = 1280;

@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide services of the e-paper library: the error list, the timing
-// table, the log hook, time and byte-order helpers.  Plain C interface.
+// table, the log hook, and the plain records the program shares with the
+// library.  Plain C interface.
 #include <stdint.h>
 
 #include "epdc_errors.h"
@@ -31,6 +32,30 @@ enum teEpdcTiming {
     EPDC_TIMING_WAIT_UPDATE_FINISHED = 15
 };
 
+// An area of a panel in framebuffer pixels.
+typedef struct epdc_rect {
+    uint16_t x, y, width, height;
+} epdc_rect;
+
+// The controller's system status decoded: 1 and 2 as documented per member.
+typedef struct tstEpdcState {
+    int displayUpdateController;  // 2 busy, 1 idle
+    int powerManagementBus;       // 2 busy, 1 idle
+    int colourEngine;             // 2 busy, 1 idle
+    int oscillatorForcedOn;       // 1 always active, 2 not
+    int powerSaveState;           // 1 uninitialised, 2 run, 3 standby, 4 sleep
+    int sdramSelfRefresh;         // 1 self refresh, 2 none
+    int powerPinSequence;         // 1 power on, 2 power off
+    int i2c;                      // 2 busy, 1 idle
+    int spi;                      // 2 busy, 1 idle
+    int hostInterface;            // 2 busy, 1 idle
+    int sdramController;          // 2 busy, 1 idle
+    int hostMemoryAccess;         // 2 busy, 1 idle
+    int displayEngine;            // 2 busy, 1 idle
+    int sdramInitialised;         // 1 yes, 2 no
+    int pllStable;                // 1 yes, 2 no
+} tstEpdcState;
+
 // Error list.  epdc_addError stores a non-zero code (its low 16 bits) in the
 // first free slot, dropping it when all slots are used, and returns the code
 // as given.
@@ -55,21 +80,6 @@ void epdc_changeTiming(unsigned index, int value);
 // is accepted and not used.
 typedef void (*epdc_log_callback)(const char* line);
 void epdc_log_init(epdc_log_callback log, epdc_log_callback unused);
-void epdc_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Monotonic milliseconds of the process clock.
-uint64_t systime_ms(void);
-uint16_t swap16(uint16_t value);
-// Reverses the four bytes at p in place; returns p.
-char* swap32(char* p);
-
-// Delays of n microseconds or milliseconds; only the low 16 bits of n count,
-// 0 returns at once.
-void udelay(unsigned n);
-void mdelay(unsigned n);
-// Delay of a timing-table value or another millisecond count (0 or less
-// returns at once).
-void epdc_sleep_ms(int ms);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,8 @@
 // framebuffer of a colour panel whose colour pixels are 2 x 2 blocks of
 // framebuffer pixels behind a colour filter (red, green, blue, unfiltered).
 // Every framebuffer owns its content; none has a lock.
+#include <memory>
+
 #include "kt/tBlob.h"
 #include "kt/tString.h"
 
@@ -32,9 +34,10 @@ public:
 
     virtual unsigned getBufferOffset(unsigned x, unsigned y) const = 0;
     virtual void setSize(unsigned width, unsigned height);
-    // New framebuffers owned by the caller (null in the base).
-    virtual epdc_framebuffer* getNewFrambuffer() const { return nullptr; }
-    virtual epdc_framebuffer* copyFrambuffer() const { return nullptr; }
+    // An empty framebuffer of the same kind and size, and a copy of this
+    // one, for the caller (null in the base).
+    virtual std::unique_ptr<epdc_framebuffer> getNewFrambuffer() const { return nullptr; }
+    virtual std::unique_ptr<epdc_framebuffer> copyFrambuffer() const { return nullptr; }
     virtual void clearHistogram() {}
     // counts: 16 values, one per level.
     virtual void getHistogram(unsigned* /*counts*/) const {}
@@ -101,8 +104,8 @@ public:
 
     unsigned getBufferOffset(unsigned x, unsigned y) const override { return (x + y * m_width) / 2; }
     void setSize(unsigned width, unsigned height) override;
-    epdc_framebuffer* getNewFrambuffer() const override;
-    epdc_framebuffer* copyFrambuffer() const override;
+    std::unique_ptr<epdc_framebuffer> getNewFrambuffer() const override;
+    std::unique_ptr<epdc_framebuffer> copyFrambuffer() const override;
     void getHistogram(unsigned* counts) const override;
     unsigned char getPixel(unsigned x, unsigned y) const override;
     void setPixel(unsigned x, unsigned y, unsigned char level) override;
@@ -156,10 +159,10 @@ public:
 
 protected:
     framebuffer_epson(unsigned short width, unsigned short height, bool mirrorVertical, const char* tag);
-    // Resizes the content to the byte count of the current size (new bytes white).
+    // Resizes the content to the byte count of the current size (added bytes white).
     void fitContent();
     // Copies content, validity, area and histogram into a fresh framebuffer.
-    void copyInto(framebuffer_epson* copy) const;
+    void copyInto(framebuffer_epson& copy) const;
     // Step 1 and the framebuffer path of assign; true when it handled the call.
     bool assignPrepare();
     bool assignFromFramebuffer(const epdc_framebuffer* source, bool invert, int left, int top, int width,
@@ -181,8 +184,8 @@ public:
 
     unsigned px_height() const override { return m_height / 2; }
     unsigned px_width() const override { return m_width / 2; }
-    epdc_framebuffer* getNewFrambuffer() const override;
-    epdc_framebuffer* copyFrambuffer() const override;
+    std::unique_ptr<epdc_framebuffer> getNewFrambuffer() const override;
+    std::unique_ptr<epdc_framebuffer> copyFrambuffer() const override;
     // Positions and sizes in colour pixels; the stored area in framebuffer pixels.
     bool assign(tImage* image, const epdc_framebuffer* source, bool invert, int left, int top, int width,
                 int height, bool alpha) override;

@@ -3,7 +3,8 @@
 // resolution, framebuffer kind and orientation, hardware information
 // defaults, PMIC power-sequence timings, VCOM scaling, extra controller
 // registers, the controller's GPIO lines and the power hooks.  The port
-// manager creates them by panel type (teEpdcType).
+// manager creates them by panel type (teEpdcType) from one table of panel
+// types (panels/panel_types.cpp).
 #include <cstdint>
 #include <vector>
 
@@ -65,7 +66,7 @@ protected:
                        teColourType colour);
 
 private:
-    const char* m_tag;
+    const char* m_tag;  // a literal: the panel's name in log lines
     int m_vcomError;
     bool m_registerPending = false;
 };

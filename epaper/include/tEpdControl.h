@@ -6,18 +6,21 @@
 // comes through function pointers (bridge to port, parameters, VCOM, panel
 // data); what it reports goes out through a log hook, an event hook and
 // lists of error texts.
+#include <memory>
 #include <vector>
 
-#include "epdc_interface.h"
 #include "kt/tCriticalSection.h"
 #include "kt/tString.h"
 #include "kt/tTime.h"
 #include "tEpd_cntrl.h"
 
+class epdc_interface;
+class epdc_interfaces;
 class pk_gpio;
 class tImage;
 
-// Panel types and the classes they select.
+// Panel types, the numbers the display configuration names; the table of
+// panel types (panels/panel_types.cpp) gives each its panel class.
 enum teEpdcType {
     EPDC_TYPE_PL_107T11 = 1,
     EPDC_TYPE_EINK_ES133UT1 = 2,
@@ -37,16 +40,17 @@ public:
     tDemoImg(const tDemoImg&) = delete;
     tDemoImg& operator=(const tDemoImg&) = delete;
 
-    void setFb(epdc_framebuffer* fb) { m_fb = fb; }
-    epdc_framebuffer* getFb() const { return m_fb; }
-    tImage* getImg() const { return m_img; }
+    // The image's framebuffer; the demonstration exchanges it with the
+    // controller's own while the image is shown (swapFramebuffer).
+    std::unique_ptr<epdc_framebuffer>& fb() { return m_fb; }
+    tImage* getImg() const { return m_img.get(); }
     void setWaveform(unsigned char id) { m_waveform = id; }
     unsigned char getWaveform() const { return m_waveform; }
     void freeImage();
 
 private:
-    tImage* m_img;
-    epdc_framebuffer* m_fb = nullptr;  // owned
+    std::unique_ptr<tImage> m_img;
+    std::unique_ptr<epdc_framebuffer> m_fb;
     unsigned char m_waveform = 2;
 };
 
@@ -72,6 +76,8 @@ public:
     static constexpr int kUpdateLimitMs = 20000;
     static constexpr int kClearLimitMs = 25000;
 
+    // The manager alive now (set and cleared by it), for the bridge
+    // notification, which carries no context.
     static tEpdControl* pThis;
     static log_fn s_pNotifHandler;
 
@@ -100,7 +106,8 @@ public:
     bool postUpdateProcessing(bool fastReaction, unsigned int waitIconMask, bool* crcFailed);
     void deactivateEpdc() { enablePortGlobalPower(false); }
     bool getEpdcSystemState(unsigned char port, tstEpdcState* state, unsigned char noWait, bool* busy);
-    epdc_framebuffer* getPortNewFramebuffer(unsigned char port);
+    // An empty framebuffer of the port's panel for the caller; null without controller.
+    std::unique_ptr<epdc_framebuffer> getPortNewFramebuffer(unsigned char port);
     bool printFbContentToImage(unsigned char port, tImage* image);
     bool write_reg(unsigned char port, unsigned short reg, unsigned short value);
     bool read_reg(unsigned char port, unsigned short reg, unsigned short* value);
@@ -143,15 +150,19 @@ private:
     tString contentFile(size_t position) const;
     void demo_reset();
     void demo_advance(tEpd_cntrl* c, int index);
-    void demo_swapIn(tEpd_cntrl* c, epdc_framebuffer* fb);
+    // Shows demonstration image index on c: gives back what was swapped in
+    // before, then exchanges the image's framebuffer with c's own.
+    void demo_swapIn(tEpd_cntrl* c, int index);
+    // Exchanges back: the controller has its own framebuffer again and the
+    // image its own.
     void demo_restore();
 
     bool m_reinitRequired = true;
     bool m_rerunActive = false;
-    std::vector<tEpd_cntrl*> m_controllers;
+    std::vector<std::unique_ptr<tEpd_cntrl>> m_controllers;
     tCriticalSection m_lock{"epdControl"};
-    epdc_interfaces* m_interfaces;
-    pk_gpio* m_gpio;
+    std::unique_ptr<epdc_interfaces> m_interfaces;
+    pk_gpio* m_gpio;  // borrowed from the program for the manager's lifetime
     event_fn m_eventHandler = nullptr;
     bool m_portPowerOn = false;
     bool m_parallelUpdate = true;
@@ -162,7 +173,7 @@ private:
 
     // Demonstration state.
     struct DemoState {
-        std::vector<tDemoImg*> images;
+        std::vector<std::unique_ptr<tDemoImg>> images;
         unsigned loadCalls = 0;
         bool ready = false;
         int procedure = 0;
@@ -171,7 +182,9 @@ private:
         bool supplyOn = false;
         int index = 0;
         unsigned char waveformInController = 2;
-        tEpd_cntrl* controller = nullptr;     // where demonstration framebuffers are swapped in
-        epdc_framebuffer* ownFb = nullptr;    // that controller's own framebuffer meanwhile
+        // One of m_controllers while it holds the framebuffer of image
+        // `swapped`; demo_restore runs before either goes.
+        tEpd_cntrl* controller = nullptr;
+        int swapped = -1;
     } m_demo;
 };

@@ -6,11 +6,12 @@
 // flags, three framebuffers with their locks, the wait-icon settings and two
 // callbacks into the program) and the default of every operation.
 #include <cstdint>
+#include <memory>
 
+#include "epdc_common.h"
 #include "epdc_framebuffer.h"
 #include "kt/tCriticalSection.h"
 #include "kt/tString.h"
-#include "s1d135xx.h"
 
 class tImage;
 
@@ -49,7 +50,8 @@ public:
     virtual void assignVcom(int vcom) { m_vcom = vcom; }
     virtual void printSystemState() {}
     virtual bool setOff() { return false; }
-    virtual epdc_framebuffer* getNewFrambuffer() { return nullptr; }
+    // An empty framebuffer of the panel's kind and size for the caller.
+    virtual std::unique_ptr<epdc_framebuffer> getNewFrambuffer() { return nullptr; }
     virtual bool getEpdcSystemState(tstEpdcState* /*state*/, unsigned char /*noWait*/) { return false; }
     virtual bool printFbContentToImage(tImage* /*image*/) { return false; }
     virtual bool write_reg(unsigned short /*reg*/, unsigned short /*value*/) { return false; }
@@ -64,8 +66,10 @@ public:
         m_forceClear = true;
     }
     virtual void resetLogTime() {}
-    // Makes fb the whole-panel framebuffer; returns the old one (null when refused).
-    virtual epdc_framebuffer* swapFramebuffer(epdc_framebuffer* /*fb*/) { return nullptr; }
+    // Exchanges fb with the whole-panel framebuffer: the controller keeps fb
+    // and fb receives the one it held.  False, fb untouched, when fb is of
+    // another kind or size.
+    virtual bool swapFramebuffer(std::unique_ptr<epdc_framebuffer>& /*fb*/) { return false; }
     virtual bool demo_updateDisplay(bool /*clear*/, bool /*delta*/, unsigned char /*waveformId*/) { return false; }
     virtual bool demo_psuOff() { return false; }
     virtual bool demo_transferImage() { return false; }
@@ -107,11 +111,12 @@ protected:
     bool m_inited = false;
     int m_temperatureOffset = 0;
     bool m_forceClear = true;
-    epdc_framebuffer* mainFb = nullptr;
+    // Owned: the whole-panel, fast-reaction and changed-area framebuffers.
+    std::unique_ptr<epdc_framebuffer> mainFb;
     tCriticalSection fastLock{"epdcFast"};
-    epdc_framebuffer* fastFb = nullptr;
+    std::unique_ptr<epdc_framebuffer> fastFb;
     tCriticalSection partLock{"epdcPart"};
-    epdc_framebuffer* partFb = nullptr;
+    std::unique_ptr<epdc_framebuffer> partFb;
     epdc_getVcom_fn m_getVcom;
     epdc_panelDataRead_fn m_onPanelDataRead;
     tString m_waitIconFile;

@@ -2,7 +2,7 @@
 // waveform library comes from a file.
 #include <cstring>
 
-#include "epdc_common.h"
+#include "log_time.h"
 #include "pl_wflib.h"
 
 namespace {

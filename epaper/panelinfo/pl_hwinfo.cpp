@@ -1,7 +1,7 @@
 // Hardware information record of the panel interface board.
 #include <cstring>
 
-#include "epdc_common.h"
+#include "log_time.h"
 #include "pl_crc.h"
 #include "pl_wflib.h"
 

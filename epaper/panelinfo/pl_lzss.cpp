@@ -53,7 +53,7 @@ int putBits(lzss_state* s, lzss_io* io, int count, unsigned value) {
     return 0;
 }
 
-// Reads input bytes into buffer[from..limit); returns the new end, or -1
+// Reads input bytes into buffer[from..limit); returns the end reached, or -1
 // on an input error.
 long fill(lzss_state* s, lzss_io* io, unsigned from, unsigned limit) {
     unsigned end = from;

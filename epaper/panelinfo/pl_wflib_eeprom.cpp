@@ -1,6 +1,6 @@
 // Waveform library stored LZSS-compressed in the panel EEPROM after the
 // display information, followed by the CRC-16 of the compressed bytes.
-#include "epdc_common.h"
+#include "log_time.h"
 #include "pl_crc.h"
 #include "pl_lzss.h"
 #include "pl_wflib.h"

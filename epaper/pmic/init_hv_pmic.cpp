@@ -1,5 +1,5 @@
 // Set-up of the port's high-voltage PMIC from its hardware information.
-#include "epdc_common.h"
+#include "log_time.h"
 #include "pl_hv_pmic.h"
 
 extern "C" int init_hv_pmic(uint8_t port, epdc_platform* platform, vcom_calibration* calibration) {

@@ -1,6 +1,6 @@
 // MAX17135 high-voltage PMIC: identification, power sequence timings, VCOM,
 // outputs, power good and temperature.
-#include "epdc_common.h"
+#include "log_time.h"
 #include "pl_hv_pmic.h"
 
 namespace {

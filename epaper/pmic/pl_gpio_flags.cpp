@@ -1,5 +1,5 @@
 // Validity rule for GPIO configuration words.
-#include "epdc_common.h"
+#include "log_time.h"
 #include "pl_hv_pmic.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // TPS65185 high-voltage PMIC: set-up, VCOM and temperature.
-#include "epdc_common.h"
+#include "log_time.h"
 #include "pl_hv_pmic.h"
 
 namespace {

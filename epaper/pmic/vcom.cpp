@@ -1,6 +1,6 @@
 // VCOM calibration: millivolts to PMIC DAC values from two calibration
 // points of the board.
-#include "epdc_common.h"
+#include "log_time.h"
 #include "pl_hv_pmic.h"
 
 extern "C" {

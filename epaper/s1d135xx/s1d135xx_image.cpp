@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "log_time.h"
 #include "pl_crc.h"
 #include "s1d135xx_wire.h"
 

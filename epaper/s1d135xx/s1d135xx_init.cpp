@@ -2,6 +2,7 @@
 // waveform library loads.
 #include <cstdlib>
 
+#include "log_time.h"
 #include "s1d135xx_wire.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // Power states, the panel supply, power bypass and temperature.
+#include "log_time.h"
 #include "s1d135xx_wire.h"
 
 namespace {

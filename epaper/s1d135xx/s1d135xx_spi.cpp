@@ -1,5 +1,6 @@
 // The controller's own SPI master, through which the panel's serial flash
 // is read.
+#include "log_time.h"
 #include "s1d135xx_wire.h"
 
 namespace {

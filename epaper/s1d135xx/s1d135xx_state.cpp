@@ -1,6 +1,7 @@
 // The controller's system status word, decoded and printed.
 #include <cstring>
 
+#include "log_time.h"
 #include "s1d135xx_wire.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "s1d135xx_wire.h"
+#include "log_time.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "epdc_common.h"
+#include "log_time.h"
 
 namespace {
 

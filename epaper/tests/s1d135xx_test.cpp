@@ -242,7 +242,7 @@ TEST_F(CommandLayerTest, AreaImageLoad) {
 
 TEST_F(CommandLayerTest, InstructionCodeOfOddLengthSendsWholeWords) {
     TempDir dir;
-    std::string code = dir.file("code.bin", {1, 2, 3, 4, 5});
+    std::string code = dir.file("code.bin", std::vector<uint8_t>{1, 2, 3, 4, 5});
     board->setTracing(true);
     ASSERT_EQ(s1d13524_init_clocks(&port.ctx), 0);
     ASSERT_EQ(s1d135xx_load_init_code(&port.ctx, code.c_str()), 0);

@@ -123,7 +123,7 @@ protected:
 
 TEST_F(SequenceTest, BoardPort) {
     epdcsim::Controller& c = sim.addBoardController(0, cfg);
-    interfaces.reset(new epdc_interfaces(&gpio, nullptr));
+    interfaces = std::make_unique<epdc_interfaces>(&gpio, nullptr);
     ASSERT_TRUE(interfaces->setSpi(sim.spidevPath(), 24000000));
     port.bind(0, 32, 17, epdcsim::Simulation::kHdcLine, kW, kH);
     std::vector<uint8_t> fb = framebuffer();
@@ -147,7 +147,7 @@ TEST_F(SequenceTest, BoardPort) {
 
 TEST_F(SequenceTest, BoardPortPartialAreaUpdate) {
     epdcsim::Controller& c = sim.addBoardController(0, cfg);
-    interfaces.reset(new epdc_interfaces(&gpio, nullptr));
+    interfaces = std::make_unique<epdc_interfaces>(&gpio, nullptr);
     ASSERT_TRUE(interfaces->setSpi(sim.spidevPath(), 24000000));
     port.bind(0, 32, 17, epdcsim::Simulation::kHdcLine, kW, kH);
     std::vector<uint8_t> fb = framebuffer();
@@ -171,7 +171,7 @@ TEST_F(SequenceTest, BoardPortPartialAreaUpdate) {
 
 TEST_F(SequenceTest, UpdateWithoutPanelSupplyChangesNothing) {
     epdcsim::Controller& c = sim.addBoardController(0, cfg);
-    interfaces.reset(new epdc_interfaces(&gpio, nullptr));
+    interfaces = std::make_unique<epdc_interfaces>(&gpio, nullptr);
     ASSERT_TRUE(interfaces->setSpi(sim.spidevPath(), 24000000));
     port.bind(0, 32, 17, epdcsim::Simulation::kHdcLine, kW, kH);
     std::vector<uint8_t> fb = framebuffer();
@@ -190,7 +190,7 @@ void onBridge(epdc_interface* iface) { bridges.push_back(iface); }
 TEST_F(SequenceTest, BridgePort) {
     epdcsim::Controller& c = sim.addBridgeController(40711, cfg);
     bridges.clear();
-    interfaces.reset(new epdc_interfaces(&gpio, onBridge));
+    interfaces = std::make_unique<epdc_interfaces>(&gpio, onBridge);
     interfaces->powerUp();
     ASSERT_EQ(bridges.size(), 1u);
     epdc_interface* b = bridges[0];
@@ -205,7 +205,7 @@ TEST_F(SequenceTest, BridgePort) {
 TEST_F(SequenceTest, SupplyOffResetsTheControllerButNotThePanel) {
     epdcsim::Controller& c = sim.addBridgeController(40711, cfg);
     bridges.clear();
-    interfaces.reset(new epdc_interfaces(&gpio, onBridge));
+    interfaces = std::make_unique<epdc_interfaces>(&gpio, onBridge);
     interfaces->powerUp();
     ASSERT_EQ(bridges.size(), 1u);
     port.bind(bridges[0]->id(), 1, 255, 0, kW, kH);

@@ -73,7 +73,7 @@ protected:
         cfg.width = kWidth;
         cfg.height = kHeight;
         board = &sim.addBoardController(0, cfg);
-        interfaces.reset(new epdc_interfaces(&gpio, nullptr));
+        interfaces = std::make_unique<epdc_interfaces>(&gpio, nullptr);
         ASSERT_TRUE(interfaces->setSpi(sim.spidevPath(), 24000000));
         port.bind(0, 32, 17, epdcsim::Simulation::kHdcLine, kWidth, kHeight);
     }

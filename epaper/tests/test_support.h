@@ -2,14 +2,11 @@
 // Helpers shared by the e-paper test programs: the captured library log,
 // the error list, pattern bytes and a temporary directory.
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "epdc_common.h"
+#include "testsupport/temp_dir.h"
 
 namespace inkpanel_test {
 
@@ -53,42 +50,8 @@ inline std::vector<uint8_t> patternBytes(size_t n, unsigned seed) {
     return v;
 }
 
-// A temporary directory removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/inkpanel-XXXXXX";
-        const char* d = mkdtemp(pattern);
-        path_ = d ? d : "";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    // Writes a file of the given bytes; its path.
-    std::string file(const std::string& fileName, const std::vector<uint8_t>& bytes) {
-        const std::string p = name(fileName);
-        FILE* f = fopen(p.c_str(), "wb");
-        if (f) {
-            if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-            fclose(f);
-        }
-        return p;
-    }
-    // The path of a file in the directory, not created.
-    std::string name(const std::string& n) const { return path_ + "/" + n; }
-    std::string dir(const std::string& n) {
-        const std::string p = name(n);
-        mkdir(p.c_str(), 0755);
-        return p;
-    }
-
-private:
-    std::string path_;
-};
+// Each test's own temporary directory, removed even when an assertion
+// ended the test early.
+using testsupport::TempDir;
 
 } // namespace inkpanel_test

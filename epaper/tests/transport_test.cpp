@@ -21,7 +21,7 @@ protected:
         epdc_log_init(nullptr, nullptr);
         expectNoViolations(sim);
     }
-    void makeInterfaces() { interfaces.reset(new epdc_interfaces(&gpio, onBridge)); }
+    void makeInterfaces() { interfaces = std::make_unique<epdc_interfaces>(&gpio, onBridge); }
 
     kt::ScopedManualClock clock;
     sim::Board simBoard;

@@ -1,6 +1,6 @@
-#include "epdc_common.h"
 #include "epdc_interface.h"
 #include "kt/tTime.h"
+#include "log_time.h"
 
 namespace {
 // Time the controller needs after its reset line is released.

@@ -1,9 +1,10 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "epdc_common.h"
 #include "epdc_interface.h"
+#include "log_time.h"
 #include "pk_gpio.h"
 
 epdc_interfaces* epdc_interfaces::instance_ = nullptr;
@@ -29,14 +30,13 @@ long long bridgeSerial(const char* serial, size_t length) {
 } // namespace
 
 epdc_interfaces::epdc_interfaces(pk_gpio* gpio, notify_fn notify)
-    : gpio_(gpio), spi_(new rc_spi), notify_(notify) {
+    : gpio_(gpio), spi_(std::make_unique<rc_spi>()), notify_(notify) {
     instance_ = this;
 }
 
 epdc_interfaces::~epdc_interfaces() {
     powerDown();
-    delete spi_;
-    spi_ = nullptr;
+    spi_.reset();
     if (instance_ == this) instance_ = nullptr;
 }
 
@@ -51,7 +51,7 @@ void epdc_interfaces::spiDummyCommunication() {
 }
 bool epdc_interfaces::spiInit() { return spi_ ? spi_->init() : false; }
 
-// Ids stay unique while bridges come and go: a new bridge takes the lowest
+// Ids stay unique while bridges come and go: an added bridge takes the lowest
 // id that no bridge in the list holds.
 unsigned char epdc_interfaces::newId() const {
     for (unsigned id = 1; id <= 255; ++id) {
@@ -61,30 +61,26 @@ unsigned char epdc_interfaces::newId() const {
 }
 
 epdc_interface* epdc_interfaces::getIfaceBySerial(long long serial) {
-    for (epdc_interface* b : bridges_)
-        if (b->serial() == serial) return b;
+    for (const auto& b : bridges_)
+        if (b->serial() == serial) return b.get();
     unsigned char id = newId();
     if (id == 0) return nullptr;
-    epdc_interface* b = new epdc_interface_ft4222h(id, serial);
-    bridges_.push_back(b);
-    return b;
+    bridges_.push_back(std::make_unique<epdc_interface_ft4222h>(id, serial));
+    return bridges_.back().get();
 }
 
 epdc_interface* epdc_interfaces::getIfaceById(unsigned char id) const {
-    for (epdc_interface* b : bridges_)
-        if (b->id() == id) return b;
+    for (const auto& b : bridges_)
+        if (b->id() == id) return b.get();
     return nullptr;
 }
 
 void epdc_interfaces::clearInterfaces(bool all) {
-    std::vector<epdc_interface*> kept;
-    for (epdc_interface* b : bridges_) {
-        if (all || !b->completeInitialized())
-            delete b;
-        else
-            kept.push_back(b);
-    }
-    bridges_.swap(kept);
+    bridges_.erase(std::remove_if(bridges_.begin(), bridges_.end(),
+                                  [all](const std::unique_ptr<epdc_interface>& b) {
+                                      return all || !b->completeInitialized();
+                                  }),
+                   bridges_.end());
 }
 
 void epdc_interfaces::powerUp() {
@@ -100,17 +96,13 @@ void epdc_interfaces::powerUp() {
         return;
     }
     epdc_log("iface : %u device(s) connected", unsigned(n));
-    auto* records = static_cast<FT_DEVICE_LIST_INFO_NODE*>(calloc(n, sizeof(FT_DEVICE_LIST_INFO_NODE)));
-    if (!records) {
-        epdc_log("iface : Allocation failure.");
-        return;
-    }
-    st = FT_GetDeviceInfoList(records, &n);
+    std::vector<FT_DEVICE_LIST_INFO_NODE> records(n);
+    st = FT_GetDeviceInfoList(records.data(), &n);
     if (st != FT_OK) {
         epdc_log("iface : FT_GetDeviceInfoList failed (error code %d)", int(st));
-        free(records);
         return;
     }
+    n = std::min<uint32_t>(n, uint32_t(records.size()));
     for (uint32_t i = 0; i < n; ++i) {
         const FT_DEVICE_LIST_INFO_NODE& r = records[i];
         if (r.Type != FT_DEVICE_4222H_0) continue;
@@ -131,9 +123,8 @@ void epdc_interfaces::powerUp() {
             bridge->initGpio(r.LocId);
     }
     clearInterfaces(false);
-    for (epdc_interface* b : bridges_)
-        if (b->completeInitialized() && notify_) notify_(b);
-    free(records);
+    for (const auto& b : bridges_)
+        if (b->completeInitialized() && notify_) notify_(b.get());
 }
 
 void epdc_interfaces::powerDown() {

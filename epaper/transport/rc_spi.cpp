@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <linux/spi/spidev.h>
 
-#include "epdc_common.h"
+#include "log_time.h"
 #include "spidev_io.h"
 
 static_assert(SPI_IOC_WR_MODE == 0x40016B01, "spidev request numbers");
