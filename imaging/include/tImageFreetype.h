@@ -12,7 +12,7 @@
 // not grow without limit: at most kMaxFaces faces (the least recently used
 // one is closed, with its glyphs and kerning pairs), kMaxGlyphs glyphs and
 // kMaxGlyphPixels glyph pixels (least recently used glyphs are dropped) and
-// kMaxKernings kerning pairs (the cache is emptied when full).
+// kMaxKernings kerning pairs and as many advances (each emptied when full).
 //
 // Rendered glyphs and advances are also kept in one store shared by all
 // canvases of the process (bounded by kMaxSharedGlyphs, kMaxSharedGlyphPixels
@@ -141,19 +141,30 @@ private:
 
     const tCharGlyph* glyph(int size, unsigned long code, uint32_t colour);
     void renderGlyph(tCharGlyph& g);
+    // Blends an eight-bit coverage glyph in the colour onto the owner at
+    // (xLeft, yTop), without a transform.
+    void blendCoverage(const tCharGlyph& g, int xLeft, int yTop, uint32_t colour);
     int kerning(int size, unsigned long previous, unsigned long code);
     void forgetFace(FT_Face face);
+    // FT_Set_Pixel_Sizes unless the face already has that size: setting a
+    // size makes FreeType prepare the font's hinting again.
+    bool useSize(FT_Face face, int size);
 
     tImageFreetype* m_owner;
     int m_initResult;
     FT_Library m_library = nullptr;
     FT_Face m_currentFace = nullptr;
     std::string m_currentStoreName;
+    FT_Face m_sizedFace = nullptr;  // the face whose size was set last, and that size
+    int m_sizedAt = 0;
     std::list<tstFont> m_faces;  // most recently selected first
     tGlyphList m_glyphs;         // most recently used first
     std::unordered_map<tGlyphKey, tGlyphList::iterator, tKeyHash> m_glyphIndex;
     size_t m_glyphPixels = 0;
     std::unordered_map<tKerningKey, tCharKerning, tKeyHash> m_kernings;
+    // Advances this canvas asked for (colour 0), before the shared store:
+    // measuring runs per glyph and must not take the store's lock each time.
+    std::unordered_map<tGlyphKey, int, tKeyHash> m_advances;
 };
 
 class tImageFreetype : public tImage {

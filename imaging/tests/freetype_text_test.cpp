@@ -415,3 +415,22 @@ TEST_F(FreetypeText, CanvasesOnSeveralThreadsShareGlyphsSafely) {
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(0, mismatches.load());
 }
+
+TEST_F(FreetypeText, GlyphsCutAtTheEdgesDrawAsThroughATransform) {
+    // Without a transform glyphs take a shorter road; glyphs reaching over
+    // every edge must come out as the pixel-by-pixel road draws them.
+    auto same = [](int&, int&, void*) {};
+    struct Place {
+        int x, y;
+    };
+    for (const Place& p : {Place{-9, 20}, Place{50, 12}, Place{5, 4}, Place{40, 62}, Place{-30, -5}, Place{2, 30}}) {
+        tImageFreetype plain(64, 48), through(64, 48);
+        ASSERT_TRUE(plain.selectFont(font_));
+        ASSERT_TRUE(through.selectFont(font_));
+        plain.setColorToArea(0, 0, 64, 48, 0xFF336699);
+        through.setColorToArea(0, 0, 64, 48, 0xFF336699);
+        plain.setText("Wg@", 26, p.x, p.y, true, 0xFFE0C000);
+        through.setText("Wg@", 26, p.x, p.y, true, 0xFFE0C000, same, nullptr);
+        EXPECT_TRUE(plain.compare(&through)) << p.x << "," << p.y;
+    }
+}
