@@ -340,6 +340,14 @@ int main(int argc, char** argv) {
                           "\"process:\" rows), so that a shared machine's waiting does not count; medians with the "
                           "first and third quartile.  Ratio below 1: ours is faster.\n\n", rounds);
         bench::printTable(out, rows);
+        std::fprintf(out, "\nNot compared, said plainly:\n\n"
+                          "- 16-level Floyd-Steinberg: the image library has Floyd-Steinberg to black and white "
+                          "only (16 levels come from Atkinson or Riemersma, which no peer offers); the black-and-white "
+                          "form is compared above.\n"
+                          "- The layout render: no outside tool draws the same board (an SVG of it for rsvg-convert "
+                          "would be other work), so the board is compared only with our own cold form.\n"
+                          "- libvips in-process: its development package is not installed for the CI build, so it "
+                          "is compared as whole processes (`vips`, one thread) only.\n");
         std::fclose(out);
     }
     return 0;
