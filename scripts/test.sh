@@ -15,5 +15,15 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
 
+# The tests of code that runs its own threads, again under ThreadSanitizer in
+# a build directory of their own.  Add a test here when its code starts threads
+# or uses sockets.
+TSAN_BUILD=${OVRA_TSAN_BUILD:-build/tsan}
+TSAN_TESTS=(kt_test kt_socket_test protocol_test protocol_testserver_test)
+cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_TSAN=ON -DOVRA_BUILD_TESTS=ON -DOVRA_BUILD_BENCH=OFF
+cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+  ctest --test-dir "$TSAN_BUILD" --output-on-failure -j "$JOBS" -R "^($(IFS='|'; echo "${TSAN_TESTS[*]}"))\$"
+
 # A short libFuzzer run of every fuzz target (clang build, fuzz/).
 bash scripts/fuzz.sh "${OVRA_FUZZ_SECONDS:-15}"

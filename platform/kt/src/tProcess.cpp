@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -204,90 +203,6 @@ tString tProcess::command_(const char* command, int timeoutMs, int& status, int)
 
 bool tProcess::commandWithoutResponse(const char* command) {
     return kt::commandRunner().start({"/bin/sh", "-c", command});
-}
-
-tProcessState::tProcessState(int pid) : pid_(pid > 0 ? pid : static_cast<int>(::getpid())) {}
-
-namespace {
-bool readSmallFile(const std::string& path, std::string& out) {
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
-    char buf[4096];
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    out.assign(buf, n);
-    return true;
-}
-} // namespace
-
-bool tProcessState::refresh() {
-    std::string base = "/proc/" + std::to_string(pid_);
-    std::string status;
-    long rss = -1;
-    if (readSmallFile(base + "/status", status)) {
-        size_t p = status.find("VmRSS:");
-        if (p != std::string::npos) rss = std::strtol(status.c_str() + p + 6, nullptr, 10);
-    }
-    std::vector<tThreadStat> threads;
-    if (DIR* d = ::opendir((base + "/task").c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-            std::string stat;
-            if (!readSmallFile(base + "/task/" + e->d_name + "/stat", stat)) continue;
-            tThreadStat t;
-            t.threadId = std::atoi(e->d_name);
-            size_t open = stat.find('('), close = stat.rfind(')');
-            if (open == std::string::npos || close == std::string::npos || close < open) continue;
-            t.name = stat.substr(open + 1, close - open - 1);
-            if (close + 2 < stat.size()) t.state = stat[close + 2];
-            // Fields after the state: ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
-            unsigned long long ut = 0, stt = 0;
-            std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ut, &stt);
-            t.userTicks = ut;
-            t.systemTicks = stt;
-            threads.push_back(t);
-        }
-        ::closedir(d);
-    }
-    std::lock_guard<std::mutex> l(m_);
-    rssKb_ = rss;
-    for (auto& t : threads) {
-        auto it = loops_.find(t.threadId);
-        if (it != loops_.end()) t.loopCount = it->second;
-        auto mt = memory_.find(t.threadId);
-        if (mt != memory_.end()) t.memoryBytes = mt->second;
-    }
-    threads_.swap(threads);
-    return rss >= 0;
-}
-
-int tProcessState::threadCount() const {
-    std::lock_guard<std::mutex> l(m_);
-    return static_cast<int>(threads_.size());
-}
-
-bool tProcessState::getThreadState(unsigned index, tThreadStat& out) const {
-    std::lock_guard<std::mutex> l(m_);
-    if (index >= threads_.size()) return false;
-    out = threads_[index];
-    return true;
-}
-
-tString tProcessState::getThreadNameById(int threadId) const {
-    std::lock_guard<std::mutex> l(m_);
-    for (const auto& t : threads_)
-        if (t.threadId == threadId) return t.name;
-    return tString();
-}
-
-void tProcessState::incrementLoopCountOfThread(int threadId) {
-    std::lock_guard<std::mutex> l(m_);
-    ++loops_[threadId];
-}
-
-void tProcessState::notifyMemoryConsumption(int threadId, long bytes) {
-    std::lock_guard<std::mutex> l(m_);
-    memory_[threadId] = bytes;
 }
 
 void tLog::log(const char* fmt, ...) {

@@ -56,6 +56,10 @@ void tThread::run() {
     cv_.notify_all();
 }
 
+void tThread::notifyMemoryConsumption(unsigned bytes) {
+    if (auto cb = memoryCallback.load()) cb(tid_.load(), bytes);
+}
+
 bool tThread::stayIdle(int ms) {
     std::unique_lock<std::mutex> l(m_);
     cv_.wait_for(l, std::chrono::milliseconds(ms < 0 ? 0 : ms), [this] { return stop_.load(); });

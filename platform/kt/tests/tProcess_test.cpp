@@ -40,16 +40,3 @@ TEST(RecordingRunner, RecordsInsteadOfRunning) {
     EXPECT_EQ(calls[0], (std::vector<std::string>{"df", "/"}));
     EXPECT_EQ(calls[1], (std::vector<std::string>{"/bin/sh", "-c", "reboot"}));
 }
-
-TEST(tProcessState, ReadsThisProcess) {
-    tProcessState ps;
-    ASSERT_TRUE(ps.refresh());
-    EXPECT_GT(ps.rss(), 0);
-    EXPECT_GE(ps.threadCount(), 1);
-    tThreadStat st;
-    ASSERT_TRUE(ps.getThreadState(0, st));
-    EXPECT_FALSE(ps.getThreadState(100000, st));
-    ps.incrementLoopCountOfThread(st.threadId);
-    ps.refresh();
-    EXPECT_EQ(ps.getThreadNameById(st.threadId), st.name);
-}

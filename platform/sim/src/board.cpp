@@ -79,6 +79,12 @@ void Board::attachUsb(std::shared_ptr<UsbDevice> device) {
     impl_->usb.push_back(std::move(device));
 }
 
+void Board::attachMemory(uint64_t physicalAddress, size_t length, std::shared_ptr<MemoryBlock> block) {
+    if (!block || length == 0) return;
+    std::lock_guard<std::mutex> l(impl_->m);
+    impl_->memory.push_back(Impl::MemoryRegion{physicalAddress, length, std::move(block)});
+}
+
 bool Board::line(unsigned number) const {
     std::lock_guard<std::mutex> l(impl_->m);
     return impl_->lineLocked(number);
@@ -135,6 +141,17 @@ std::unique_ptr<DeviceFile> openDevice(const std::string& path, int /*flags*/, b
     *routed = true;
     ++it->second.stats.opens;
     return openSpidev(board, it->second);
+}
+
+std::shared_ptr<MemoryBlock> mapMemory(uint64_t address, size_t length, bool* routed) {
+    *routed = false;
+    std::shared_ptr<Board::Impl> board = selectedBoard();
+    if (!board) return nullptr;
+    *routed = true;
+    std::lock_guard<std::mutex> l(board->m);
+    for (const auto& region : board->memory)
+        if (region.address == address && length <= region.length) return region.block;
+    return nullptr;
 }
 
 bool readLine(unsigned line, bool* level) {

@@ -20,6 +20,12 @@ public:
     // Map nodes stay where they are, so open files keep a pointer to their bus.
     std::map<std::string, SpiBus> buses;
     std::vector<std::shared_ptr<UsbDevice>> usb;
+    struct MemoryRegion {
+        uint64_t address;
+        size_t length;
+        std::shared_ptr<MemoryBlock> block;
+    };
+    std::vector<MemoryRegion> memory;
     bool usbFailure = false;
     bool tracing = false;
     std::vector<LineEvent> events;

@@ -203,4 +203,29 @@ TEST(BoardUsb, ConnectedDevicesInAttachOrder) {
     EXPECT_TRUE(usb.empty());
 }
 
+struct Words : sim::MemoryBlock {
+    uint32_t word[4] = {};
+    uint32_t read32(size_t offset) override { return word[offset / 4]; }
+    void write32(size_t offset, uint32_t value) override { word[offset / 4] = value; }
+};
+
+TEST(SimBoard, MapsAttachedMemoryOnlyAtItsAddress) {
+    bool routed = true;
+    EXPECT_EQ(sim::mapMemory(0x1000, 16, &routed), nullptr);
+    EXPECT_FALSE(routed) << "no board: the program maps real memory";
+
+    sim::Board board;
+    auto words = std::make_shared<Words>();
+    board.attachMemory(0x1000, 16, words);
+    std::shared_ptr<sim::MemoryBlock> block = sim::mapMemory(0x1000, 16, &routed);
+    EXPECT_TRUE(routed);
+    ASSERT_EQ(block, words);
+    block->write32(8, 0xabcd);
+    EXPECT_EQ(words->word[2], 0xabcdu);
+
+    EXPECT_EQ(sim::mapMemory(0x2000, 16, &routed), nullptr);
+    EXPECT_TRUE(routed) << "on the board, memory it lacks is not there";
+    EXPECT_EQ(sim::mapMemory(0x1000, 32, &routed), nullptr) << "longer than the block";
+}
+
 } // namespace

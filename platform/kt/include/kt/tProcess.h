@@ -68,36 +68,6 @@ public:
     static bool commandWithoutResponse(const char* command);
 };
 
-// One thread's figures, as the status pages show them.
-struct tThreadStat {
-    int threadId = 0;
-    tString name;
-    char state = '?';
-    uint64_t userTicks = 0;
-    uint64_t systemTicks = 0;
-    uint64_t loopCount = 0;
-    long memoryBytes = 0;
-};
-
-class tProcessState {
-public:
-    explicit tProcessState(int pid = 0);  // 0: this process
-    bool refresh();
-    long rss() const { return rssKb_; }   // kB, -1 when not available
-    int threadCount() const;
-    bool getThreadState(unsigned index, tThreadStat& out) const;
-    tString getThreadNameById(int threadId) const;
-    void incrementLoopCountOfThread(int threadId);
-    void notifyMemoryConsumption(int threadId, long bytes);
-private:
-    int pid_;
-    long rssKb_ = -1;
-    mutable std::mutex m_;
-    std::vector<tThreadStat> threads_;
-    std::map<int, uint64_t> loops_;
-    std::map<int, long> memory_;
-};
-
 // A small logger that hands each formatted line to a function of its owner.
 class tLog {
 public:

@@ -12,7 +12,7 @@
 class tThread {
 public:
     using LoopCallback = void (*)(int threadId);
-    using MemoryCallback = void (*)(int threadId, long bytes);
+    using MemoryCallback = void (*)(int threadId, unsigned bytes);
 
     // Threads are created stopped and run after start(); the flag is kept
     // for the familiar signature and must be false.
@@ -33,6 +33,9 @@ public:
     // Kernel thread id, 0 before the thread runs.
     int threadId() const { return tid_.load(); }
 
+    // The program's hooks for its process statistics: loop is called before
+    // every pass of every thread, memory when a thread reports what it
+    // holds.  Nulls unregister.
     static void registerThreadCallbacks(LoopCallback loop, MemoryCallback memory);
 
 protected:
@@ -40,6 +43,8 @@ protected:
     virtual int loop() = 0;
     // Sleeps up to ms; returns early (false) when a stop was requested.
     bool stayIdle(int ms);
+    // Reports the memory this thread holds (caches, buffers) to the hook.
+    void notifyMemoryConsumption(unsigned bytes);
 
 private:
     void run();

@@ -60,6 +60,9 @@ public:
     void attachLine(unsigned line, std::shared_ptr<LineListener> listener);
     // A device on the board's USB, listed in the order of attaching.
     void attachUsb(std::shared_ptr<UsbDevice> device);
+    // A register block at a physical address, for programs that map
+    // physical memory (the on-chip real-time clock).
+    void attachMemory(uint64_t physicalAddress, size_t length, std::shared_ptr<MemoryBlock> block);
 
     // GPIO lines: unset lines read 1 (pulled up).  setLine drives a line as
     // the program or a simulated input would; the line's listeners (and the

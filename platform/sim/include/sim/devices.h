@@ -40,6 +40,17 @@ public:
     virtual bool connected() const { return true; }
 };
 
+// A block of registers on the processor's memory bus, reached by mapping
+// physical memory.  The program reads and writes it word by word without
+// the board's lock, so a block guards its own state.
+class MemoryBlock {
+public:
+    virtual ~MemoryBlock() = default;
+    // offset: bytes from the block's start, a multiple of 4.
+    virtual uint32_t read32(size_t offset) = 0;
+    virtual void write32(size_t offset, uint32_t value) = 0;
+};
+
 // One open simulated device file.  Results follow the system calls: -1 with
 // errno set on failure.
 class DeviceFile {

@@ -25,4 +25,9 @@ bool driveLine(unsigned line, bool level);
 // selected; *failed is set when the listing fails.
 bool usbDevices(std::vector<std::shared_ptr<UsbDevice>>* devices, bool* failed);
 
+// Maps length bytes of physical memory at address: routed is set while a
+// board is selected; the result is then the block attached there (address
+// must be its start), or null when the board has nothing there.
+std::shared_ptr<MemoryBlock> mapMemory(uint64_t address, size_t length, bool* routed);
+
 } // namespace sim
