@@ -29,6 +29,37 @@ TEST(Crc, SwappedVariantsTakeBytesPairwiseExchanged) {
     EXPECT_EQ(crc32_mpeg2_swaped(crc32_init, kCheck, 9), crc32_mpeg2_swaped(crc32_init, kCheck, 8));
 }
 
+// CRC-32/MPEG-2 one bit at a time, straight from the polynomial.
+uint32_t bitwiseCrc32(uint32_t crc, const std::vector<uint8_t>& bytes) {
+    for (uint8_t byte : bytes) {
+        crc ^= uint32_t(byte) << 24;
+        for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+TEST(Crc, EveryLengthAndStartGivesThePolynomialsCrc) {
+    // Lengths and starts around the four-byte steps, plain and pairwise exchanged.
+    std::vector<uint8_t> data(300);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 151 + (i >> 3) * 7);
+    for (size_t start = 0; start < 5; ++start) {
+        for (size_t length = 0; length < 40; ++length) {
+            const std::vector<uint8_t> part(data.begin() + long(start), data.begin() + long(start + length));
+            EXPECT_EQ(bitwiseCrc32(crc32_init, part), crc32_mpeg2(crc32_init, data.data() + start, length))
+                << start << "+" << length;
+            std::vector<uint8_t> exchanged;
+            for (size_t i = 0; i + 1 < length; i += 2) {
+                exchanged.push_back(part[i + 1]);
+                exchanged.push_back(part[i]);
+            }
+            EXPECT_EQ(bitwiseCrc32(0x12345678u, exchanged),
+                      crc32_mpeg2_swaped(0x12345678u, data.data() + start, length))
+                << start << "+" << length;
+        }
+    }
+    EXPECT_EQ(bitwiseCrc32(crc32_init, data), crc32_mpeg2(crc32_init, data.data(), data.size()));
+}
+
 struct Bytes {
     const std::vector<uint8_t>* in;
     size_t pos = 0;

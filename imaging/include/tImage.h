@@ -63,6 +63,9 @@ public:
     // empty 0 x 0 image) when the size exceeds IMAGE_MAX_PIXELS or the pixel
     // array cannot be allocated.
     bool init(uint32_t width, uint32_t height, uint32_t channels = 3);
+    // init without the white, the pixels left undefined: for decoders that
+    // write every pixel anyway.
+    bool allocate(uint32_t width, uint32_t height, uint32_t channels);
     // Deep copy of src (size, channels and pixels); null does nothing.
     void set(const tImageMin* src);
     // Takes over src's fields and pixel array; src is left empty.

@@ -12,11 +12,18 @@
 // not grow without limit: at most kMaxFaces faces (the least recently used
 // one is closed, with its glyphs and kerning pairs), kMaxGlyphs glyphs and
 // kMaxGlyphPixels glyph pixels (least recently used glyphs are dropped) and
-// kMaxKernings kerning pairs (the cache is emptied when full).
+// kMaxKernings kerning pairs and as many advances (each emptied when full).
+//
+// Rendered glyphs and advances are also kept in one store shared by all
+// canvases of the process (bounded by kMaxSharedGlyphs, kMaxSharedGlyphPixels
+// and kMaxSharedAdvances, safe to use from several threads): a new canvas
+// copies a glyph another canvas rendered from the same font file, and text
+// is measured with FreeType's advances without rendering it.
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "tImage.h"
@@ -41,11 +48,15 @@ public:
     static constexpr size_t kMaxKernings = 16384;
     // Glyphs of more pixels than this are not rendered (advance 0).
     static constexpr size_t kMaxGlyphArea = 4u << 20;
+    static constexpr size_t kMaxSharedGlyphs = 2048;
+    static constexpr size_t kMaxSharedGlyphPixels = 1u << 20;  // 4 MB
+    static constexpr size_t kMaxSharedAdvances = 16384;
 
     // A face opened from a font file, under the path as it was opened.
     struct tstFont {
         tString path;
         FT_Face face;
+        std::string storeName;  // the font's name in the shared store
     };
 
     struct tCharKerning {
@@ -88,8 +99,8 @@ public:
     // its advance; kerning against previous moves only this glyph.
     int printChar(int size, unsigned long previous, unsigned long code, int x, int y, bool draw,
                   unsigned colour, tPixelTransform transform, void* ctx);
-    // Advance of a glyph of the current face (kerning pair and glyph cached).
-    int advanceOf(int size, unsigned long previous, unsigned long code, unsigned colour);
+    // Advance of a glyph of the current face, measured without rendering.
+    int advanceOf(int size, unsigned long code);
 
     bool svgConform = false;
     teHorAlign horAlign = HOR_ALIGN_LEFT;
@@ -99,6 +110,9 @@ public:
     size_t glyphCacheSize() const { return m_glyphs.size(); }
     size_t kerningCacheSize() const { return m_kernings.size(); }
     size_t glyphCachePixels() const { return m_glyphPixels; }
+    static size_t sharedGlyphCount();
+    static size_t sharedGlyphPixels();
+    static size_t sharedAdvanceCount();
 
 private:
     struct tGlyphKey {
@@ -127,18 +141,30 @@ private:
 
     const tCharGlyph* glyph(int size, unsigned long code, uint32_t colour);
     void renderGlyph(tCharGlyph& g);
+    // Blends an eight-bit coverage glyph in the colour onto the owner at
+    // (xLeft, yTop), without a transform.
+    void blendCoverage(const tCharGlyph& g, int xLeft, int yTop, uint32_t colour);
     int kerning(int size, unsigned long previous, unsigned long code);
     void forgetFace(FT_Face face);
+    // FT_Set_Pixel_Sizes unless the face already has that size: setting a
+    // size makes FreeType prepare the font's hinting again.
+    bool useSize(FT_Face face, int size);
 
     tImageFreetype* m_owner;
     int m_initResult;
     FT_Library m_library = nullptr;
     FT_Face m_currentFace = nullptr;
+    std::string m_currentStoreName;
+    FT_Face m_sizedFace = nullptr;  // the face whose size was set last, and that size
+    int m_sizedAt = 0;
     std::list<tstFont> m_faces;  // most recently selected first
     tGlyphList m_glyphs;         // most recently used first
     std::unordered_map<tGlyphKey, tGlyphList::iterator, tKeyHash> m_glyphIndex;
     size_t m_glyphPixels = 0;
     std::unordered_map<tKerningKey, tCharKerning, tKeyHash> m_kernings;
+    // Advances this canvas asked for (colour 0), before the shared store:
+    // measuring runs per glyph and must not take the store's lock each time.
+    std::unordered_map<tGlyphKey, int, tKeyHash> m_advances;
 };
 
 class tImageFreetype : public tImage {

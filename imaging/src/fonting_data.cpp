@@ -2,12 +2,39 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "glyph_store.h"
 #include "kt/tFile.h"
 #include "tImageFreetype.h"
 
 namespace {
 
 size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+
+// The font file as the shared store knows it: a file replaced under the
+// same path gets a new name.
+std::string storeNameOf(const tString& path) {
+    struct stat st {};
+    std::string name = path.c_str();
+    if (::stat(path.c_str(), &st) == 0)
+        name += "|" + std::to_string(st.st_size) + "|" + std::to_string(int64_t(st.st_mtime)) + "." +
+                std::to_string(int64_t(st.st_mtim.tv_nsec));
+    return name;
+}
+
+// Each byte of the pixel moves towards the colour's by the coverage c:
+// (c x colour + (255 - c) x pixel) >> 8, so coverage 0 still takes 0xFF to 0xFE.
+uint32_t blendByCoverage(uint32_t c, uint32_t colour, uint32_t d) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t cb = (colour >> shift) & 0xFFu, db = (d >> shift) & 0xFFu;
+        out |= ((c * cb + (255u - c) * db) >> 8) << shift;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -33,6 +60,7 @@ tFontingData::~tFontingData() {
     m_glyphIndex.clear();
     m_glyphs.clear();
     m_kernings.clear();
+    m_advances.clear();
     for (tstFont& f : m_faces) FT_Done_Face(f.face);
     m_faces.clear();
     if (m_initResult == 0) FT_Done_FreeType(m_library);
@@ -49,6 +77,7 @@ bool tFontingData::selectFont(const tString& fontFile) {
         if (it->path == path) {
             m_faces.splice(m_faces.begin(), m_faces, it);
             m_currentFace = it->face;
+            m_currentStoreName = it->storeName;
             return true;
         }
     }
@@ -60,8 +89,9 @@ bool tFontingData::selectFont(const tString& fontFile) {
         forgetFace(oldest);
         FT_Done_Face(oldest);
     }
-    m_faces.push_front(tstFont{path, face});
+    m_faces.push_front(tstFont{path, face, storeNameOf(path)});
     m_currentFace = face;
+    m_currentStoreName = m_faces.front().storeName;
     return true;
 }
 
@@ -77,13 +107,25 @@ void tFontingData::forgetFace(FT_Face face) {
     }
     for (auto it = m_kernings.begin(); it != m_kernings.end();)
         it = it->first.face == face ? m_kernings.erase(it) : std::next(it);
+    for (auto it = m_advances.begin(); it != m_advances.end();)
+        it = it->first.face == face ? m_advances.erase(it) : std::next(it);
     if (m_currentFace == face) m_currentFace = nullptr;
+    if (m_sizedFace == face) m_sizedFace = nullptr;
+}
+
+bool tFontingData::useSize(FT_Face face, int size) {
+    if (face == m_sizedFace && size == m_sizedAt) return true;
+    m_sizedFace = nullptr;
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)) != 0) return false;
+    m_sizedFace = face;
+    m_sizedAt = size;
+    return true;
 }
 
 void tFontingData::renderGlyph(tCharGlyph& g) {
     FT_Face face = g.face;
     if (g.size < 1) return;
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(g.size)) != 0) return;
+    if (!useSize(face, g.size)) return;
     if (FT_Load_Glyph(face, FT_Get_Char_Index(face, g.code), FT_LOAD_DEFAULT) != 0) return;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
@@ -129,7 +171,11 @@ const tFontingData::tCharGlyph* tFontingData::glyph(int size, unsigned long code
     // A glyph that cannot be rendered is kept too (advance 0), so it is not
     // tried again.
     auto g = std::make_unique<tCharGlyph>(m_currentFace, size, code, colour);
-    renderGlyph(*g);
+    tGlyphStore& store = tGlyphStore::instance();
+    if (!store.fetch(m_currentStoreName, *g)) {
+        renderGlyph(*g);
+        store.keep(m_currentStoreName, *g);
+    }
     m_glyphPixels += g->pixelCount();
     m_glyphs.push_front(std::move(g));
     m_glyphIndex.emplace(key, m_glyphs.begin());
@@ -150,22 +196,75 @@ int tFontingData::kerning(int size, unsigned long previous, unsigned long code) 
     if (m_kernings.size() >= kMaxKernings) m_kernings.clear();
     FT_Vector v{0, 0};
     int px = 0;
-    if (FT_Get_Kerning(m_currentFace, FT_Get_Char_Index(m_currentFace, previous),
+    // FreeType scales kerning by the face's current size, which the last
+    // glyph rendered or measured set, possibly on another size.
+    if (size >= 1 && useSize(m_currentFace, size) &&
+        FT_Get_Kerning(m_currentFace, FT_Get_Char_Index(m_currentFace, previous),
                        FT_Get_Char_Index(m_currentFace, code), FT_KERNING_DEFAULT, &v) == 0)
         px = int(v.x >> 6);
     m_kernings.emplace(key, tCharKerning{m_currentFace, size, previous, code, px});
     return px;
 }
 
-int tFontingData::advanceOf(int size, unsigned long previous, unsigned long code, unsigned colour) {
+int tFontingData::advanceOf(int size, unsigned long code) {
     if (!m_currentFace) return 0;
-    kerning(size, previous, code);
-    return glyph(size, code, colour)->advance;
+    const tGlyphKey key{m_currentFace, size, code, 0};
+    auto known = m_advances.find(key);
+    if (known != m_advances.end()) return known->second;
+    if (m_advances.size() >= kMaxKernings) m_advances.clear();
+    tGlyphStore& store = tGlyphStore::instance();
+    int advance = 0;
+    if (store.advance(m_currentStoreName, size, code, &advance)) {
+        m_advances.emplace(key, advance);
+        return advance;
+    }
+    // The same steps and refusals as rendering, without the rendering: the
+    // advance of a loaded glyph is the advance of the rendered one.
+    FT_Face face = m_currentFace;
+    if (size >= 1 && useSize(face, size) &&
+        FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_DEFAULT) == 0) {
+        const FT_GlyphSlot slot = face->glyph;
+        const uint64_t w = uint64_t(slot->metrics.width >> 6) + 2;
+        const uint64_t h = uint64_t(slot->metrics.height >> 6) + 2;
+        const bool refused = slot->format != FT_GLYPH_FORMAT_BITMAP &&
+                             (slot->metrics.width < 0 || slot->metrics.height < 0 ||
+                              w * h > kMaxGlyphArea);
+        if (!refused) advance = int(slot->advance.x >> 6);
+    }
+    store.keepAdvance(m_currentStoreName, size, code, advance);
+    m_advances.emplace(key, advance);
+    return advance;
+}
+
+size_t tFontingData::sharedGlyphCount() { return tGlyphStore::instance().glyphCount(); }
+size_t tFontingData::sharedGlyphPixels() { return tGlyphStore::instance().glyphPixels(); }
+size_t tFontingData::sharedAdvanceCount() { return tGlyphStore::instance().advanceCount(); }
+
+void tFontingData::blendCoverage(const tCharGlyph& g, int xLeft, int yTop, uint32_t colour) {
+    // Without a transform every glyph pixel lands on its own owner pixel, so
+    // the picture is walked row by row over the part inside the owner.
+    const int64_t gw = g.width(), gh = g.height();
+    const int64_t ow = m_owner->width(), oh = m_owner->height();
+    const int64_t x0 = std::max<int64_t>(0, -int64_t(xLeft)), x1 = std::min<int64_t>(gw, ow - xLeft);
+    const int64_t y0 = std::max<int64_t>(0, -int64_t(yTop)), y1 = std::min<int64_t>(gh, oh - yTop);
+    if (x0 >= x1 || y0 >= y1) return;
+    uint32_t* owner = m_owner->pixels();
+    const uint32_t* picture = g.pixels();
+    for (int64_t gy = y0; gy < y1; ++gy) {
+        const uint32_t* in = picture + size_t(gy * gw);
+        uint32_t* row = owner + size_t((yTop + gy) * ow);
+        for (int64_t gx = x0; gx < x1; ++gx) {
+            uint32_t& d = row[size_t(xLeft + gx)];
+            d = blendByCoverage(in[gx] & 0xFFu, colour, d);
+        }
+    }
 }
 
 int tFontingData::printChar(int size, unsigned long previous, unsigned long code, int x, int y,
                             bool draw, unsigned colour, tPixelTransform transform, void* ctx) {
     if (!m_currentFace) return 0;
+    // Kerning moves only the glyph drawn, never the advance.
+    if (!draw || !m_owner) return advanceOf(size, code);
     const int kern = kerning(size, previous, code);
     const tCharGlyph* g = glyph(size, code, colour);
 
@@ -174,26 +273,21 @@ int tFontingData::printChar(int size, unsigned long previous, unsigned long code
     if (verAlign == VER_ALIGN_TOP) yTop += size;
     const int xLeft = x + g->left + kern;
 
-    if (draw && m_owner) {
-        if (g->pixelMode == FT_PIXEL_MODE_GRAY) {
-            const uint32_t gw = g->width(), gh = g->height();
-            for (uint32_t gx = 0; gx < gw; ++gx) {
-                for (uint32_t gy = 0; gy < gh; ++gy) {
-                    int X = xLeft + int(gx), Y = yTop + int(gy);
-                    if (transform) transform(X, Y, ctx);
-                    const uint32_t c = g->getPixel(gx, gy) & 0xFFu;
-                    const uint32_t d = m_owner->getPixel(uint32_t(X), uint32_t(Y));
-                    uint32_t out = 0;
-                    for (int shift = 0; shift < 32; shift += 8) {
-                        const uint32_t cb = (colour >> shift) & 0xFFu, db = (d >> shift) & 0xFFu;
-                        out |= ((c * cb + (255u - c) * db) >> 8) << shift;
-                    }
-                    m_owner->setPixel(uint32_t(X), uint32_t(Y), out);
-                }
+    if (g->pixelMode == FT_PIXEL_MODE_GRAY && !transform) {
+        blendCoverage(*g, xLeft, yTop, colour);
+    } else if (g->pixelMode == FT_PIXEL_MODE_GRAY) {
+        const uint32_t gw = g->width(), gh = g->height();
+        for (uint32_t gx = 0; gx < gw; ++gx) {
+            for (uint32_t gy = 0; gy < gh; ++gy) {
+                int X = xLeft + int(gx), Y = yTop + int(gy);
+                if (transform) transform(X, Y, ctx);
+                const uint32_t c = g->getPixel(gx, gy) & 0xFFu;
+                const uint32_t d = m_owner->getPixel(uint32_t(X), uint32_t(Y));
+                m_owner->setPixel(uint32_t(X), uint32_t(Y), blendByCoverage(c, colour, d));
             }
-        } else if (g->pixelMode == FT_PIXEL_MODE_MONO) {
-            m_owner->set(g, xLeft, yTop, false, transform, ctx, false);
         }
+    } else if (g->pixelMode == FT_PIXEL_MODE_MONO) {
+        m_owner->set(g, xLeft, yTop, false, transform, ctx, false);
     }
     return g->advance;
 }

@@ -123,12 +123,10 @@ int tImageFreetype::setTextUtf32Block(const int* codes, int count, int size, int
         if (code != ' ' || i + 1 >= count) continue;
         // Would the next word and the space after it still fit on this line?
         int w = offset;
-        unsigned long before = code;
         bool spaceReached = false;
         for (int j = i + 1; j < count; ++j) {
             const unsigned long next = static_cast<unsigned int>(codes[j]);
-            w += m_fonting->advanceOf(size, before, next, colour);
-            before = next;
+            w += m_fonting->advanceOf(size, next);
             if (next == ' ') {
                 spaceReached = true;
                 break;
@@ -146,10 +144,6 @@ int tImageFreetype::setTextUtf32Block(const int* codes, int count, int size, int
 int tImageFreetype::getTextWidth(const tString& text, int size, tPixelTransform, void*) {
     if (!m_fonting) return 0;
     int width = 0;
-    unsigned long previous = 0;
-    for (unsigned char byte : text) {
-        width += m_fonting->advanceOf(size, previous, byte, 0);
-        previous = byte;
-    }
+    for (unsigned char byte : text) width += m_fonting->advanceOf(size, byte);
     return width;
 }

@@ -1,4 +1,4 @@
-// Baseline JPEG decoding on libjpeg, handed out MCU by MCU.
+// Baseline JPEG decoding on libjpeg, row by row into the pixel array.
 //
 // libjpeg reports errors by calling error_exit, which must not return; this
 // file turns them (and the warnings that mean damaged data) into a status
@@ -91,13 +91,7 @@ struct pjpeg_decoder {
     void* ctx;
     uint8_t input[kInputChunk];
     pjpeg_image_info* info;
-    uint8_t* rows;         // one MCU row of decoded pixels, comps bytes each
-    size_t rowStride;      // bytes per decoded pixel row
-    int mcuX;
-    int mcuY;
-    uint8_t bufR[PJPG_MCU_SAMPLES];
-    uint8_t bufG[PJPG_MCU_SAMPLES];
-    uint8_t bufB[PJPG_MCU_SAMPLES];
+    bool started;          // jpeg_start_decompress succeeded
 };
 
 namespace {
@@ -181,93 +175,28 @@ uint8_t readHeader(pjpeg_decoder* d) {
     if (c.image_height < 1) return PJPG_BAD_HEIGHT;
     if (!imageSizeAllowed(c.image_width, c.image_height)) return PJPG_NOTENOUGHMEM;
 
-    pjpeg_image_info* info = d->info;
-    info->width = int(c.image_width);
-    info->height = int(c.image_height);
-    info->comps = c.num_components;
-    if (c.num_components == 1) {
-        // A single-component scan codes one block per MCU whatever the factors.
-        info->scanType = PJPG_GRAYSCALE;
-        info->mcuWidth = 8;
-        info->mcuHeight = 8;
-        c.out_color_space = JCS_GRAYSCALE;
-    } else {
-        int maxH = 1, maxV = 1;
+    if (c.num_components == 3)
         for (int i = 0; i < 3; ++i) {
             const jpeg_component_info& comp = c.comp_info[i];
             if (comp.h_samp_factor < 1 || comp.h_samp_factor > 2 || comp.v_samp_factor < 1 ||
                 comp.v_samp_factor > 2)
                 return PJPG_UNSUPPORTED_SAMP_FACTORS;
-            if (comp.h_samp_factor > maxH) maxH = comp.h_samp_factor;
-            if (comp.v_samp_factor > maxV) maxV = comp.v_samp_factor;
         }
-        info->scanType = maxH == 1 ? (maxV == 1 ? PJPG_YH1V1 : PJPG_YH1V2)
-                                   : (maxV == 1 ? PJPG_YH2V1 : PJPG_YH2V2);
-        info->mcuWidth = 8 * maxH;
-        info->mcuHeight = 8 * maxV;
-        c.out_color_space = JCS_RGB;
-    }
-    info->mcusPerRow = (info->width + info->mcuWidth - 1) / info->mcuWidth;
-    info->mcusPerCol = (info->height + info->mcuHeight - 1) / info->mcuHeight;
-    info->mcuBufR = d->bufR;
-    info->mcuBufG = d->bufG;
-    info->mcuBufB = d->bufB;
+    pjpeg_image_info* info = d->info;
+    info->width = int(c.image_width);
+    info->height = int(c.image_height);
+    info->comps = c.num_components;
 
+    // libjpeg writes the pixel words itself, grey expanded, alpha 0xFF: in
+    // memory order B, G, R, A on little-endian machines, A, R, G, B elsewhere.
+    c.out_color_space = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     c.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&c);
     if (c.output_width != c.image_width || c.output_height != c.image_height ||
-        c.output_components != info->comps)
+        c.output_components != 4)
         return PJPG_ASSERTION_ERROR;
-    d->rowStride = size_t(c.output_width) * size_t(c.output_components);
-    d->rows = new (std::nothrow) uint8_t[d->rowStride * size_t(info->mcuHeight)];
-    if (!d->rows) return PJPG_NOTENOUGHMEM;
+    d->started = true;
     return PJPG_OK;
-}
-
-// Decodes the pixel rows of MCU row mcuY into d->rows; jumps on errors.
-uint8_t readMcuRow(pjpeg_decoder* d) {
-    const int first = d->mcuY * d->info->mcuHeight;
-    int wanted = d->info->height - first;
-    if (wanted > d->info->mcuHeight) wanted = d->info->mcuHeight;
-    JSAMPROW pointers[16];
-    for (int i = 0; i < wanted; ++i) pointers[i] = d->rows + size_t(i) * d->rowStride;
-    int done = 0;
-    while (done < wanted) {
-        const JDIMENSION n = jpeg_read_scanlines(&d->cinfo, pointers + done, JDIMENSION(wanted - done));
-        if (n == 0) return PJPG_DECODE_ERROR;
-        done += int(n);
-    }
-    // Rows below the image repeat the last one, so every MCU is complete.
-    for (int i = wanted; i < d->info->mcuHeight; ++i)
-        std::memcpy(d->rows + size_t(i) * d->rowStride, d->rows + size_t(wanted - 1) * d->rowStride,
-                    d->rowStride);
-    return PJPG_OK;
-}
-
-// Copies MCU mcuX of the decoded rows into the block-ordered sample buffers.
-void fillMcu(pjpeg_decoder* d) {
-    const pjpeg_image_info& info = *d->info;
-    const int comps = info.comps;
-    const int lastX = info.width - 1;
-    for (int by = 0; by < info.mcuHeight; by += 8) {
-        for (int bx = 0; bx < info.mcuWidth; bx += 8) {
-            const int block = 64 * (bx / 8) + 128 * (by / 8);
-            for (int r = 0; r < 8; ++r) {
-                const uint8_t* row = d->rows + size_t(by + r) * d->rowStride;
-                for (int col = 0; col < 8; ++col) {
-                    int x = d->mcuX * info.mcuWidth + bx + col;
-                    if (x > lastX) x = lastX;
-                    const uint8_t* p = row + size_t(x) * size_t(comps);
-                    const int s = block + 8 * r + col;
-                    d->bufR[s] = p[0];
-                    if (comps == 3) {
-                        d->bufG[s] = p[1];
-                        d->bufB[s] = p[2];
-                    }
-                }
-            }
-        }
-    }
 }
 
 } // namespace
@@ -306,29 +235,23 @@ uint8_t pjpeg_decode_init(pjpeg_decoder** decoder, pjpeg_image_info* info,
     return status;
 }
 
-uint8_t pjpeg_decode_mcu(pjpeg_decoder* d) {
-    if (!d || !d->rows) return PJPG_ASSERTION_ERROR;
+uint8_t pjpeg_decode_pixels(pjpeg_decoder* d, uint32_t* pixels) {
+    if (!d || !d->started || !pixels) return PJPG_ASSERTION_ERROR;
     if (d->status != 0) return d->status;
-    if (d->mcuY >= d->info->mcusPerCol) return PJPG_NO_MORE_BLOCKS;
     if (setjmp(d->jump)) return d->status ? d->status : uint8_t(PJPG_DECODE_ERROR);
-    if (d->mcuX == 0) {
-        const uint8_t status = readMcuRow(d);
-        if (status != PJPG_OK) {
-            d->status = status;
-            return status;
+    jpeg_decompress_struct& c = d->cinfo;
+    while (c.output_scanline < c.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels + size_t(c.output_scanline) * c.output_width);
+        if (jpeg_read_scanlines(&c, &row, 1) != 1) {
+            d->status = PJPG_DECODE_ERROR;
+            return d->status;
         }
     }
-    fillMcu(d);
-    if (++d->mcuX == d->info->mcusPerRow) {
-        d->mcuX = 0;
-        ++d->mcuY;
-    }
-    return PJPG_OK;
+    return PJPG_NO_MORE_BLOCKS;
 }
 
 void pjpeg_release(pjpeg_decoder* d) {
     if (!d) return;
     if (d->created) jpeg_destroy_decompress(&d->cinfo);
-    delete[] d->rows;
     delete d;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Baseline sequential JPEG decoder with a pull interface: it asks a callback
-// for bytes and hands out one minimum coded unit (MCU) at a time.  Built on
+// for bytes and decodes the rows straight into 0xAARRGGBB pixels.  Built on
 // libjpeg; refuses progressive, arithmetic-coded, lossless, non-8-bit,
-// multi-scan and CMYK streams and MCUs larger than 16 x 16 pixels.
+// multi-scan and CMYK streams and sampling factors above 2.
 #include <cstdint>
 
 #include "tImageJpeg.h"
@@ -12,24 +12,10 @@
 typedef uint8_t (*pjpeg_need_bytes_callback_t)(uint8_t* buffer, uint32_t bufferSize,
                                                 uint32_t* bytesRead, void* ctx);
 
-enum pjpeg_scan_type { PJPG_GRAYSCALE, PJPG_YH1V1, PJPG_YH2V1, PJPG_YH1V2, PJPG_YH2V2 };
-
-// Samples of one MCU: up to four 8 x 8 blocks; the block at pixel offset
-// (bx, by) within the MCU starts at sample 64 * (bx / 8) + 128 * (by / 8).
-const int PJPG_MCU_SAMPLES = 256;
-
 struct pjpeg_image_info {
     int width;
     int height;
-    int comps;                 // 1 grey, 3 colour
-    pjpeg_scan_type scanType;
-    int mcuWidth;              // pixels, 8 or 16
-    int mcuHeight;             // pixels, 8 or 16
-    int mcusPerRow;
-    int mcusPerCol;
-    const uint8_t* mcuBufR;    // grey scans use mcuBufR only
-    const uint8_t* mcuBufG;
-    const uint8_t* mcuBufB;
+    int comps;  // 1 grey, 3 colour
 };
 
 struct pjpeg_decoder;
@@ -39,8 +25,9 @@ struct pjpeg_decoder;
 // more than IMAGE_MAX_PIXELS give PJPG_NOTENOUGHMEM.
 uint8_t pjpeg_decode_init(pjpeg_decoder** decoder, pjpeg_image_info* info,
                           pjpeg_need_bytes_callback_t needBytes, void* ctx);
-// Decodes the next MCU into the info's sample buffers: 0, PJPG_NO_MORE_BLOCKS
-// after the last one, or an error status.
-uint8_t pjpeg_decode_mcu(pjpeg_decoder* decoder);
+// Decodes every row into pixels (width x height opaque 0xAARRGGBB words, rows
+// top to bottom): PJPG_NO_MORE_BLOCKS when all rows arrived, else the status
+// that ended the decoding; rows after a failure are left as they were.
+uint8_t pjpeg_decode_pixels(pjpeg_decoder* decoder, uint32_t* pixels);
 // Frees the decoder; null does nothing.
 void pjpeg_release(pjpeg_decoder* decoder);

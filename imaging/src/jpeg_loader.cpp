@@ -1,4 +1,4 @@
-// JPEG files and blobs into a tImage through the MCU decoder.
+// JPEG files and blobs into a tImage through the row decoder.
 #include <cstdio>
 #include <cstring>
 
@@ -59,46 +59,16 @@ bool tImage::loadJpegCommon() {
     if (status != 0) {
         std::printf("loadJpeg: pjpeg_decode_init() failed with status %u (%s)\r\n", unsigned(status),
                     picoJpegErrorDescription(status));
-    } else if (init(uint32_t(info.width), uint32_t(info.height), 3)) {
+    } else if (allocate(uint32_t(info.width), uint32_t(info.height), 3)) {
+        // Not painted first: the decoder writes every pixel, and a failure
+        // gives the buffer back below.
         sized = true;
-        const uint32_t w = width(), h = height();
-        uint32_t* out = pixels();
-        int mx = 0, my = 0;
-        for (;;) {
-            status = pjpeg_decode_mcu(decoder);
-            if (status == PJPG_NO_MORE_BLOCKS) {
-                ok = true;
-                break;
-            }
-            if (status != 0) {
-                std::printf("loadJpeg: pjpeg_decode_mcu() failed with status %u (%s)\r\n",
-                            unsigned(status), picoJpegErrorDescription(status));
-                break;
-            }
-            if (my >= info.mcusPerCol) break;
-            for (int by = 0; by < info.mcuHeight; by += 8) {
-                for (int bx = 0; bx < info.mcuWidth; bx += 8) {
-                    const int first = 64 * (bx / 8) + 128 * (by / 8);
-                    const uint32_t x0 = uint32_t(mx * info.mcuWidth + bx);
-                    for (int r = 0; r < 8; ++r) {
-                        const uint32_t y = uint32_t(my * info.mcuHeight + by + r);
-                        if (y >= h) break;
-                        uint32_t* row = out + size_t(y) * w;
-                        const int s0 = first + 8 * r;
-                        for (int c = 0; c < 8 && x0 + uint32_t(c) < w; ++c) {
-                            const int s = s0 + c;
-                            row[x0 + c] = info.comps == 3
-                                              ? 0xFF000000u | uint32_t(info.mcuBufR[s]) << 16 |
-                                                    uint32_t(info.mcuBufG[s]) << 8 | info.mcuBufB[s]
-                                              : 0xFF000000u + info.mcuBufR[s] * 0x010101u;
-                        }
-                    }
-                }
-            }
-            if (++mx == info.mcusPerRow) {
-                mx = 0;
-                ++my;
-            }
+        status = pjpeg_decode_pixels(decoder, pixels());
+        if (status == PJPG_NO_MORE_BLOCKS) {
+            ok = true;
+        } else {
+            std::printf("loadJpeg: pjpeg_decode_mcu() failed with status %u (%s)\r\n",
+                        unsigned(status), picoJpegErrorDescription(status));
         }
     }
     std::fflush(stdout);

@@ -1,5 +1,7 @@
-// PNG reading with libpng: files and blobs, every image arrives as 8-bit RGBA.
+// PNG reading with libpng from files and blobs: every image arrives as 8-bit
+// RGBA and is decoded row by row into the pixel array.
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,15 +19,30 @@ struct tPngBlobInput {
 
 // Everything one read owns; it lives in the caller's frame so that the
 // recovery point of readPngRows never has to restore a local of its own.
+// Rows are decoded straight into the target's pixel array, which is not
+// painted first: the decoder writes every pixel.
 struct tPngReadJob {
-    tPngBlobInput input;
     png_structp png = nullptr;
     png_infop info = nullptr;
-    uint8_t* data = nullptr;     // width x height x 4 bytes, RGBA
-    png_bytep* rows = nullptr;   // one pointer per row into data
-    uint32_t width = 0;
-    uint32_t height = 0;
+    tImage* target = nullptr;
+    bool keepAlpha = false;
 };
+
+// libpng hands out bytes in memory order; the pixel array holds 0xAARRGGBB
+// words.  On little-endian machines libpng's BGR order already is that word;
+// elsewhere each R, G, B, A group is turned into it.  Without keepAlpha every
+// pixel is made opaque.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+void finishPixels(uint32_t* pixels, size_t count, bool wordsFromRgba, bool makeOpaque) {
+    const uint32_t alphaOr = makeOpaque ? 0xFF000000u : 0u;
+    if (wordsFromRgba) {
+        for (size_t i = 0; i < count; ++i)
+            pixels[i] = (pixels[i] >> 8 | pixels[i] << 24) | alphaOr;
+    } else if (makeOpaque) {
+        for (size_t i = 0; i < count; ++i) pixels[i] |= alphaOr;
+    }
+}
 
 // Reads header and rows.  Contains the recovery point of every libpng error
 // raised while reading, so it holds no object with a destructor.
@@ -36,7 +53,6 @@ bool readPngRows(tPngReadJob* job) {
     }
     png_log(2, "[read_png_blob] setjmp( png_jmpbuf( png_ptr ) ) successful");
 
-    png_set_read_fn(job->png, &job->input, libpng_ReadDataFromInputStream);
     png_set_sig_bytes(job->png, 8);
     png_read_info(job->png, job->info);
 
@@ -56,16 +72,17 @@ bool readPngRows(tPngReadJob* job) {
         return false;
     }
 
-    png_set_interlace_handling(job->png);
+    const int passes = png_set_interlace_handling(job->png);
     if (bitDepth == 16) png_set_strip_16(job->png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(job->png);
     if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(job->png);
     const bool hasTrns = png_get_valid(job->png, job->info, PNG_INFO_tRNS) != 0;
     if (hasTrns) png_set_tRNS_to_alpha(job->png);
-    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !hasTrns)
-        png_set_filler(job->png, 0xFF, PNG_FILLER_AFTER);
+    const bool hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) || hasTrns;
+    if (!hasAlpha) png_set_filler(job->png, 0xFF, PNG_FILLER_AFTER);
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(job->png);
+    if (kLittleEndian) png_set_bgr(job->png);
     png_read_update_info(job->png, job->info);
 
     const size_t rowBytes = png_get_rowbytes(job->png, job->info);
@@ -73,17 +90,65 @@ bool readPngRows(tPngReadJob* job) {
         png_log(1, "[read_png_blob] unexpected row layout after transformation");
         return false;
     }
-    job->data = static_cast<uint8_t*>(std::malloc(rowBytes * height));
-    job->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
-    if (!job->data || !job->rows) {
+    if (!job->target->allocate(width, height, 3)) {
         png_log(1, "[read_png_blob] out of memory for %u rows", unsigned(height));
         return false;
     }
-    for (png_uint_32 y = 0; y < height; ++y) job->rows[y] = job->data + size_t(y) * rowBytes;
-    png_read_image(job->png, job->rows);
-    job->width = width;
-    job->height = height;
+    png_log(1, "[read_png_com] init image (x: %u, y: %u)", unsigned(width), unsigned(height));
+
+    uint32_t* pixels = job->target->pixels();
+    const bool makeOpaque = hasAlpha && !job->keepAlpha;
+    const bool fixPerRow = passes == 1;  // interlaced rows are complete only after the last pass
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            uint32_t* row = pixels + size_t(y) * width;
+            png_read_row(job->png, reinterpret_cast<png_bytep>(row), nullptr);
+            if (fixPerRow) finishPixels(row, width, !kLittleEndian, makeOpaque);
+        }
+    }
+    if (!fixPerRow) finishPixels(pixels, size_t(width) * height, !kLittleEndian, makeOpaque);
     return true;
+}
+
+// Reads a PNG whose signature has been checked, through the read function
+// and I/O pointer already set on job.png; the image takes the pixels only
+// when the whole file decoded.
+bool decodePng(tImage* image, tPngReadJob* job) {
+    job->info = png_create_info_struct(job->png);
+    if (!job->info) {
+        png_log(1, "[read_png_blob] png_create_info_struct failed");
+        png_destroy_read_struct(&job->png, nullptr, nullptr);
+        return false;
+    }
+    png_log(2, "[read_png_blob] png_create_info_struct successful");
+    tImage decoded;
+    job->target = &decoded;
+    const bool ok = readPngRows(job);
+    if (ok) image->grabDataFromImage(&decoded);
+    png_log(2, "[read_png_blob] clean up heap");
+    png_destroy_read_struct(&job->png, &job->info, nullptr);
+    return ok;
+}
+
+png_structp createReadStruct() {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_cb, png_warning_cb);
+    if (!png) {
+        png_log(1, "[read_png_blob] png_create_read_struct failed");
+        return nullptr;
+    }
+    png_log(2, "[read_png_blob] png_create_read_struct successful");
+    return png;
+}
+
+// libpng's read function over an open file; a short read is an error, as
+// for a blob that ends early.
+void readFromFile(png_structp png, png_bytep destination, png_size_t length) {
+    auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+    if (std::fread(destination, 1, length, file) != length) {
+        png_log(1, "read callback error: no more data to read present");
+        png_error(png, "input data ends early");
+    }
 }
 
 } // namespace
@@ -113,9 +178,26 @@ void libpng_ReadDataFromInputStream(png_structp png, png_bytep destination, png_
 }
 
 bool tImage::loadPng(const tString& path, bool keepAlpha) {
-    tBlob blob;
-    if (!blob.loadFromFile(path.c_str())) return false;
-    return loadPngFromBlob(&blob, keepAlpha);
+    // Read straight from the file: no copy of the whole file is held.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    uint8_t signature[8];
+    bool ok = std::fread(signature, 1, 8, file) == 8;
+    if (ok && png_sig_cmp(signature, 0, 8) != 0) {
+        png_log(1, "[read_png_blob] File <blob> is not recognized as a PNG file");
+        ok = false;
+    }
+    tPngReadJob job;
+    job.keepAlpha = keepAlpha;
+    if (ok) job.png = createReadStruct();
+    if (job.png) {
+        png_set_read_fn(job.png, file, readFromFile);
+        ok = decodePng(this, &job);
+    } else {
+        ok = false;
+    }
+    std::fclose(file);
+    return ok;
 }
 
 bool tImage::loadPngFromBlob(tBlob* blob, bool keepAlpha) {
@@ -124,38 +206,11 @@ bool tImage::loadPngFromBlob(tBlob* blob, bool keepAlpha) {
         png_log(1, "[read_png_blob] File <blob> is not recognized as a PNG file");
         return false;
     }
-
     tPngReadJob job;
-    job.input = tPngBlobInput{8, blob};
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_cb, png_warning_cb);
-    if (!job.png) {
-        png_log(1, "[read_png_blob] png_create_read_struct failed");
-        return false;
-    }
-    png_log(2, "[read_png_blob] png_create_read_struct successful");
-    job.info = png_create_info_struct(job.png);
-    if (!job.info) {
-        png_log(1, "[read_png_blob] png_create_info_struct failed");
-        png_destroy_read_struct(&job.png, nullptr, nullptr);
-        return false;
-    }
-    png_log(2, "[read_png_blob] png_create_info_struct successful");
-
-    bool ok = readPngRows(&job);
-    if (ok) ok = init(job.width, job.height, 3);
-    if (ok) {
-        png_log(1, "[read_png_com] init image (x: %u, y: %u)", job.width, job.height);
-        const uint32_t alphaOr = keepAlpha ? 0u : 0xFF000000u;
-        uint32_t* out = pixels();
-        const uint8_t* in = job.data;
-        const size_t count = size_t(job.width) * job.height;
-        for (size_t i = 0; i < count; ++i, in += 4)
-            out[i] = (uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2]) |
-                     alphaOr;
-    }
-    std::free(job.rows);
-    std::free(job.data);
-    png_log(2, "[read_png_blob] clean up heap");
-    png_destroy_read_struct(&job.png, &job.info, nullptr);
-    return ok;
+    job.keepAlpha = keepAlpha;
+    job.png = createReadStruct();
+    if (!job.png) return false;
+    tPngBlobInput input{8, blob};
+    png_set_read_fn(job.png, &input, libpng_ReadDataFromInputStream);
+    return decodePng(this, &job);
 }

@@ -49,6 +49,12 @@ uint32_t tImageMin::rowBytesFor(uint32_t width, uint32_t channels) {
 }
 
 bool tImageMin::init(uint32_t width, uint32_t height, uint32_t channels) {
+    if (!allocate(width, height, channels)) return false;
+    setWhite();
+    return true;
+}
+
+bool tImageMin::allocate(uint32_t width, uint32_t height, uint32_t channels) {
     const bool sizeOk = imageSizeAllowed(width, height);
     const uint64_t count = sizeOk ? uint64_t(width) * height : 0;
     if (!sizeOk || count != m_pixelCount || count == 0) {
@@ -65,13 +71,12 @@ bool tImageMin::init(uint32_t width, uint32_t height, uint32_t channels) {
     m_channels = channels;
     m_rowBytes = rowBytesFor(width, channels);
     m_pixelCount = uint32_t(count);
-    setWhite();
     return true;
 }
 
 void tImageMin::set(const tImageMin* src) {
     if (!src || src == this) return;
-    if (!init(src->m_width, src->m_height, src->m_channels)) return;
+    if (!allocate(src->m_width, src->m_height, src->m_channels)) return;
     if (m_pixelCount) std::memcpy(m_pixels, src->m_pixels, size_t(m_pixelCount) * 4);
 }
 

@@ -4,9 +4,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -308,4 +312,125 @@ TEST_F(FreetypeText, OneBitGlyphIsCopiedWithItsWhite) {
                 << x << "," << y;
     EXPECT_EQ(0xFF000000u, canvas.getPixel(4, 6));   // outside the glyph's picture
     EXPECT_EQ(0xFF000000u, canvas.getPixel(13, 6));
+}
+
+TEST_F(FreetypeText, MeasuringAgreesWithDrawingForEverySize) {
+    // Measuring takes FreeType's advances without rendering; drawing takes
+    // them from the rendered glyphs.  Both must give the same widths.
+    const tString text = "Wy 12:05 Hauptbahnhof \xC3\xA4\xC3\x9F";
+    for (int size : {1, 7, 13, 44, 120}) {
+        tImageFreetype measured(400, 200), drawn(400, 200);
+        ASSERT_TRUE(measured.selectFont(font_));
+        ASSERT_TRUE(drawn.selectFont(font_));
+        const int width = measured.setTextUTF8(text, size, 0, 150, false, 0xFF000000);
+        EXPECT_EQ(width, drawn.setTextUTF8(text, size, 0, 150, true, 0xFF000000)) << size;
+        EXPECT_EQ(measured.getTextWidth("Wy 12", size), drawn.setText("Wy 12", size, 0, 150, true, 0)) << size;
+    }
+}
+
+TEST_F(FreetypeText, ANewCanvasDrawsTheSamePixelsFromTheSharedGlyphs) {
+    tImageFreetype first(160, 40);
+    ASSERT_TRUE(first.selectFont(font_));
+    first.setText("AVa To Messe", 20, 2, 30, true, 0xFF203040);
+    const size_t shared = tFontingData::sharedGlyphCount();
+    tImageFreetype second(160, 40);
+    ASSERT_TRUE(second.selectFont(font_));
+    second.setText("AVa To Messe", 20, 2, 30, true, 0xFF203040);
+    EXPECT_TRUE(first.compare(&second));
+    EXPECT_EQ(shared, tFontingData::sharedGlyphCount());  // nothing rendered again
+
+    // The same glyphs rendered by a canvas that knows nothing shared: a font
+    // file of another name is another font for the store.
+    const std::string other = dir_.name("other.ttf");
+    std::filesystem::copy_file(kDejaVu, other);
+    tImageFreetype fresh(160, 40);
+    ASSERT_TRUE(fresh.selectFont(other));
+    fresh.setText("AVa To Messe", 20, 2, 30, true, 0xFF203040);
+    EXPECT_TRUE(first.compare(&fresh));
+}
+
+TEST_F(FreetypeText, AFontFileReplacedUnderItsNameIsNotTakenFromTheStore) {
+    const std::string path = dir_.name("swap.ttf");
+    std::filesystem::copy_file(kDejaVu, path);
+    tImageFreetype before(120, 40);
+    ASSERT_TRUE(before.selectFont(path));
+    const int plainWidth = before.setText("MMMM", 20, 0, 30, true, 0xFF000000);
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", path,
+                               std::filesystem::copy_options::overwrite_existing);
+    tImageFreetype after(120, 40);
+    ASSERT_TRUE(after.selectFont(path));
+    EXPECT_NE(plainWidth, after.setText("MMMM", 20, 0, 30, true, 0xFF000000));
+    EXPECT_FALSE(before.compare(&after));
+}
+
+TEST_F(FreetypeText, SharedGlyphsStayBounded) {
+    tImageFreetype canvas(64, 64);
+    ASSERT_TRUE(canvas.selectFont(font_));
+    for (int code = 0x21; code < 0x21 + int(tFontingData::kMaxSharedGlyphs) + 300; ++code) {
+        const int c[] = {code};
+        canvas.setTextUtf32(c, 1, 9, 0, 20, true, 0xFF000000);
+        canvas.setTextUtf32(c, 1, 9 + code % 7, 0, 20, false, 0xFF000000);
+    }
+    EXPECT_LE(tFontingData::sharedGlyphCount(), tFontingData::kMaxSharedGlyphs);
+    EXPECT_LE(tFontingData::sharedAdvanceCount(), tFontingData::kMaxSharedAdvances);
+    for (int size = 40; size < 1000; size += 10) canvas.setText("W", size, 0, 0, true, 0xFF000000);
+    EXPECT_LE(tFontingData::sharedGlyphPixels(), tFontingData::kMaxSharedGlyphPixels);
+    EXPECT_GT(tFontingData::sharedGlyphCount(), 0u);
+}
+
+TEST_F(FreetypeText, CanvasesOnSeveralThreadsShareGlyphsSafely) {
+    // The frame buffer cache draws on its own thread while other canvases
+    // draw elsewhere; every thread must draw what one thread alone draws.
+    const char* lines[] = {"10  Hauptbahnhof  3 min", "17  Flughafen Terminal 2  12 min",
+                           "24  Universit\xC3\xA4t / Klinikum  7 min", "31  Westfriedhof  0 min"};
+    auto board = [&](tImageFreetype& canvas, int size) {
+        canvas.selectFont(font_);
+        for (int i = 0; i < 4; ++i) canvas.setTextUTF8(lines[i], size, 4, 20 + i * (size + 4), true, 0xFF000000);
+    };
+    const int sizes[] = {11, 14, 17, 23};
+    std::vector<std::unique_ptr<tImageFreetype>> expected;
+    {
+        // Rendered from another copy of the font, so the threads start with nothing shared.
+        const std::string alone = dir_.name("alone.ttf");
+        std::filesystem::copy_file(kDejaVu, alone);
+        for (int s : sizes) {
+            expected.push_back(std::make_unique<tImageFreetype>(300, 160));
+            expected.back()->selectFont(alone);
+            for (int i = 0; i < 4; ++i)
+                expected.back()->setTextUTF8(lines[i], s, 4, 20 + i * (s + 4), true, 0xFF000000);
+        }
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 6; ++round) {
+                const int k = (t + round) % 4;
+                tImageFreetype canvas(300, 160);
+                board(canvas, sizes[k]);
+                if (!canvas.compare(expected[size_t(k)].get())) ++mismatches;
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(0, mismatches.load());
+}
+
+TEST_F(FreetypeText, GlyphsCutAtTheEdgesDrawAsThroughATransform) {
+    // Without a transform glyphs take a shorter road; glyphs reaching over
+    // every edge must come out as the pixel-by-pixel road draws them.
+    auto same = [](int&, int&, void*) {};
+    struct Place {
+        int x, y;
+    };
+    for (const Place& p : {Place{-9, 20}, Place{50, 12}, Place{5, 4}, Place{40, 62}, Place{-30, -5}, Place{2, 30}}) {
+        tImageFreetype plain(64, 48), through(64, 48);
+        ASSERT_TRUE(plain.selectFont(font_));
+        ASSERT_TRUE(through.selectFont(font_));
+        plain.setColorToArea(0, 0, 64, 48, 0xFF336699);
+        through.setColorToArea(0, 0, 64, 48, 0xFF336699);
+        plain.setText("Wg@", 26, p.x, p.y, true, 0xFFE0C000);
+        through.setText("Wg@", 26, p.x, p.y, true, 0xFFE0C000, same, nullptr);
+        EXPECT_TRUE(plain.compare(&through)) << p.x << "," << p.y;
+    }
 }
