@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kBlock = 32;
 constexpr uint8_t kPattern = 0xAA;
-constexpr int kDrainMs = 300;
+// The line has drained when nothing came for kDrainQuietMs.
+constexpr int kDrainQuietMs = 200;
+constexpr int kDrainMaxMs = 3000;
 
 class tSendThread : public tThread {
 public:
@@ -92,7 +94,11 @@ int testUart(int argc, char** argv) {
     // What is still on the line when the sender ends is let in, so the
     // counts compare what was sent with what came back.
     sender.stopAndWaitForExit(10000);
-    tTime::sleep(kDrainMs);
+    for (int waited = 0; waited < kDrainMaxMs; waited += kDrainQuietMs) {
+        const uint64_t before = receiver.received;
+        tTime::sleep(kDrainQuietMs);
+        if (receiver.received == before) break;
+    }
     receiver.stopAndWaitForExit(10000);
     port.exit();
     const uint64_t sent = sender.sent, received = receiver.received, errors = receiver.errors;
