@@ -71,6 +71,7 @@ TEST(BenchtoolProgram, UnitRunPrintsEveryCheckAsSuccess) {
     EXPECT_EQ(lines.back(), "all successful\r");
     EXPECT_EQ(r.output.find(" ! [ ERROR ] !  "), std::string::npos) << r.output;
     const char* const expected[] = {
+        "benchtool: protocol    :    [SUCCESS]    uint32_t timeSlot_durationToNextTimeSlotFromTime_sec_ts( tTime & now )\r",
         "benchtool: tString     :    [SUCCESS]    tString& tString::operator= ( const tString & str ) noexcept\r",
         "benchtool: tString     :    [SUCCESS]    tString tString::getFromEnd( int iCount ) const ;\r",
         "benchtool: tStringList :    [SUCCESS]    void tStringList::tStringList( void );\r",
@@ -81,9 +82,11 @@ TEST(BenchtoolProgram, UnitRunPrintsEveryCheckAsSuccess) {
         "benchtool: tImage::QR  :    [SUCCESS]    bool tImage::dataMatrix( int x_, int y_, int iSize_, const tString & sContent );\r",
     };
     for (const char* line : expected) EXPECT_TRUE(hasLine(r.output, line)) << line;
-    // The three end-of-text checks share their text; each is a line.
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(expected[1])), 3);
+    // Checks that share their text are a line each.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(expected[0])), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(expected[2])), 3);
     // The order of the groups is fixed.
+    EXPECT_EQ(lines[1].rfind("benchtool: protocol    :", 0), 0u) << lines[1];
     const size_t string = r.output.find("tString     :"), blob = r.output.find("tBlob       :"),
                  json = r.output.find("tJson       :"), qr = r.output.find("tImage::QR  :");
     EXPECT_LT(string, blob);

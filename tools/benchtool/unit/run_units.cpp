@@ -18,6 +18,7 @@ tString directory(int argc, char** argv) { return optionValue(argc, argv, "-dir=
 
 } // namespace
 
+int testProtocol(int, char**) { return report(tProtocolTest(logStringTest).runTest()); }
 int testString(int, char**) { return report(tStringTest(logStringTest).runTest()); }
 int testStringList(int, char**) { return report(tStringListTest(logStringTest).runTest()); }
 int testStringMap(int, char**) { return report(tStringMapTest(logStringTest).runTest()); }
@@ -29,7 +30,7 @@ int testQr(int argc, char** argv) { return report(tQrTest(logStringTest, directo
 
 int testAll(int argc, char** argv) {
     int failed = 0;
-    for (auto run : {testString, testStringList, testStringMap, testBlob, testThread, testJSON, testTime, testQr}) {
+    for (auto run : {testProtocol, testString, testStringList, testStringMap, testBlob, testThread, testJSON, testTime, testQr}) {
         failed += run(argc, argv);
     }
     puts(failed == 0 ? "all successful\r" : "ERRORs occured\r");

@@ -1,8 +1,14 @@
 #pragma once
-// The unit tests the bench runs on the board: the base library, the image
-// library's symbols (and the protocol library's time slots), each a tTest
+// The unit tests the bench runs on the board: the protocol library's time
+// slots, the base library and the image library's symbols, each a tTest
 // whose runTest() is true when every check passed.
 #include "tTest.h"
+
+class tProtocolTest : public tTest {
+public:
+    explicit tProtocolTest(Sink sink) : tTest(sink, "protocol    ") {}
+    bool runTest();
+};
 
 class tStringTest : public tTest {
 public:
@@ -69,6 +75,7 @@ private:
 // failed, and returns 1 for a failure, 0 for success.  Their options, after
 // "-unit": "-dir=<directory>" for the files the tests write (default
 // /var/tmp) and "-setClock" to let the time test set the clock (root only).
+int testProtocol(int argc, char** argv);
 int testString(int argc, char** argv);
 int testStringList(int argc, char** argv);
 int testStringMap(int argc, char** argv);
