@@ -418,11 +418,11 @@ int tXML::RemoveNode(const char* fmt, ...) {
     return removed;
 }
 
-tString tXML::toText() const {
+tString tXML::toText(const char* encoding) const {
     if (!doc_) return tString();
     xmlChar* mem = nullptr;
     int len = 0;
-    xmlDocDumpFormatMemoryEnc(D(doc_), &mem, &len, "UTF-8", 1);
+    xmlDocDumpFormatMemoryEnc(D(doc_), &mem, &len, encoding, 1);
     tString r = mem ? tString(reinterpret_cast<const char*>(mem), static_cast<size_t>(len)) : tString();
     if (mem) xmlFree(mem);
     return r;
