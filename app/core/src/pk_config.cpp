@@ -57,6 +57,7 @@ pk_config::~pk_config() {
 }
 
 bool pk_config::read(const tString& workDir, bool* boardRead) {
+    workDir_ = workDir;
     const bool bid = bid_read();
     if (boardRead) *boardRead = bid;
 
@@ -88,7 +89,6 @@ bool pk_config::read(const tString& workDir, bool* boardRead) {
         else
             cfgReadAttrs(*this, xml, s->attrs, s->attrCount);
     }
-    (void)workDir;
     discoverAnalogInput();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boardinfo/board_record.h"
@@ -471,6 +472,28 @@ TEST(Config, BoardRecordGetsTheHardwareIndex) {
     pk_boardId board(true, nullptr, s.dir().path() + "/");
     ASSERT_TRUE(board.bid_read());
     EXPECT_EQ(board.bid_getHardwareConfigIndex(), 4);
+}
+
+// The display model changes under its lock while the board record is
+// written and the frame list is taken from other threads.
+TEST(Config, DisplayModelAcrossThreads) {
+    Store s;
+    std::thread selector([&s] {
+        for (int i = 0; i < 200; ++i) {
+            s->dispCfg_selectHwConfigByName_ts(i % 2 ? "eInk_13.3" : "luVorn_PL_tiled_portrait");
+            s->dispCfg_selectSwConfigAndDeviceRotation_ts(0, uint16_t(i % 3), int8_t(i % 4), false);
+        }
+    });
+    std::thread reader([&s] {
+        tFrameList list;
+        for (int i = 0; i < 200; ++i) {
+            s->getFrameList(&list, true);
+            s->dispCfg_getMaxSpiFreq_MHz_ts();
+        }
+    });
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(s->bid_writeBid());
+    selector.join();
+    reader.join();
 }
 
 TEST(Config, WaveformLookupFallsBackToTheFirstWbf) {

@@ -46,6 +46,8 @@ public:
     void setCurrentSchedule(const tString& name);
     const tString& updateScript() const { return updateScript_; }
     const tString& fileName() const { return cfgFile_; }
+    // The work directory of the last read (for sections that keep files there).
+    const tString& workDirectory() const { return workDir_; }
 
     // Where analog inputs are looked for ("/sys/" on the device).
     void setAnalogInputRoot(const tString& root) { analogRoot_ = root; }
@@ -202,6 +204,7 @@ private:
     bool savingAllowed_ = true;
     bool contentChanged_ = false;
     tString cfgFile_;
+    tString workDir_;
     tString oldDigest_;
     tString newDigest_;
     tString changeTimeStamp_;

@@ -5,6 +5,12 @@
 
 namespace {
 
+// A number beyond int is no usage or event either.
+int keyValue(const tXMLNode& key, const char* name) {
+    const int64_t v = key.attrIntDef(name, -1);
+    return v < INT32_MIN || v > INT32_MAX ? -1 : int(v);
+}
+
 void readKeys(pk_config& c, tXML& xml, const tCfgSection&) {
     bool usageSeen[tCfgValues::KEY_COUNT] = {}, eventSeen[tCfgValues::KEY_COUNT] = {},
          dispSeen[tCfgValues::KEY_COUNT] = {};
@@ -14,11 +20,11 @@ void readKeys(pk_config& c, tXML& xml, const tCfgSection&) {
         const int i = int(idx);
         if (!usageSeen[i] && key.hasAttr("usage")) {
             usageSeen[i] = true;
-            c.key_setUsage(i, int(key.attrIntDef("usage", PK_KEY_USAGE_NONE)));
+            c.key_setUsage(i, keyValue(key, "usage"));
         }
         if (!eventSeen[i] && key.hasAttr("event")) {
             eventSeen[i] = true;
-            c.key_setEvent(i, int(key.attrIntDef("event", PK_KEY_EVENT_UP)));
+            c.key_setEvent(i, keyValue(key, "event"));
         }
         if (!dispSeen[i] && key.hasAttr("logDisp")) {
             dispSeen[i] = true;

@@ -61,7 +61,8 @@ void readOptions(pk_config& c, tXML& xml, const tCfgSection&) {
         for (int i = 0; i < CFG_BOOL_COUNT; ++i) {
             if (seenBool[i] || name != kBools[i].name) continue;
             seenBool[i] = true;
-            v.optionBool[i] = n.attr("value") == "true";
+            const tString value = n.attr("value").trim();
+            v.optionBool[i] = value == "true" || value == "1";
         }
     }
     bool seenInt[CFG_INT_COUNT] = {};

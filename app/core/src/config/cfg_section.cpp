@@ -1,5 +1,6 @@
 #include "config/cfg_section.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -78,7 +79,7 @@ void cfgReadAttr(pk_config& c, tXML& xml, const tCfgAttr& a) {
     }
     case tCfgType::Float: {
         double v = raw.toDoubleDef(NAN);
-        if (std::isnan(v) || std::isinf(v)) {
+        if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) {
             if (present) dfi_ovra_log("cfg: %s/@%s \"%s\" is no number", a.element, a.name, raw.c_str());
             v = a.fileDefault;
         }
