@@ -218,8 +218,12 @@ INSTANTIATE_TEST_SUITE_P(Sections, ConfigSection, ::testing::Range<size_t>(0, se
 TEST(Config, BadNumbersAreLogged) {
     DfiLogCapture log;
     Store s;
-    ASSERT_TRUE(s.load(R"(<illumination onTime_s="abc"/><options><optionInt name="imgBufferCount" value="lots"/></options>)"));
+    ASSERT_TRUE(s.load(R"(<illumination onTime_s="abc" fromDuskTillDawn="yes"/><image><gammaCorrection value="1e300"/></image><options><optionInt name="imgBufferCount" value="lots"/></options>)"));
     EXPECT_TRUE(log.contains("illumination/@onTime_s \"abc\" is no number"));
+    EXPECT_TRUE(log.contains("illumination/@fromDuskTillDawn \"yes\" is no boolean"));
+    EXPECT_TRUE(log.contains("image/gammaCorrection/@value \"1e300\" is no number"));
+    EXPECT_FLOAT_EQ(s->image_gammaCorrectionValue(), 1.0f);
+    EXPECT_FALSE(aux(*s).fromDuskTillDawn);
     EXPECT_TRUE(log.contains("option imgBufferCount \"lots\" is no number"));
     EXPECT_EQ(s->get_globalInt(CFG_INT_IMG_BUFFER_COUNT), 50);
 }

@@ -74,6 +74,8 @@ void cfgReadAttr(pk_config& c, tXML& xml, const tCfgAttr& a) {
     }
     case tCfgType::Bool: {
         const tString t = raw.trim();
+        if (present && t != "true" && t != "1" && t != "false" && t != "0")
+            dfi_ovra_log("cfg: %s/@%s \"%s\" is no boolean", a.element, a.name, raw.c_str());
         *static_cast<bool*>(p) = t == "true" || t == "1";
         return;
     }
