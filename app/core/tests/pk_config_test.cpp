@@ -516,6 +516,47 @@ TEST(Config, WaveformLookupFallsBackToTheFirstWbf) {
     EXPECT_EQ(s->bid_getEpdcWaveformName(2), s.dir().path() + "/epson/a.wbf");
 }
 
+TEST(Config, PanelDataGoesThroughTheBoardRecord) {
+    Store s;
+    s.put("epson/panel0.wbf", "w");
+    tEpdcConfig in;
+    in.measTempSource = tEpdcConfig::TEMP_SOURCE_IGNORE;
+    in.port[0].vcom = -2450;
+    in.port[0].displayId = 0x1122334455667788ull;
+    in.port[0].waveform = "/media/usb/panel0.wbf";
+    in.port[0].epdcSerial = 77;
+    in.port[0].active = true;
+    s->bid_setEpdcConfig(s.dir().path(), &in);
+    EXPECT_EQ(s->bid_getVcom(0), -2450);
+    EXPECT_EQ(s->bid_getDisplayId(0), 0x1122334455667788ull);
+    EXPECT_EQ(s->bid_getEpdcWaveformName(0), s.dir().path() + "/epson/panel0.wbf");
+    EXPECT_EQ(s->bid_getEpdcSerial(0), 77u);
+    tEpdcConfig out;
+    s->getEpdcConfig(&out);
+    EXPECT_EQ(out.measTempSource, tEpdcConfig::TEMP_SOURCE_IGNORE);
+    EXPECT_EQ(out.port[0].vcom, -2450);
+    EXPECT_EQ(out.port[0].waveform, s.dir().path() + "/epson/panel0.wbf");
+    EXPECT_FALSE(out.port[0].active);  // no display configuration selected
+    s->bid_setEpdcConfig(s.dir().path(), nullptr);
+}
+
+TEST(Config, RecordCopiesRefuseNull) {
+    Store s;
+    tBasicConfig b;
+    EXPECT_FALSE(s->getBasicConfig(nullptr));
+    EXPECT_FALSE(s->setBasicConfig(nullptr));
+    b.cus = "abc";
+    EXPECT_TRUE(s->setBasicConfig(&b));
+    tBasicConfig back;
+    EXPECT_TRUE(s->getBasicConfig(&back));
+    EXPECT_EQ(back.cus, "abc");
+    EXPECT_FALSE(s->getEpdcOpCfg(nullptr));
+    EXPECT_FALSE(s->getCalamityModeConfig(nullptr));
+    EXPECT_FALSE(s->getDabCfg(nullptr));
+    EXPECT_FALSE(s->getHwCfg(nullptr));
+    EXPECT_FALSE(s->setHwCfg(nullptr));
+}
+
 TEST(Config, HardwareSettingsGoThroughTheBoardRecord) {
     Store s;
     tHwConfig hw;
