@@ -55,7 +55,7 @@ bool tFile::renameFile(const char* from, const char* to) { return std::rename(fr
 
 bool tFile::removeFile(const char* path) { return ::unlink(path) == 0; }
 
-bool tFile::writeFileAtomic(const char* path, const void* data, size_t length) {
+bool tFile::writeFileAtomic(const char* path, const void* data, size_t length, unsigned mode) {
     std::string tmp = std::string(path) + ".tmpXXXXXX";
     int fd = mkstemp(&tmp[0]);
     if (fd < 0) {
@@ -72,7 +72,7 @@ bool tFile::writeFileAtomic(const char* path, const void* data, size_t length) {
         p += n;
         left -= static_cast<size_t>(n);
     }
-    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    ok = ok && fchmod(fd, static_cast<mode_t>(mode)) == 0 && fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && std::rename(tmp.c_str(), path) != 0) ok = false;
     if (!ok) {

@@ -32,8 +32,9 @@ public:
 
     static bool renameFile(const char* from, const char* to);
     static bool removeFile(const char* path);
-    // Writes the whole file through a temporary file in its directory.
-    static bool writeFileAtomic(const char* path, const void* data, size_t length);
+    // Writes the whole file through a temporary file in its directory; the
+    // file gets the permission bits mode (0600 for files holding secrets).
+    static bool writeFileAtomic(const char* path, const void* data, size_t length, unsigned mode = 0644);
 
 private:
     FILE* f_ = nullptr;

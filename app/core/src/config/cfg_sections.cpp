@@ -1,0 +1,21 @@
+// The sections of cfg.xml in the order of the written file.
+#include "config/cfg_section.h"
+
+extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIllumination, cfgSectionDisplay,
+    cfgSectionDevice, cfgSectionTest, cfgSectionSpeech, cfgSectionKeys, cfgSectionImage, cfgSectionGesture,
+    cfgSectionBasic;
+
+namespace {
+
+const tCfgSection* const kSections[] = {
+    &cfgSectionOptions, &cfgSectionLang,   &cfgSectionIllumination, &cfgSectionDisplay,
+    &cfgSectionDevice,  &cfgSectionTest,   &cfgSectionSpeech,       &cfgSectionKeys,
+    &cfgSectionImage,   &cfgSectionGesture, &cfgSectionBasic,
+};
+
+} // namespace
+
+const tCfgSection* const* cfgSections(size_t* count) {
+    *count = sizeof kSections / sizeof kSections[0];
+    return kSections;
+}
