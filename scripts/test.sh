@@ -19,7 +19,7 @@ ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
 # a build directory of their own.  Add a test here when its code starts threads
 # or uses sockets.
 TSAN_BUILD=${OVRA_TSAN_BUILD:-build/tsan}
-TSAN_TESTS=(kt_test kt_socket_test protocol_test protocol_testserver_test)
+TSAN_TESTS=(kt_test kt_socket_test protocol_test protocol_testserver_test core_journal_test)
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_TSAN=ON -DOVRA_BUILD_TESTS=ON -DOVRA_BUILD_BENCH=OFF
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
