@@ -172,6 +172,7 @@ bool pk_events::save() {
 }
 
 void pk_events::read() {
+    tFile::removeAtomicLeftovers(filePath_.c_str());
     if (tFileInfo::exists(filePath_.c_str())) {
         dfi_ovra_log("evt : load events file %s", filePath_.c_str());
         tString text;

@@ -74,6 +74,11 @@ unsigned pk_fileList::loadDirectory() {
     for (const auto& f : files_)
         if (!f->complete) inTransfer.emplace_back(f->name, f->number);
     files_.clear();
+    {
+        std::lock_guard<std::mutex> saving(saveMutex_);
+        tFile::removeAtomicLeftovers((directory_ + kFileInfo).c_str());
+        tFile::removeAtomicLeftovers((directory_ + kTtsInfo).c_str());
+    }
     loadImageInfoList();
 
     for (const tString& path : tFileInfo::getFileList(directory_.c_str(), true)) {

@@ -219,6 +219,7 @@ bool pk_statistics::save() {
 }
 
 void pk_statistics::load() {
+    tFile::removeAtomicLeftovers(filePath_.c_str());
     if (!tFileInfo::exists(filePath_.c_str())) return;
     tString text;
     if (!text.loadFromFile(filePath_.c_str(), 8u << 20)) {

@@ -245,6 +245,9 @@ TEST_F(StatisticsTest, KilledWriterLeavesAReadableFile) {
         EXPECT_EQ(k.front(), "operatingMinuteCounter");
         EXPECT_EQ(k.back(), "keystrokeCount11");
     }
+    // What the killed writers left beside the file goes with the next start.
+    make();
+    EXPECT_EQ(tFileInfo::getFileList(dir_.path().c_str(), false), (tStringList{"statistics.stat"}));
 }
 
 } // namespace

@@ -34,6 +34,9 @@ public:
     static bool removeFile(const char* path);
     // Writes the whole file through a temporary file in its directory.
     static bool writeFileAtomic(const char* path, const void* data, size_t length);
+    // Deletes the temporary files that writes of path cut short by a crash
+    // or power cut left beside it; call it before the file's first write.
+    static void removeAtomicLeftovers(const char* path);
 
 private:
     FILE* f_ = nullptr;
