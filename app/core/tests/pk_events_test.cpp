@@ -118,6 +118,18 @@ TEST_F(EventsTest, ReferenceImageIsCopiedAndOldCopiesGo) {
     EXPECT_TRUE(tFileInfo::exists((events_ + "/evtId19_a.png").c_str()));
 }
 
+TEST_F(EventsTest, EventsDroppedByAFullListTakeTheirCopiesAlong) {
+    dir_.file("work/a.png", "picture");
+    pk_events journal(images_, events_);
+    journal.savingAllowed = false;
+    journal.addEvent("shown", 2, 1, nullptr, "a.png");
+    ASSERT_TRUE(tFileInfo::exists((events_ + "/evtId1_a.png").c_str()));
+    for (size_t i = 0; i < pk_messageEventsRsp::kMaxEvents; ++i)
+        journal.addEvent("filler " + tString::fromUInt(i), 1, 2, nullptr, "");
+    EXPECT_EQ(journal.count(), unsigned(pk_messageEventsRsp::kMaxEvents));
+    EXPECT_FALSE(tFileInfo::exists((events_ + "/evtId1_a.png").c_str()));
+}
+
 TEST_F(EventsTest, ReferenceNamesCannotLeaveTheDirectories) {
     dir_.file("secret.png", "outside");
     pk_events journal(images_, events_);
