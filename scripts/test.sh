@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs every test.  Any sanitizer report fails the run.
+# runs every test, then the library tests under ThreadSanitizer.  Any
+# sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,11 +16,16 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
 
-# The tests of code that runs its own threads, again under ThreadSanitizer in
-# a build directory of their own.  Add a test here when its code starts threads
-# or uses sockets.
+# The tests of every library and of code that runs its own threads or uses
+# sockets, again under ThreadSanitizer in a build directory of their own.  Add
+# a test here when its code starts threads or is shared between them.
 TSAN_BUILD=${OVRA_TSAN_BUILD:-build/tsan}
-TSAN_TESTS=(kt_test kt_socket_test protocol_test protocol_testserver_test core_journal_test)
+TSAN_TESTS=(kt_test kt_socket_test protocol_test protocol_testserver_test
+  departures_test timetable_test layout_test pdfpages_test dabtuner_test
+  imaging_core_test imaging_datamatrix_test imaging_symbols_test imaging_svg_test imaging_text_test
+  imaging_codec_test inkpanel_wire_test inkpanel_panelinfo_test inkpanel_framebuffer_test inkpanel_panel_test
+  inkpanel_port_test inkpanel_demo_test dabtuner_thread_test core_services_test
+  core_journal_test)
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_TSAN=ON -DOVRA_BUILD_TESTS=ON -DOVRA_BUILD_BENCH=OFF
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \

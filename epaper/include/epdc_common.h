@@ -1,6 +1,6 @@
 #pragma once
-// Process-wide services of the e-paper library: the error list, the timing
-// table, the log hook, and the plain records the program shares with the
+// Library-wide services of the e-paper library: the error list (one per
+// thread), the timing table, the log hook, and the plain records the program shares with the
 // library.  Plain C interface.
 #include <stdint.h>
 
@@ -56,7 +56,7 @@ typedef struct tstEpdcState {
     int pllStable;                // 1 yes, 2 no
 } tstEpdcState;
 
-// Error list.  epdc_addError stores a non-zero code (its low 16 bits) in the
+// Error list of the calling thread.  epdc_addError stores a non-zero code (its low 16 bits) in the
 // first free slot, dropping it when all slots are used, and returns the code
 // as given.
 int epdc_addError(int code);

@@ -6,6 +6,12 @@
 // comes through function pointers (bridge to port, parameters, VCOM, panel
 // data); what it reports goes out through a log hook, an event hook and
 // lists of error texts.
+//
+// Other threads may query state and registers while run() works: every
+// operation on the controllers and the power-up and power-down of the
+// transports hold the manager's lock.  One manager drives the panels of a
+// process; a second one drives none (its calls fail, its creation is logged).
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -76,10 +82,10 @@ public:
     static constexpr int kUpdateLimitMs = 20000;
     static constexpr int kClearLimitMs = 25000;
 
-    // The manager alive now (set and cleared by it), for the bridge
+    // The manager driving the panels (set and cleared by it), for the bridge
     // notification, which carries no context.
-    static tEpdControl* pThis;
-    static log_fn s_pNotifHandler;
+    static std::atomic<tEpdControl*> pThis;
+    static std::atomic<log_fn> s_pNotifHandler;
 
     tEpdControl(pk_gpio* gpio, bool flag, const tString& fbContentPath, portOfBridgeSerial_fn portOfBridgeSerial,
                 epdc_paramByName_fn paramByName);
@@ -89,6 +95,8 @@ public:
 
     void registerNotificationHandler(log_fn log, event_fn event);
     void parallelUpdateEnable(bool on) { m_parallelUpdate = on; }
+    // False for a manager created while another one drives the panels.
+    bool active() const;
     // width and height are ignored: each panel class has its resolution.
     bool addEpdcController(teEpdcType type, unsigned char port, unsigned short width, unsigned short height,
                            tString dir, epdc_getVcom_fn getVcom, epdc_panelDataRead_fn onPanelDataRead,
@@ -157,15 +165,15 @@ private:
     // image its own.
     void demo_restore();
 
-    bool m_reinitRequired = true;
-    bool m_rerunActive = false;
+    std::atomic<bool> m_reinitRequired{true};
+    std::atomic<bool> m_rerunActive{false};
     std::vector<std::unique_ptr<tEpd_cntrl>> m_controllers;
     tCriticalSection m_lock{"epdControl"};
     std::unique_ptr<epdc_interfaces> m_interfaces;
     pk_gpio* m_gpio;  // borrowed from the program for the manager's lifetime
     event_fn m_eventHandler = nullptr;
-    bool m_portPowerOn = false;
-    bool m_parallelUpdate = true;
+    std::atomic<bool> m_portPowerOn{false};
+    std::atomic<bool> m_parallelUpdate{true};
     bool m_controllerFlag;
     tString m_fbContentPath;
     portOfBridgeSerial_fn m_portOfBridgeSerial;

@@ -10,8 +10,8 @@
 #include "panel_types.h"
 #include "pk_gpio.h"
 
-tEpdControl* tEpdControl::pThis = nullptr;
-tEpdControl::log_fn tEpdControl::s_pNotifHandler = nullptr;
+std::atomic<tEpdControl*> tEpdControl::pThis{nullptr};
+std::atomic<tEpdControl::log_fn> tEpdControl::s_pNotifHandler{nullptr};
 
 namespace {
 
@@ -30,11 +30,15 @@ tEpdControl::tEpdControl(pk_gpio* gpio, bool flag, const tString& fbContentPath,
       m_portOfBridgeSerial(portOfBridgeSerial),
       m_paramByName(paramByName) {
     demo_reset();
-    pThis = this;
+    if (active())
+        pThis = this;
+    else
+        notify("epd_control : another port manager drives the panels; this one drives none");
 }
 
 tEpdControl::~tEpdControl() {
-    pThis = nullptr;
+    tEpdControl* self = this;
+    pThis.compare_exchange_strong(self, nullptr);
     enablePortGlobalPower(false);
     clearEpdController();
     demo_reset();
@@ -54,8 +58,11 @@ void tEpdControl::notify(const char* format, ...) {
 void tEpdControl::registerNotificationHandler(log_fn log, event_fn event) {
     s_pNotifHandler = log;
     epdc_log_init(log, nullptr);
+    tLockGuard guard(m_lock, "registerNotificationHandler");
     m_eventHandler = event;
 }
+
+bool tEpdControl::active() const { return m_interfaces && m_interfaces->active(); }
 
 tString tEpdControl::contentFile(size_t position) const { return m_fbContentPath + tString::fromUInt(position); }
 
@@ -68,6 +75,10 @@ bool tEpdControl::addEpdcController(teEpdcType type, unsigned char port, unsigne
                                     epdc_panelDataRead_fn onPanelDataRead, epdc_waveformRead_fn onWaveformRead) {
     tLockGuard guard(m_lock, "addEpdcController");
     if (port >= MAX_PORTS) return false;
+    if (!active()) {
+        notify("epd_control : port %u refused, another port manager drives the panels", unsigned(port));
+        return false;
+    }
     const epdc_panel_type* panel = epdc_findPanelType(type);
     if (!panel) {
         notify("epd_control : loading fb %u failed", unsigned(m_controllers.size()));
@@ -146,10 +157,13 @@ void tEpdControl::unassignImages() {
 }
 
 void tEpdControl::setLine(unsigned line, int value) {
-    if (m_gpio) m_gpio->set(line, value);
+    if (m_gpio && active()) m_gpio->set(line, value);
 }
 
 void tEpdControl::enablePortGlobalPower(bool on) {
+    if (!active()) return;
+    // Bridges come and go here; queries of other threads wait.
+    tLockGuard guard(m_lock, "enablePortGlobalPower");
     m_portPowerOn = on;
     if (!on) {
         notify("epdc power down");
@@ -236,6 +250,7 @@ void tEpdControl::test_setWfId(int waveformId) {
 }
 
 void tEpdControl::resetLogTime() {
+    tLockGuard guard(m_lock, "resetLogTime");
     for (const auto& c : m_controllers) c->resetLogTime();
 }
 

@@ -224,13 +224,17 @@ bool tEpdControl::run(unsigned char mode, tStringList* errors, bool stayPowered,
     notify("run epd port control (stayPwrd: %s, clr: %s, clrAll: %s)", yesNo(stayPowered), yesNo(clear),
            yesNo(clearAll));
 
-    if (!m_interfaces->spiIsOpen()) m_interfaces->spiInit();
-    if (!m_interfaces->spiIsOpen()) {
-        if (errors) errors->push_back("spi interface uninitialized");
-        notify("spi not open");
-        return false;
+    {
+        // The dummy words share the bus with register queries of other threads.
+        tLockGuard guard(m_lock, "run");
+        if (!m_interfaces->spiIsOpen()) m_interfaces->spiInit();
+        if (!m_interfaces->spiIsOpen()) {
+            if (errors) errors->push_back("spi interface uninitialized");
+            notify("spi not open");
+            return false;
+        }
+        m_interfaces->spiDummyCommunication();
     }
-    m_interfaces->spiDummyCommunication();
     bool result = true;
 
     if (!fastReaction) {

@@ -2,7 +2,9 @@
 // several ports (board SPI and a USB bridge), re-initialisation, failures and
 // the rerun, the supply's GPIO order and the log of a good run.
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "panel_fixture.h"
 #include "tEpdControl.h"
@@ -460,6 +462,81 @@ TEST_F(PortManagerTest, ErrorSummary) {
     control->fillErrorSummary(&errors, "transfer image for port 2 failed");
     EXPECT_EQ(errors, (tStringList{"transfer image for port 2 failed", "121:wrong wfid"}));
     EXPECT_EQ(epdc_err_errorCount(), 0u);
+}
+
+TEST_F(PortManagerTest, ErrorsOfAnotherThreadStayOutOfTheSummary) {
+    std::thread query([] {
+        epdc_addError(121);
+        EXPECT_EQ(epdc_err_errorCount(), 1u);
+    });
+    query.join();
+    tStringList errors;
+    control->fillErrorSummary(&errors, "init port 0 failed");
+    EXPECT_EQ(errors, (tStringList{"init port 0 failed"}));
+}
+
+// The web server asks for state and registers while the refresh thread runs
+// whole updates, each powering the bridges up and down.
+TEST_F(PortManagerTest, QueriesOfOtherThreadsDuringRuns) {
+    epdcsim::Controller& board = boardPanel(0, EPDC_TYPE_PL_107T11, 1280, 960, 32);
+    epdcsim::Controller& bridge = bridgePanel(EPDC_TYPE_EINK_ED312TT1, 1440, 640);
+    std::atomic<bool> done{false};
+    std::atomic<unsigned> answered{0};
+    std::vector<std::thread> queries;
+    for (unsigned t = 0; t < 3; ++t) {
+        queries.emplace_back([&, t] {
+            const unsigned char port = static_cast<unsigned char>(t % 2);
+            while (!done) {
+                tstEpdcState state{};
+                bool busy = false;
+                unsigned short value = 0;
+                if (control->getEpdcSystemState(port, &state, 1, &busy)) ++answered;
+                control->read_reg(port, 0x0000, &value);
+                control->fastReactionPossible();
+                control->portPowerOn();
+                control->reinitRequired();
+                epdc_err_clearErrorList();
+                std::this_thread::yield();
+            }
+        });
+    }
+    bool allGood = true;
+    tStringList errors;
+    for (unsigned run = 0; run < 3 && allGood; ++run) {
+        assign(0, run);
+        assign(1, run + 5);
+        allGood = control->run(0, &errors, run == 1, false, false, false, 0, false);
+    }
+    done = true;
+    for (auto& q : queries) q.join();
+    EXPECT_TRUE(allGood) << errors.join("; ");
+    EXPECT_TRUE(errors.empty()) << errors.join("; ");
+    EXPECT_TRUE(shows(board, 0));
+    EXPECT_TRUE(shows(bridge, 1, true));
+}
+
+TEST_F(PortManagerTest, SecondManagerDrivesNothing) {
+    epdcsim::Controller& panel = boardPanel(0, EPDC_TYPE_PL_107T11, 1280, 960, 32);
+    assign(0, 0);
+    tStringList errors;
+    ASSERT_TRUE(control->run(0, &errors, true, false, false, false, 0, false)) << errors.join("; ");
+    {
+        tEpdControl second(&gpio, true, fbDir, portOfBridge, paramByName);
+        EXPECT_FALSE(second.active());
+        EXPECT_TRUE(logged("epd_control : another port manager drives the panels; this one drives none"));
+        EXPECT_FALSE(second.setSpi(sim.spidevPath(), 24000000));
+        EXPECT_FALSE(second.addEpdcController(EPDC_TYPE_PL_107T11, 1, 0, 0, dir.path(), vcomOf, nullptr, nullptr));
+        tStringList secondErrors;
+        EXPECT_FALSE(second.run(0, &secondErrors, true, false, false, false, 0, false));
+        EXPECT_EQ(secondErrors, (tStringList{"spi interface uninitialized"}));
+    }
+    // Going, the second one left the first's supply and transports alone.
+    EXPECT_TRUE(control->active());
+    EXPECT_EQ(tEpdControl::pThis.load(), control.get());
+    EXPECT_TRUE(control->portPowerOn());
+    assign(0, 3);
+    ASSERT_TRUE(control->run(0, &errors, true, false, false, false, 0, false)) << errors.join("; ");
+    EXPECT_TRUE(shows(panel, 0));
 }
 
 TEST_F(PortManagerTest, DemonstrationLoadsAndStepsImages) {

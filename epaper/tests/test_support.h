@@ -2,6 +2,7 @@
 // Helpers shared by the e-paper test programs: the captured library log,
 // the error list, pattern bytes and a temporary directory.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,12 @@ inline std::vector<std::string>& logLines() {
     return lines;
 }
 
-inline void collectLog(const char* line) { logLines().emplace_back(line); }
+// Lines may come from several threads; they are read once those have ended.
+inline void collectLog(const char* line) {
+    static std::mutex m;
+    std::lock_guard<std::mutex> l(m);
+    logLines().emplace_back(line);
+}
 
 inline size_t countLines(const std::string& part) {
     size_t n = 0;

@@ -1,4 +1,7 @@
 // Board SPI master, bridge discovery and routing, and the file API.
+#include <atomic>
+#include <thread>
+
 #include "pl_wflib.h"
 #include "sim_fixture.h"
 
@@ -182,6 +185,32 @@ TEST_F(TransportTest, BoardWriteBufferExchangesBytesInPlace) {
     EXPECT_EQ(t[2].word, 0x5678);
     // Data words without a command: the controller reports them.
     EXPECT_EQ(c.takeViolations(), std::vector<std::string>{"data word 0x1234 outside any command"});
+}
+
+// A reopen on one thread never leaves a transfer of another thread with a
+// closed descriptor, or with one the reopen took meanwhile.
+TEST_F(TransportTest, BoardSpiReopensWhileAnotherThreadTransfers) {
+    epdcsim::ControllerConfig cfg;
+    sim.addBoardController(0, cfg);  // not selected: the words reach no controller
+    rc_spi spi;
+    ASSERT_TRUE(spi.set(sim.spidevPath(), 1000000));
+    std::atomic<bool> writing{true};
+    std::thread reopen([&] {
+        while (writing) {
+            EXPECT_TRUE(spi.init());
+            std::this_thread::yield();
+        }
+    });
+    int whole = 0;
+    for (int i = 0; i < 300; ++i) {
+        unsigned short word = 0x1234;
+        if (spi.writeSpiBuf(&word, 1) == 2) ++whole;
+        spi.dummyCommunication();
+    }
+    writing = false;
+    reopen.join();
+    EXPECT_EQ(whole, 300);
+    EXPECT_TRUE(spi.isOpen());
 }
 
 TEST_F(TransportTest, FileApi) {

@@ -3,7 +3,9 @@
 // port 0, FT4222H USB bridges (interface A SPI master, interface B GPIO) for
 // the other ports, and the owner that finds the bridges and routes every SPI
 // and GPIO call by transport id (0 the board, 1 and up the bridges).
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "ft4222.h"
@@ -71,11 +73,17 @@ private:
     unsigned spiLocation_ = 0;
 };
 
+// One owner exists per process: the routing functions reach it without
+// context.  A second one is created inactive (active() false, a log line) and
+// has no part in the routing.  Its lock covers the bridge list and every
+// transfer through a bridge, so powering down on one thread never frees a
+// bridge that another thread is talking through.
 class epdc_interfaces {
 public:
     typedef void (*notify_fn)(epdc_interface*);
 
     epdc_interfaces(pk_gpio* gpio, notify_fn notify);
+    bool active() const { return instance_.load() == this; }
     ~epdc_interfaces();
     epdc_interfaces(const epdc_interfaces&) = delete;
     epdc_interfaces& operator=(const epdc_interfaces&) = delete;
@@ -93,7 +101,10 @@ public:
     // all: deletes every bridge; otherwise only those not completely open.
     void clearInterfaces(bool all);
     // Finds the bridges, opens both sides of each and reports every complete
-    // one through the notification callback.
+    // one through the notification callback.  The callback runs after this
+    // object's lock is released (it may take the caller's locks); the
+    // bridges it is given live until the next powerDown, which the caller
+    // must not run meanwhile on another thread.
     void powerUp();
     void powerDown();
 
@@ -107,13 +118,18 @@ public:
 
 private:
     unsigned char newId() const;
+    // powerUp's search and opening, under the lock; false when the bridges
+    // could not be listed.
+    bool openBridges();
+    epdc_interface* findLocked(unsigned char id) const;
 
+    mutable std::recursive_mutex lock_;
     std::vector<std::unique_ptr<epdc_interface>> bridges_;
     pk_gpio* gpio_;  // borrowed from the port manager's owner for this object's lifetime
     std::unique_ptr<rc_spi> spi_;
     notify_fn notify_;
 
-    // The transports alive now (set and cleared by them), for the routing
+    // The active transports (set and cleared by them), for the routing
     // functions the command layer calls by transport id.
-    static epdc_interfaces* instance_;
+    static std::atomic<epdc_interfaces*> instance_;
 };

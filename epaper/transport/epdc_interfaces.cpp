@@ -7,7 +7,7 @@
 #include "log_time.h"
 #include "pk_gpio.h"
 
-epdc_interfaces* epdc_interfaces::instance_ = nullptr;
+std::atomic<epdc_interfaces*> epdc_interfaces::instance_{nullptr};
 
 namespace {
 
@@ -31,16 +31,21 @@ long long bridgeSerial(const char* serial, size_t length) {
 
 epdc_interfaces::epdc_interfaces(pk_gpio* gpio, notify_fn notify)
     : gpio_(gpio), spi_(std::make_unique<rc_spi>()), notify_(notify) {
-    instance_ = this;
+    epdc_interfaces* none = nullptr;
+    instance_.compare_exchange_strong(none, this);
 }
 
 epdc_interfaces::~epdc_interfaces() {
     powerDown();
+    epdc_interfaces* self = this;
+    instance_.compare_exchange_strong(self, nullptr);
+    std::lock_guard<std::recursive_mutex> l(lock_);
     spi_.reset();
-    if (instance_ == this) instance_ = nullptr;
 }
 
-bool epdc_interfaces::setSpi(const tString& device, unsigned speed) { return spi_ ? spi_->set(device, speed) : false; }
+bool epdc_interfaces::setSpi(const tString& device, unsigned speed) {
+    return spi_ && active() ? spi_->set(device, speed) : false;
+}
 unsigned epdc_interfaces::spiSpeed_Hz() const { return spi_ ? spi_->speed_Hz() : 0; }
 void epdc_interfaces::closeSpi() {
     if (spi_) spi_->closeSpi();
@@ -49,18 +54,19 @@ bool epdc_interfaces::spiIsOpen() const { return spi_ ? spi_->isOpen() : false; 
 void epdc_interfaces::spiDummyCommunication() {
     if (spi_) spi_->dummyCommunication();
 }
-bool epdc_interfaces::spiInit() { return spi_ ? spi_->init() : false; }
+bool epdc_interfaces::spiInit() { return spi_ && active() ? spi_->init() : false; }
 
 // Ids stay unique while bridges come and go: an added bridge takes the lowest
 // id that no bridge in the list holds.
 unsigned char epdc_interfaces::newId() const {
     for (unsigned id = 1; id <= 255; ++id) {
-        if (!getIfaceById(static_cast<unsigned char>(id))) return static_cast<unsigned char>(id);
+        if (!findLocked(static_cast<unsigned char>(id))) return static_cast<unsigned char>(id);
     }
     return 0;
 }
 
 epdc_interface* epdc_interfaces::getIfaceBySerial(long long serial) {
+    std::lock_guard<std::recursive_mutex> l(lock_);
     for (const auto& b : bridges_)
         if (b->serial() == serial) return b.get();
     unsigned char id = newId();
@@ -70,12 +76,18 @@ epdc_interface* epdc_interfaces::getIfaceBySerial(long long serial) {
 }
 
 epdc_interface* epdc_interfaces::getIfaceById(unsigned char id) const {
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    return findLocked(id);
+}
+
+epdc_interface* epdc_interfaces::findLocked(unsigned char id) const {
     for (const auto& b : bridges_)
         if (b->id() == id) return b.get();
     return nullptr;
 }
 
 void epdc_interfaces::clearInterfaces(bool all) {
+    std::lock_guard<std::recursive_mutex> l(lock_);
     bridges_.erase(std::remove_if(bridges_.begin(), bridges_.end(),
                                   [all](const std::unique_ptr<epdc_interface>& b) {
                                       return all || !b->completeInitialized();
@@ -84,23 +96,36 @@ void epdc_interfaces::clearInterfaces(bool all) {
 }
 
 void epdc_interfaces::powerUp() {
+    if (!active()) return;
+    std::vector<epdc_interface*> complete;
+    {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        if (!openBridges()) return;
+        for (const auto& b : bridges_)
+            if (b->completeInitialized()) complete.push_back(b.get());
+    }
+    if (notify_)
+        for (epdc_interface* b : complete) notify_(b);
+}
+
+bool epdc_interfaces::openBridges() {
     epdc_log("iface : power up interfaces");
     uint32_t n = 0;
     FT_STATUS st = FT_CreateDeviceInfoList(&n);
     if (st != FT_OK) {
         epdc_log("iface : FT_CreateDeviceInfoList failed (error code %d)", int(st));
-        return;
+        return false;
     }
     if (n == 0) {
         epdc_log("iface : no devices connected.");
-        return;
+        return false;
     }
     epdc_log("iface : %u device(s) connected", unsigned(n));
     std::vector<FT_DEVICE_LIST_INFO_NODE> records(n);
     st = FT_GetDeviceInfoList(records.data(), &n);
     if (st != FT_OK) {
         epdc_log("iface : FT_GetDeviceInfoList failed (error code %d)", int(st));
-        return;
+        return false;
     }
     n = std::min<uint32_t>(n, uint32_t(records.size()));
     for (uint32_t i = 0; i < n; ++i) {
@@ -123,20 +148,25 @@ void epdc_interfaces::powerUp() {
             bridge->initGpio(r.LocId);
     }
     clearInterfaces(false);
-    for (const auto& b : bridges_)
-        if (b->completeInitialized() && notify_) notify_(b.get());
+    return true;
 }
 
 void epdc_interfaces::powerDown() {
+    if (!active()) return;
+    std::lock_guard<std::recursive_mutex> l(lock_);
     epdc_log("iface : power down interfaces");
     clearInterfaces(true);
 }
+
+// The routing functions hold the owner's lock for the whole transfer; the
+// board's SPI master and GPIO lines have locks of their own.
 
 bool epdc_interfaces::getGpio(unsigned char port, unsigned pin) {
     epdc_interfaces* self = instance_;
     if (!self) return false;
     if (port == 0) return self->gpio_ ? self->gpio_->get(pin) : false;
-    epdc_interface* b = self->getIfaceById(port);
+    std::lock_guard<std::recursive_mutex> l(self->lock_);
+    epdc_interface* b = self->findLocked(port);
     return b ? b->gpioRead(pin) : false;
 }
 
@@ -147,13 +177,16 @@ void epdc_interfaces::setGpio(unsigned char port, unsigned pin, int value) {
         if (self->gpio_) self->gpio_->set(pin, value);
         return;
     }
-    if (epdc_interface* b = self->getIfaceById(port)) b->gpioWrite(pin, value);
+    std::lock_guard<std::recursive_mutex> l(self->lock_);
+    if (epdc_interface* b = self->findLocked(port)) b->gpioWrite(pin, value);
 }
 
 void epdc_interfaces::readSpi(unsigned char port, unsigned short* word) {
     if (!word) return;
     epdc_interfaces* self = instance_;
-    epdc_interface* b = (self && port != 0) ? self->getIfaceById(port) : nullptr;
+    std::unique_lock<std::recursive_mutex> l;
+    if (self) l = std::unique_lock<std::recursive_mutex>(self->lock_);
+    epdc_interface* b = (self && port != 0) ? self->findLocked(port) : nullptr;
     if (self && port == 0 && self->spi_)
         self->spi_->readSpi(word);
     else if (b)
@@ -167,17 +200,19 @@ void epdc_interfaces::writeSpi(unsigned char port, unsigned short word) { writeS
 void epdc_interfaces::writeSpiBuf(unsigned char port, unsigned short* words, unsigned count) {
     epdc_interfaces* self = instance_;
     if (!self) return;
+    std::lock_guard<std::recursive_mutex> l(self->lock_);
     if (port == 0) {
         if (self->spi_) self->spi_->writeSpiBuf(words, count);
         return;
     }
-    if (epdc_interface* b = self->getIfaceById(port)) b->writeSpiBuf(words, count);
+    if (epdc_interface* b = self->findLocked(port)) b->writeSpiBuf(words, count);
 }
 
 bool epdc_interfaces::reInitFast(unsigned char port) {
     epdc_interfaces* self = instance_;
     if (!self) return false;
     if (port == 0) return true;
-    epdc_interface* b = self->getIfaceById(port);
+    std::lock_guard<std::recursive_mutex> l(self->lock_);
+    epdc_interface* b = self->findLocked(port);
     return b ? b->reInitSpiMasterFast() : false;
 }

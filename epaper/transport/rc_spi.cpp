@@ -19,15 +19,20 @@ unsigned short swapWord(unsigned short value) { return static_cast<unsigned shor
 unsigned short swapu16(unsigned short value) { return swapWord(value); }
 
 bool rc_spi::set(tString newDevice, unsigned newSpeed) {
+    std::lock_guard<std::mutex> l(lock);
     if (newDevice == device && newSpeed == speed) return true;
     device = newDevice;
     speed = newSpeed;
-    closeSpi();
-    return init();
+    return initLocked();
 }
 
 bool rc_spi::init() {
-    closeSpi();
+    std::lock_guard<std::mutex> l(lock);
+    return initLocked();
+}
+
+bool rc_spi::initLocked() {
+    closeLocked();
     if (device.empty()) return false;
     fd = spidevio::open(device.c_str(), O_RDWR);
     if (fd < 0) {
@@ -49,16 +54,37 @@ bool rc_spi::init() {
 }
 
 void rc_spi::closeSpi() {
+    std::lock_guard<std::mutex> l(lock);
+    closeLocked();
+}
+
+void rc_spi::closeLocked() {
     if (fd != -1) spidevio::close(fd);
     fd = -1;
 }
 
+bool rc_spi::isOpen() const {
+    std::lock_guard<std::mutex> l(lock);
+    return fd != -1;
+}
+
+unsigned rc_spi::speed_Hz() const {
+    std::lock_guard<std::mutex> l(lock);
+    return speed;
+}
+
 void rc_spi::setSpiMode(bool polarity, bool phase) {
+    std::lock_guard<std::mutex> l(lock);
     clockPolarity = polarity;
     clockPhase = phase;
 }
 
 void rc_spi::readSpi(unsigned short* word) {
+    std::lock_guard<std::mutex> l(lock);
+    readSpiLocked(word);
+}
+
+void rc_spi::readSpiLocked(unsigned short* word) {
     if (!word) return;
     uint8_t tx[2] = {0, 0};
     uint8_t rx[2] = {0, 0};
@@ -77,6 +103,11 @@ void rc_spi::readSpi(unsigned short* word) {
 }
 
 void rc_spi::writeSpi(unsigned short word) {
+    std::lock_guard<std::mutex> l(lock);
+    writeSpiLocked(word);
+}
+
+void rc_spi::writeSpiLocked(unsigned short word) {
     unsigned short swapped = swapWord(word);
     spi_ioc_transfer t;
     memset(&t, 0, sizeof t);
@@ -90,25 +121,30 @@ void rc_spi::writeSpi(unsigned short word) {
 int rc_spi::writeSpiBuf(unsigned short* words, unsigned count) {
     if (!words || count == 0) return 0;
     for (unsigned i = 0; i < count; ++i) words[i] = swapWord(words[i]);
+    std::lock_guard<std::mutex> l(lock);
     return static_cast<int>(spidevio::write(fd, words, size_t(count) * 2));
 }
 
 void rc_spi::read_u8(unsigned char* value) {
     if (!value) return;
-    if (spidevio::read(fd, value, 1) != 1) closeSpi();
+    std::lock_guard<std::mutex> l(lock);
+    if (spidevio::read(fd, value, 1) != 1) closeLocked();
 }
 
 void rc_spi::write_u8(unsigned char value) {
-    if (spidevio::write(fd, &value, 1) != 1) closeSpi();
+    std::lock_guard<std::mutex> l(lock);
+    if (spidevio::write(fd, &value, 1) != 1) closeLocked();
 }
 
 void rc_spi::writeBuf_u8(unsigned char* data, unsigned length) {
     if (!data || length == 0) return;
+    std::lock_guard<std::mutex> l(lock);
     spidevio::write(fd, data, length);
 }
 
 void rc_spi::dummyCommunication() {
-    writeSpi(0);
+    std::lock_guard<std::mutex> l(lock);
+    writeSpiLocked(0);
     unsigned short scratch = 0;
-    readSpi(&scratch);
+    readSpiLocked(&scratch);
 }

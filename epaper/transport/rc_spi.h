@@ -1,6 +1,10 @@
 #pragma once
 // The board's SPI master, a Linux spidev device, configured for 16-bit
-// transfer words.
+// transfer words.  Every call holds the object's lock, so a reopen on one
+// thread never leaves another thread's transfer with a closed or foreign
+// descriptor.
+#include <mutex>
+
 #include "kt/tString.h"
 
 class rc_spi {
@@ -14,10 +18,10 @@ public:
     bool set(tString device, unsigned speed);
     // (Re)opens the device and sets mode, speed and word size.
     bool init();
-    bool isOpen() const { return fd != -1; }
+    bool isOpen() const;
     void closeSpi();
     void setSpiMode(bool clockPolarity, bool clockPhase);
-    unsigned speed_Hz() const { return speed; }
+    unsigned speed_Hz() const;
 
     // Reads one word: two bytes in arrival order.
     void readSpi(unsigned short* word);
@@ -32,6 +36,12 @@ public:
     void dummyCommunication();
 
 private:
+    bool initLocked();
+    void closeLocked();
+    void writeSpiLocked(unsigned short word);
+    void readSpiLocked(unsigned short* word);
+
+    mutable std::mutex lock;
     int fd = -1;
     tString device;
     unsigned speed = 2000000;

@@ -267,11 +267,12 @@ public:
     bool qrCode(int x, int y, int size, const tString& text);
     bool dataMatrix(int x, int y, int size, const tString& text);
 
-    // Directories in which SVG rendering looks for referenced images and fonts.
-    static tString s_sSvgWorkDir;
-    static tString s_sSvgFontDir;
-    // Stores both directories, each completed with a trailing "/".
+    // Stores the directories in which SVG rendering looks for referenced
+    // images and fonts, each completed with a trailing "/".  Renderings that
+    // run meanwhile on other threads keep the directories they started with.
     static void svg_setPaths(const tString& workDir, const tString& fontDir);
+    static tString svg_workDir();
+    static tString svg_fontDir();
 
 protected:
     // Clears the JPEG stream state (does not close the file).

@@ -103,7 +103,7 @@ bool tImage::loadSvgFromBlob(const tString& name, tBlob* data) {
     // a duration for the log only, not a wait
     const auto start = std::chrono::steady_clock::now();
     svg_log(2, "load svg file: %s", name.c_str());
-    tSimpleSvg root(name, s_sSvgFontDir, s_sSvgWorkDir);
+    tSimpleSvg root(name, svg_fontDir(), svg_workDir());
 
     if (!data) return failed("invalid file");
     // the text ends at the first zero byte

@@ -1,4 +1,5 @@
 // Log module of the SVG renderer: a threshold and an optional sink.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -6,9 +7,10 @@
 
 namespace {
 
-// Set once at start by the program, before any rendering.
-int g_svgLogLevel = 0;
-void (*g_svgLogSink)(const char*) = nullptr;
+// Registered by the program, usually once at start; renderings on other
+// threads may log while it changes.
+std::atomic<int> g_svgLogLevel{0};
+std::atomic<void (*)(const char*)> g_svgLogSink{nullptr};
 
 } // namespace
 
@@ -20,14 +22,15 @@ void svg_registerLogCallback(int level, void (*sink)(const char*)) {
 void svg_log(int level, const char* format, ...) {
     if (level > g_svgLogLevel || !format) return;
     char line[1024];
-    const char* prefix = g_svgLogSink ? "svg : " : "svg log: ";
+    void (*sink)(const char*) = g_svgLogSink;
+    const char* prefix = sink ? "svg : " : "svg log: ";
     int n = std::snprintf(line, sizeof(line), "%s", prefix);
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(line + n, sizeof(line) - size_t(n), format, ap);
     va_end(ap);
-    if (g_svgLogSink)
-        g_svgLogSink(line);
+    if (sink)
+        sink(line);
     else
         std::printf("%s\r\n", line);
 }

@@ -1,8 +1,16 @@
 // tImage: construction, library-wide settings and whole-image comparisons.
 #include "tImage.h"
 
-tString tImage::s_sSvgWorkDir = "/mnt/luvorn/work/";
-tString tImage::s_sSvgFontDir = "/mnt/luvorn/work/fonts/";
+#include <mutex>
+
+namespace {
+
+// The SVG directories, shared by every thread that renders.
+std::mutex svgPathLock;
+tString svgWorkDir = "/mnt/luvorn/work/";
+tString svgFontDir = "/mnt/luvorn/work/fonts/";
+
+} // namespace
 
 tImage::tImage() = default;
 
@@ -20,8 +28,21 @@ void tImage::initData() {
 }
 
 void tImage::svg_setPaths(const tString& workDir, const tString& fontDir) {
-    s_sSvgWorkDir = workDir.completePath();
-    s_sSvgFontDir = fontDir.completePath();
+    tString work = workDir.completePath();
+    tString font = fontDir.completePath();
+    std::lock_guard<std::mutex> l(svgPathLock);
+    svgWorkDir.swap(work);
+    svgFontDir.swap(font);
+}
+
+tString tImage::svg_workDir() {
+    std::lock_guard<std::mutex> l(svgPathLock);
+    return svgWorkDir;
+}
+
+tString tImage::svg_fontDir() {
+    std::lock_guard<std::mutex> l(svgPathLock);
+    return svgFontDir;
 }
 
 bool tImage::compare(const tImageMin* other) const {

@@ -444,11 +444,11 @@ TEST(RasterImage, VersionAlphaImageAndPaths) {
     EXPECT_EQ(alpha.getPixel(0, 0), 0xFF808080u);
     EXPECT_EQ(alpha.getPixel(1, 0), 0xFFFFFFFFu);
 
-    EXPECT_EQ(tImage::s_sSvgWorkDir, "/mnt/luvorn/work/");
-    EXPECT_EQ(tImage::s_sSvgFontDir, "/mnt/luvorn/work/fonts/");
+    EXPECT_EQ(tImage::svg_workDir(), "/mnt/luvorn/work/");
+    EXPECT_EQ(tImage::svg_fontDir(), "/mnt/luvorn/work/fonts/");
     tImage::svg_setPaths("/tmp/w", "/tmp/f/");
-    EXPECT_EQ(tImage::s_sSvgWorkDir, "/tmp/w/");
-    EXPECT_EQ(tImage::s_sSvgFontDir, "/tmp/f/");
+    EXPECT_EQ(tImage::svg_workDir(), "/tmp/w/");
+    EXPECT_EQ(tImage::svg_fontDir(), "/tmp/f/");
     tImage::svg_setPaths("/mnt/luvorn/work/", "/mnt/luvorn/work/fonts/");
 
     tPixel p(0xFF804020);

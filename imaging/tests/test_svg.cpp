@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -732,3 +734,54 @@ TEST(SvgReference, RotationsMatchRsvgConvert) {
 }
 
 } // namespace
+
+namespace {
+std::atomic<unsigned> g_sharedLines{0};
+void countLine(const char*) { ++g_sharedLines; }
+} // namespace
+
+// The program may set the directories and the log again while the frame
+// buffer cache renders on its own threads: each rendering finds its picture
+// and encodes the same PNG.
+TEST_F(Svg, RenderingOnSeveralThreadsWhileSettingsChange) {
+    tBlob png;
+    pngBase64(&png);
+    const std::string otherWork = dir_ + "/other/";
+    std::filesystem::create_directories(otherWork + "sub");
+    ASSERT_TRUE(png.saveToFile((workDir_ + "sub/pic.png").c_str()));
+    ASSERT_TRUE(png.saveToFile((otherWork + "sub/pic.png").c_str()));
+    const std::string svg = svgDocument(24, 16, "<rect x=\"1\" y=\"1\" width=\"6\" height=\"4\" fill=\"#000\"/>"
+                                                "<image x=\"10\" y=\"4\" width=\"8\" height=\"8\" "
+                                                "preserveAspectRatio=\"none\" href=\"sub/pic.png\"/>");
+    tImage reference;
+    ASSERT_TRUE(render(svg, reference));
+    tBlob expected;
+    ASSERT_TRUE(reference.savePngToBlob(&expected));
+
+    svg_registerLogCallback(9, countLine);
+    std::atomic<bool> rendering{true};
+    std::thread settings([&] {
+        for (unsigned i = 0; rendering; ++i) {
+            tImage::svg_setPaths(i % 2 ? otherWork : workDir_, fontDir_);
+            svg_registerLogCallback(i % 2 ? 9 : 0, i % 2 ? countLine : nullptr);
+            std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> renderers;
+    std::atomic<unsigned> same{0};
+    for (int t = 0; t < 3; ++t) {
+        renderers.emplace_back([&] {
+            for (int i = 0; i < 15; ++i) {
+                tImage img;
+                tBlob encoded;
+                if (render(svg, img) && img.savePngToBlob(&encoded) && encoded.size() == expected.size() &&
+                    std::equal(encoded.getBuf(), encoded.getBuf() + encoded.size(), expected.getBuf()))
+                    ++same;
+            }
+        });
+    }
+    for (auto& r : renderers) r.join();
+    rendering = false;
+    settings.join();
+    EXPECT_EQ(same.load(), 45u);
+}

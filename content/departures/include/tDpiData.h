@@ -2,8 +2,8 @@
 // Departure lists: the upcoming departures at a stop (line, destination,
 // minutes until departure, vehicle category, journey id) with the stop's
 // location and the time of the last change.  Read from and written to the
-// "/dpi" XML format.  Every operation on the departures takes the list's own
-// lock, so one list may be shared between threads.
+// "/dpi" XML format.  Every operation takes the list's own lock and the
+// texts come out as copies, so one list may be shared between threads.
 #include <memory>
 #include <vector>
 
@@ -89,13 +89,20 @@ public:
     // The list as "/dpi" XML (UTF-8) in blob; false for a null blob or empty name.
     bool getXml(const tString& name, tBlob* blob);
 
-    const tString& getTime() const { return time_; }
-    const tString& getCity() const { return city_; }
-    const tString& getDistrict() const { return district_; }
+    tString getTime() const;
+    tString getCity() const;
+    tString getDistrict() const;
 
 private:
-    // Copies of the departures, each taken under the lock.
-    std::vector<tDpiDeparture> snapshot() const;
+    // Everything the list holds, copied under the lock in one go.
+    struct Snapshot {
+        std::vector<tDpiDeparture> departures;
+        tString time;
+        tString city;
+        tString district;
+    };
+    Snapshot snapshot() const;
+    static tString currentTime();
 
     mutable tCriticalSection lock_;
     std::vector<std::unique_ptr<tDpiDeparture>> departures_;

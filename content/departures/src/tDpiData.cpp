@@ -42,12 +42,21 @@ bool tDpiData::load(const tString& xmlFile) {
     tXML xml;
     if (!xml.openFile(xmlFile.c_str()) || !xml.fileOk()) return false;
 
-    if (const tXMLNode location = xml.first("/dpi/location")) {
-        city_ = location.attrUTF8("city");
-        district_ = location.attrUTF8("district");
+    const tXMLNode location = xml.first("/dpi/location");
+    tString city, district;
+    if (location) {
+        city = location.attrUTF8("city");
+        district = location.attrUTF8("district");
     }
     const std::vector<tXMLNode> nodes = xml.select("/dpi/departures/departure");
-    if (nodes.empty()) return true;
+    if (nodes.empty()) {
+        if (location) {
+            tLockGuard g(lock_, "load");
+            city_ = city;
+            district_ = district;
+        }
+        return true;
+    }
     // Duplicates are found in the set, not by scanning the list for each
     // departure: a long list loads in linear time.
     std::set<std::tuple<tString, tString, tString, int>> seen;
@@ -60,8 +69,13 @@ bool tDpiData::load(const tString& xmlFile) {
         d->addJourneyId(node.attrUTF8("jid"));
         read.push_back(std::move(d));
     }
-    updateTime();
+    const tString time = currentTime();
     tLockGuard g(lock_, "load");
+    if (location) {
+        city_ = city;
+        district_ = district;
+    }
+    time_ = time;
     for (auto& d : read) departures_.push_back(std::move(d));
     return true;
 }
@@ -99,8 +113,9 @@ bool tDpiData::addDeparture(const tDpiDeparture* d) {
 
 bool tDpiData::addDeparture(const tString& line, const tString& destination, const tString& time,
                             bool allowDuplicate, tDpiDeparture::teCategory category, const tString& journeyId) {
-    updateTime();
+    const tString now = currentTime();
     tLockGuard g(lock_, "addDeparture");
+    time_ = now;
     if (!allowDuplicate && departurePresent(line, destination, time, category)) return false;
     auto d = std::make_unique<tDpiDeparture>(line, destination, time, category);
     d->addJourneyId(journeyId);
@@ -124,9 +139,30 @@ bool tDpiData::departurePresent(const tString& line, const tString& destination,
     return false;
 }
 
-void tDpiData::updateTime() {
+tString tDpiData::currentTime() {
     tTime now = tTime::now();
-    time_ = tString::sprintfmt("%02u:%02u", static_cast<unsigned>(now.hour()), static_cast<unsigned>(now.minute()));
+    return tString::sprintfmt("%02u:%02u", static_cast<unsigned>(now.hour()), static_cast<unsigned>(now.minute()));
+}
+
+void tDpiData::updateTime() {
+    const tString now = currentTime();
+    tLockGuard g(lock_, "updateTime");
+    time_ = now;
+}
+
+tString tDpiData::getTime() const {
+    tLockGuard g(lock_, "getTime");
+    return time_;
+}
+
+tString tDpiData::getCity() const {
+    tLockGuard g(lock_, "getCity");
+    return city_;
+}
+
+tString tDpiData::getDistrict() const {
+    tLockGuard g(lock_, "getDistrict");
+    return district_;
 }
 
 void tDpiData::sort() {
@@ -148,37 +184,42 @@ void tDpiData::clear() {
     departures_.clear();
 }
 
-std::vector<tDpiDeparture> tDpiData::snapshot() const {
+tDpiData::Snapshot tDpiData::snapshot() const {
     tLockGuard g(lock_, "snapshot");
-    std::vector<tDpiDeparture> r;
-    r.reserve(departures_.size());
-    for (const auto& d : departures_) r.push_back(*d);
+    Snapshot r;
+    r.departures.reserve(departures_.size());
+    for (const auto& d : departures_) r.departures.push_back(*d);
+    r.time = time_;
+    r.city = city_;
+    r.district = district_;
     return r;
 }
 
 void tDpiData::set(const tDpiData& other) {
     if (&other == this) return;
-    std::vector<tDpiDeparture> copies = other.snapshot();
-    {
-        tLockGuard g(lock_, "set");
-        departures_.clear();
-        for (const auto& d : copies) departures_.push_back(std::make_unique<tDpiDeparture>(d));
-    }
-    time_ = other.time_;
-    city_ = other.city_;
-    district_ = other.district_;
+    // Only one list's lock at a time: two lists set from each other on two
+    // threads cannot wait for each other.
+    Snapshot copy = other.snapshot();
+    std::vector<std::unique_ptr<tDpiDeparture>> departures;
+    departures.reserve(copy.departures.size());
+    for (const auto& d : copy.departures) departures.push_back(std::make_unique<tDpiDeparture>(d));
+    tLockGuard g(lock_, "set");
+    departures_ = std::move(departures);
+    time_ = copy.time;
+    city_ = copy.city;
+    district_ = copy.district;
 }
 
 bool tDpiData::compare(const tDpiData& other, bool ignoreTime) {
-    if (!ignoreTime && time_ != other.time_) return false;
-    tDpiData mine, theirs;
-    mine.set(*this);
-    theirs.set(other);
-    if (mine.departures_.size() != theirs.departures_.size()) return false;
-    mine.sort();
-    theirs.sort();
-    for (size_t i = 0; i < mine.departures_.size(); ++i) {
-        if (!mine.departures_[i]->compare(*theirs.departures_[i])) return false;
+    Snapshot mine = snapshot();
+    Snapshot theirs = other.snapshot();
+    if (!ignoreTime && mine.time != theirs.time) return false;
+    if (mine.departures.size() != theirs.departures.size()) return false;
+    const auto before = [](const tDpiDeparture& a, const tDpiDeparture& b) { return goesAfter(b, a); };
+    std::stable_sort(mine.departures.begin(), mine.departures.end(), before);
+    std::stable_sort(theirs.departures.begin(), theirs.departures.end(), before);
+    for (size_t i = 0; i < mine.departures.size(); ++i) {
+        if (!mine.departures[i].compare(theirs.departures[i])) return false;
     }
     return true;
 }
@@ -191,16 +232,17 @@ bool tDpiData::getXml(const tString& name, tBlob* blob) {
     blob->clear();
     if (!xml.fileOk()) return false;
 
+    const Snapshot content = snapshot();
     xml.AddXAttr("/dpi", "ver", "1.1");
-    xml.AddXUTF8("/dpi", "time", time_.c_str());
+    xml.AddXUTF8("/dpi", "time", content.time.c_str());
     xml.AddXUTF8("/dpi", "location", "");
-    xml.AddXAttrUTF8("/dpi/location", "city", city_.c_str());
-    xml.AddXAttrUTF8("/dpi/location", "district", district_.c_str());
+    xml.AddXAttrUTF8("/dpi/location", "city", content.city.c_str());
+    xml.AddXAttrUTF8("/dpi/location", "district", content.district.c_str());
     xml.AddXUTF8("/dpi", "departures", "");
     // Each departure is written through its own node: looking the new one up
     // as "departure[last()]" walked the whole list again for every entry.
     const tXMLNode list = xml.first("/dpi/departures");
-    for (const tDpiDeparture& d : snapshot()) {
+    for (const tDpiDeparture& d : content.departures) {
         const tXMLNode departure = list.addChildUTF8("departure");
         departure.setAttrUTF8("lineShort", d.getLine().c_str());
         departure.setAttrUTF8("destination", d.getDestination().c_str());

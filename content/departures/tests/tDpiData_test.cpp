@@ -230,6 +230,45 @@ TEST_F(DpiTest, XmlRoundTripsThroughAFile) {
     EXPECT_EQ(back.getCity(), data.getCity());
 }
 
+// One thread reloads the list (time, city and district change with it), one
+// adds departures, and readers take the texts and the XML meanwhile.
+TEST_F(DpiTest, TimeAndPlaceAreReadWhileWritten) {
+    tDpiData data;
+    tDpiData other;
+    std::vector<std::thread> threads;
+    threads.emplace_back([&data] {
+        for (int i = 0; i < 50; ++i) EXPECT_TRUE(data.load(kData + "/departures.xml"));
+    });
+    threads.emplace_back([&data] {
+        for (int i = 0; i < 100; ++i) {
+            data.addDeparture("N" + tString::fromInt(i), "Y", "3", true, tDpiDeparture::CAT_BUS, "");
+            data.updateTime();
+        }
+    });
+    threads.emplace_back([&data, &other] {
+        for (int i = 0; i < 50; ++i) {
+            other.set(data);
+            other.compare(data, false);
+        }
+    });
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&data] {
+            for (int i = 0; i < 100; ++i) {
+                const tString city = data.getCity();
+                EXPECT_TRUE(city.empty() || city == "G\xC3\xB6rlitz") << city;
+                const tString time = data.getTime();
+                EXPECT_TRUE(time.empty() || time == "07:41") << time;
+                tBlob xml;
+                EXPECT_TRUE(data.getXml("dpi.xml", &xml));
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(data.getCity(), "G\xC3\xB6rlitz");
+    EXPECT_EQ(data.getDistrict(), "Innenstadt");
+    EXPECT_EQ(data.getTime(), "07:41");
+}
+
 TEST_F(DpiTest, SharedListSurvivesConcurrentUse) {
     tDpiData data;
     std::vector<std::thread> threads;

@@ -1,6 +1,10 @@
 // What text, picture and QR elements draw.
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
+#include "kt/tBlob.h"
 #include "kt/tProcess.h"
 #include "layout_test_util.h"
 
@@ -276,3 +280,40 @@ TEST_F(DrawTest, QrTooSmallForItsBoxDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Builds and prints the written layout.xml on a canvas of its own, as the
+// frame buffer cache does on its thread.
+std::unique_ptr<tImageFreetype> renderAlone(const std::string& dir, unsigned w, unsigned h) {
+    auto canvas = std::make_unique<tImageFreetype>(w, h);
+    CLayout layout(dir + "/", dir + "/fonts", dir + "/layout.xml", "", canvas.get());
+    layout.setSize(int(w), int(h), true);
+    layout.setPosition(0, 0);
+    layout.print();
+    return canvas;
+}
+
+} // namespace
+
+TEST_F(DrawTest, LayoutsRenderOnSeveralThreadsAtOnce) {
+    render(doc("<entry type='column'><entry type='row' font='sansBold.ttf' height='50'>"
+               "<entry type='text' width='120' fntColor='FFFF0000'><src value='Linie 3'/></entry>"
+               "<entry type='text'><src value='K\xC3\xB6nigshufen'/></entry></entry>"
+               "<entry type='qr' height='40' width='40'><src value='https://example.org/3'/></entry></entry>"),
+           "<data/>", 400, 100);
+    ASSERT_GT(inked(0, 0, 400, 50), 100);
+    std::atomic<unsigned> same{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 4; ++i) {
+                tBlob png;
+                auto mine = renderAlone(dir, 400, 100);
+                if (mine->compare(canvas.get()) && mine->savePngToBlob(&png)) ++same;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(same.load(), 12u);
+}

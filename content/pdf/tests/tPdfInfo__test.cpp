@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 // fontconfig keeps part of its configuration unreachable once poppler has
 // asked it for a substitute font: not ours to free.
@@ -225,4 +228,29 @@ TEST(PdfList, HoldsTheDocumentsOfADirectory) {
     EXPECT_EQ(list.get(3), nullptr);
     list.clear();
     EXPECT_EQ(list.count(), 0u);
+}
+
+// The frame buffer cache converts pages on its own threads, each with its own
+// document, while the program converts others.
+TEST(PdfPages, DocumentsConvertOnSeveralThreadsAtOnce) {
+    tImage reference;
+    {
+        tPdfInfo_ pdf(kData + "/shapes.pdf");
+        ASSERT_TRUE(pdf.convertPage(0, 119, 168, &reference, true));
+    }
+    std::atomic<unsigned> same{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 4; ++i) {
+                tPdfInfo_ pdf(kData + "/shapes.pdf");
+                tImage img;
+                tBlob png;
+                if (pdf.convertPage(0, 119, 168, &img, true) && img.compare(&reference) && img.savePngToBlob(&png))
+                    ++same;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(same.load(), 12u);
 }

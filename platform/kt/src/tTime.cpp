@@ -1,13 +1,16 @@
 #include "kt/tTime.h"
 
 #include "kt/clock.h"
+#include "kt/log.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 namespace {
 std::mutex tzMutex;
+std::string zoneInForce;
 std::mutex changeMutex;
 tTime::TimeChangedHandler changeHandler;
 bool haveOffset = false;
@@ -40,10 +43,21 @@ void tTime::sleep(int64_t ms) { kt::clock().sleepMs(ms); }
 
 int64_t tTime::nowUncritical() { return kt::clock().wallSeconds(); }
 
-void tTime::setTimezone(const char* tz) {
+bool tTime::setTimezone(const char* tz) {
+    if (!tz || !*tz) return false;
     std::lock_guard<std::mutex> l(tzMutex);
+    // Changing the environment races with every getenv of other threads, so
+    // the zone is set once, at start-up; repeating it leaves the environment
+    // alone.
+    if (zoneInForce == tz) return true;
+    if (!zoneInForce.empty()) {
+        kt::logf("time zone %s refused: %s stays in force until the program restarts", tz, zoneInForce.c_str());
+        return false;
+    }
     setenv("TZ", tz, 1);
     tzset();
+    zoneInForce = tz;
+    return true;
 }
 
 void tTime::registerOnTimeChangedHandler(TimeChangedHandler handler) {

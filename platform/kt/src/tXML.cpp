@@ -43,9 +43,12 @@ xmlXPathContextPtr C(void* p) { return static_cast<xmlXPathContextPtr>(p); }
 // Silences libxml2's generic error printer; failures are reported by us.
 void quietErrors(void*, const char*, ...) {}
 
+// libxml2 keeps its error handler per thread: the thread-default handler is
+// what every thread starting later gets, the plain one is this thread's.
 struct XmlInit {
     XmlInit() {
         xmlInitParser();
+        xmlThrDefSetGenericErrorFunc(nullptr, quietErrors);
         xmlSetGenericErrorFunc(nullptr, quietErrors);
     }
 } xmlInitOnce;
@@ -418,11 +421,11 @@ int tXML::RemoveNode(const char* fmt, ...) {
     return removed;
 }
 
-tString tXML::toText() const {
+tString tXML::toText(const char* encoding) const {
     if (!doc_) return tString();
     xmlChar* mem = nullptr;
     int len = 0;
-    xmlDocDumpFormatMemoryEnc(D(doc_), &mem, &len, "UTF-8", 1);
+    xmlDocDumpFormatMemoryEnc(D(doc_), &mem, &len, encoding, 1);
     tString r = mem ? tString(reinterpret_cast<const char*>(mem), static_cast<size_t>(len)) : tString();
     if (mem) xmlFree(mem);
     return r;

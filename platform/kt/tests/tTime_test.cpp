@@ -1,7 +1,10 @@
 #include "kt/clock.h"
 #include "kt/tTime.h"
+#include "testsupport/log_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 TEST(tTimeout, NeverArmedNeverOccurs) {
     kt::ScopedManualClock clk;
@@ -55,6 +58,23 @@ TEST(tTime, LocalFieldsInUtc) {
     EXPECT_EQ(t.second(), 5);
     EXPECT_EQ(t.weekday(), 4);
     EXPECT_EQ(t.format("%H:%M"), "03:04");
+}
+
+// Other threads read the environment at any time, so the zone is set once
+// and another one waits for a restart.
+TEST(tTime, TimezoneIsSetOnceAndAnotherIsRefused) {
+    ASSERT_TRUE(tTime::setTimezone("UTC"));
+    const char* before = std::getenv("TZ");
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(tTime::setTimezone("UTC"));
+    EXPECT_EQ(std::getenv("TZ"), before);  // the environment was left alone
+
+    testsupport::LogCapture log;
+    EXPECT_FALSE(tTime::setTimezone("Europe/Berlin"));
+    EXPECT_TRUE(log.contains("Europe/Berlin"));
+    EXPECT_STREQ(std::getenv("TZ"), "UTC");
+    EXPECT_EQ(tTime(1767225600).hour(), 0);
+    EXPECT_FALSE(tTime::setTimezone(""));
 }
 
 TEST(tTime, ClockJumpCallsTheHandler) {

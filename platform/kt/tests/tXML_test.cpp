@@ -5,6 +5,7 @@
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 using testsupport::TempDir;
@@ -113,4 +114,18 @@ TEST(tXML, NumericPathsGiveSaneCounts) {
     EXPECT_EQ(x.GetXCnt("-1 div 0"), 0);
     EXPECT_EQ(x.GetXCnt("0 div 0"), 0);
     EXPECT_EQ(x.GetXCnt("/r/["), 0);
+}
+
+// libxml2 keeps its error printer per thread; a thread other than the one that
+// loaded the library must stay as quiet as that one.
+TEST(tXML, BadPathsOnAnotherThreadPrintNothing) {
+    testing::internal::CaptureStderr();
+    std::thread worker([] {
+        tXML x;
+        ASSERT_TRUE(x.parseText("<ovra><item/></ovra>"));
+        EXPECT_EQ(x.GetXCnt("/ovra/item["), 0);
+        EXPECT_TRUE(x.select("//[@").empty());
+    });
+    worker.join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

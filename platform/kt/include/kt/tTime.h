@@ -16,8 +16,10 @@ public:
     static void sleep(int64_t ms);
     static int64_t nowUncritical();       // seconds since 1970
 
-    // Time zone for local times, as a TZ text ("Europe/Berlin", "UTC").
-    static void setTimezone(const char* tz);
+    // Time zone for local times, as a TZ text ("Europe/Berlin", "UTC"), set
+    // once at start-up.  Setting the same zone again changes nothing; another
+    // zone is refused (false and a log line) until the program restarts.
+    static bool setTimezone(const char* tz);
 
     // Called with the old and new wall time when the wall clock jumps by
     // more than two seconds against the monotonic clock.  The main loop

@@ -121,7 +121,8 @@ public:
 
     // Writes the document (UTF-8, indented) through a temporary file.
     bool SaveFile(const char* path = nullptr);
-    tString toText() const;
+    // The document as text in that encoding (named in its declaration).
+    tString toText(const char* encoding = "UTF-8") const;
 
     // The libxml2 document, for the few readers that walk the tree.
     void* rawDocument() const { return doc_; }
