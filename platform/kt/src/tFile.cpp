@@ -55,8 +55,12 @@ bool tFile::renameFile(const char* from, const char* to) { return std::rename(fr
 
 bool tFile::removeFile(const char* path) { return ::unlink(path) == 0; }
 
+namespace {
+const char kAtomicSuffix[] = ".tmpXXXXXX";
+} // namespace
+
 bool tFile::writeFileAtomic(const char* path, const void* data, size_t length, unsigned mode) {
-    std::string tmp = std::string(path) + ".tmpXXXXXX";
+    std::string tmp = std::string(path) + kAtomicSuffix;
     int fd = mkstemp(&tmp[0]);
     if (fd < 0) {
         kt::logf("file: cannot create temporary file for %s: %s", path, std::strerror(errno));
@@ -80,6 +84,18 @@ bool tFile::writeFileAtomic(const char* path, const void* data, size_t length, u
         ::unlink(tmp.c_str());
     }
     return ok;
+}
+
+void tFile::removeAtomicLeftovers(const char* path) {
+    const tString target(path);
+    const size_t slash = target.rfind('/');
+    const tString dir = slash == tString::npos ? tString(".") : tString(target.substr(0, slash + 1));
+    // The temporary names are the file's name and the suffix with its
+    // placeholders filled in.
+    const tString prefix = target.fileName() + tString(kAtomicSuffix).strBefor("X");
+    const size_t length = target.fileName().size() + sizeof kAtomicSuffix - 1;
+    for (const tString& name : tFileInfo::getFileList(dir.c_str(), false))
+        if (name.size() == length && name.startsWith(prefix.c_str())) removeFile((dir.completePath() + name).c_str());
 }
 
 bool tFileInfo::exists(const char* path) {

@@ -77,3 +77,15 @@ TEST(tBlob, RefusesFilesAboveTheCap) {
     EXPECT_TRUE(b.loadFromFile(p.c_str(), 1000));
     EXPECT_EQ(b.size(), 1000u);
 }
+
+TEST(tFile, AtomicLeftoversAreRemovedAndNeighboursKept) {
+    TempDir d;
+    const std::string p = d.path() + "/stat.txt";
+    ASSERT_TRUE(tFile::writeFileAtomic(p.c_str(), "x", 1));
+    for (const char* n : {"stat.txt.tmpA1b2C3", "stat.txt.tmpzzzzzz", "stat.txt.tmp", "stat.txt.tmpA1b2C3x",
+                          "other.txt.tmpA1b2C3", "stat.txt.bak"})
+        d.file(n, "left");
+    tFile::removeAtomicLeftovers(p.c_str());
+    EXPECT_EQ(tFileInfo::getFileList(d.path().c_str(), false),
+              (tStringList{"other.txt.tmpA1b2C3", "stat.txt", "stat.txt.bak", "stat.txt.tmp", "stat.txt.tmpA1b2C3x"}));
+}

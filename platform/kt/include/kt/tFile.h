@@ -35,6 +35,9 @@ public:
     // Writes the whole file through a temporary file in its directory; the
     // file gets the permission bits mode (0600 for files holding secrets).
     static bool writeFileAtomic(const char* path, const void* data, size_t length, unsigned mode = 0644);
+    // Deletes the temporary files that writes of path cut short by a crash
+    // or power cut left beside it; call it before the file's first write.
+    static void removeAtomicLeftovers(const char* path);
 
 private:
     FILE* f_ = nullptr;
