@@ -16,6 +16,7 @@
 #include "CLayout.h"
 #include "tImageFreetype.h"
 #include "testsupport/temp_dir.h"
+#include "quiet_stdout.h"
 
 namespace {
 
@@ -35,25 +36,6 @@ public:
     }
     testsupport::TempDir temp{"layout_bench"};
     const std::string dir = temp.path();
-};
-
-// The delay format prints a line per departure: sent to /dev/null meanwhile.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-    }
-private:
-    int saved_;
 };
 
 void render(const BoardFiles& files, tImageFreetype& canvas) {

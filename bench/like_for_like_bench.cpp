@@ -15,6 +15,7 @@
 #include "peer_timing.h"
 #include "s1d135xx.h"
 #include "testsupport/temp_dir.h"
+#include "quiet_stdout.h"
 
 #include <jpeglib.h>
 #include <png.h>
@@ -161,25 +162,6 @@ uint32_t bytewiseCrc(const uint8_t* data, size_t length) {
     return crc;
 }
 
-// The PDF library writes progress lines to standard output.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
 
 } // namespace
 

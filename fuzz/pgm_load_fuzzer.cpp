@@ -1,25 +1,14 @@
-// libFuzzer entry: PGM bytes through tImage::loadPgm, which reads a file: the
-// bytes go into an anonymous in-memory file, so no run leaves or shares a
-// file on disk.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// libFuzzer entry: PGM bytes through tImage::loadPgm, which reads a file.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
+#include "memfd_input.h"
 #include "tImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const int fd = memfd_create("pgm-fuzz", 0);
-    if (fd < 0 || ftruncate(fd, 0) != 0) return 0;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pwrite(fd, data + done, size - done, off_t(done));
-        if (n <= 0) return 0;
-        done += size_t(n);
-    }
+    const std::string path = memfdInput(data, size);
+    if (path.empty()) return 0;
     tImage image;
-    image.loadPgm("/proc/self/fd/" + std::to_string(fd));
+    image.loadPgm(path);
     return 0;
 }
