@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -311,4 +312,8 @@ TEST(DataFeed, ListensOnLoopbackByDefault) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ::close(fd);
+    // The listening socket's local address: 127.0.0.1, not the wildcard.
+    char wanted[32];
+    snprintf(wanted, sizeof wanted, "0100007F:%04X 00000000:0000 0A", unsigned(port));
+    EXPECT_NE(readFile("/proc/net/tcp").find(wanted), std::string::npos) << wanted;
 }
