@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "api_command.h"
+#include "data_feed.h"
+#include "mot_block.h"
 #include "dab/dab_metrics.h"
 #include "dab/dab_service.h"
 #include "kt/tString.h"
@@ -80,6 +82,14 @@ public:
     int SaveServiceList_DAB(const char* path);
     void PrintServiceListStorage() const;
 
+    // --- Data reception ---
+    using JournalineCallback = void (*)(unsigned short, const tString&, const tString&);
+    // Takes at most one data block from the chip, publishes it on the data
+    // feed and decodes it; 1 when the MOT decoder consumed it.
+    int receiveData(dab_mot_files* files, MotFileCallback file, MotErrorCallback motError,
+                    JournalineCallback journaline);
+    cDabDataFeed& dataFeed() { return feed_; }
+
     // --- Measurements ---
     int UpdateMetrics();
     const dab_metrics_digital* currentDigitalMetrics() const { return &metrics_; }
@@ -100,6 +110,8 @@ public:
 
 private:
     void setEmptyMetrics();
+    const tDabService* currentService() const;
+    void receiveTransparentData(const _get_digital_service_data__data& block, JournalineCallback journaline);
     void _error_in_list(uint16_t version);
     // Adds the records of one component unless it is known already.
     int addComponent(const struct tListService& service, const struct tListComponent& component);
@@ -119,4 +131,6 @@ private:
     tString romPatchFile_, firmwareFile_;
     bool scanning_ = false;
     bool serviceRunning_ = false;
+    cDabDataFeed feed_;
+    uint8_t statusFailures_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "band_scan.h"
 #include "dab_log.h"
 #include "kt/tTime.h"
+#include "mot_block.h"
 
 namespace {
 constexpr int64_t kMetricsPeriod_s = 7;
@@ -14,15 +15,17 @@ constexpr int kIdlePause_ms = 10;
 constexpr int kPausedPause_ms = 1000;
 constexpr int kBerPause_ms = 250;
 constexpr unsigned kStartAttempts = 8;
+// Blocks taken in one pass before the loop looks at its tasks again.
+constexpr unsigned kMaxBlocksPerPass = 200;
 // The worker ends at its next check of the stop flag: between frequencies of
 // a scan, between start attempts, or after a chip wait of at most seconds.
 constexpr int kStopWait_ms = 60000;
 }  // namespace
 
-// The data callbacks belong to the data reception, which is not part of this
-// library yet; the signature is the one the device program is built against.
-tDAB::tDAB(tString serviceListFile, LogCallback log, FileCallback, MotErrorCallback, JournalineCallback)
-    : tThread(false, "libDab"), log_(new dab_log(log)) {
+tDAB::tDAB(tString serviceListFile, LogCallback log, FileCallback file, MotErrorCallback motError,
+           JournalineCallback journaline)
+    : tThread(false, "libDab"), log_(new dab_log(log)), fileCallback_(file), motErrorCallback_(motError),
+      journalineCallback_(journaline), motFiles_(new dab_mot_files) {
     dab_log::print(dab_log::LOG_ALWAYS, "start libDab");
     engine_ = new cDabBandScan();
     engine_->setCancelFlag(&stopping_);
@@ -38,6 +41,7 @@ tDAB::~tDAB() {
     stopping_ = true;
     stopAndWaitForExit(kStopWait_ms);
     delete engine_;
+    delete motFiles_;
     delete log_;
 }
 
@@ -389,6 +393,23 @@ int tDAB::loop() {
         return 1;
     }
     handleAddidionalTask();
+    if (!paused_) receiveData();
     stayIdle(paused_ ? kPausedPause_ms : kIdlePause_ms);
     return 1;
+}
+
+void tDAB::receiveData() {
+    tLockGuard l(radioLock_, "receiveData");
+    unsigned blocks = 0;
+    while (!stopping_ && blocks++ < kMaxBlocksPerPass &&
+           engine_->receiveData(motFiles_, fileCallback_, motErrorCallback_, journalineCallback_)) {
+    }
+    deliverMotFiles(motFiles_, fileCallback_);
+}
+
+void tDAB::setDataFeed(const tString& address, uint16_t port, const tString& directory) {
+    tLockGuard l(radioLock_, "setDataFeed");
+    engine_->dataFeed().setAddress(address);
+    engine_->dataFeed().setPort(port);
+    engine_->dataFeed().setDirectory(directory);
 }

@@ -17,6 +17,7 @@
 #include "dabsim/receiver_board.h"
 #include "kt/clock.h"
 #include "kt/tFile.h"
+#include "data_group_builder.h"
 #include "sim/board.h"
 #include "testsupport/temp_dir.h"
 
@@ -58,6 +59,30 @@ struct LogSink {
     }
 };
 
+// What the data callbacks received, on the "libDab" thread.
+struct Received {
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& items() {
+        static std::vector<std::string> i;
+        return i;
+    }
+    static void file(tBlob* blob, unsigned short, tString name) {
+        std::lock_guard<std::mutex> l(mutex());
+        items().push_back(name + (blob ? "=" + std::string(blob->bytes().begin(), blob->bytes().end()) : ""));
+    }
+    static std::vector<std::string> all() {
+        std::lock_guard<std::mutex> l(mutex());
+        return items();
+    }
+    static void reset() {
+        std::lock_guard<std::mutex> l(mutex());
+        items().clear();
+    }
+};
+
 dabsim::Ensemble ensemble(uint32_t frequency, uint16_t eid, uint32_t sid, uint16_t cid, const std::string& label) {
     dabsim::Ensemble e;
     e.frequencyKHz = frequency;
@@ -86,11 +111,13 @@ protected:
     }
 
     void startTuner() {
-        dab = std::make_unique<tDAB>(listFile, &LogSink::collect, nullptr, nullptr, nullptr);
+        Received::reset();
+        dab = std::make_unique<tDAB>(listFile, &LogSink::collect, &Received::file, nullptr, nullptr);
         dab->logMax();
         ASSERT_TRUE(dab->openPort());
         dab->setRomPatchFile(dir.file("patch.bin", std::vector<uint8_t>(64, 0x11)));
         dab->setSiFirmwareFile(dir.file("firmware.bin", std::vector<uint8_t>(9000, 0x22)));
+        dab->setDataFeed("127.0.0.1", 0, dir.path());
         // Out of the one-second pause of a paused pass, so that tasks start at once.
         dab->recvMotData();
     }
@@ -244,3 +271,24 @@ TEST_F(TunerThreadTest, PauseIsLoggedOnChangeOnly) {
 }
 
 }  // namespace
+
+TEST_F(TunerThreadTest, MotFileOfTheRunningServiceReachesTheOwner) {
+    chip().addEnsemble(ensemble(174928, 0x1001, 0xD001, 0x10, "One"));
+    loadFirmware();
+    dab->scan(174928);
+    ASSERT_TRUE(waitFor([&] { return dab->ready.load(); }));
+    dab->startService(0xD001, 0x10);
+    ASSERT_TRUE(waitFor([&] { return dab->serviceStarted.load(); }));
+
+    const dabtest::Bytes groups[] = {dabtest::motHeaderGroup(5, "a/b.txt"),
+                                     dabtest::motBodyGroup(5, 1, true, {'2'}),
+                                     dabtest::motBodyGroup(5, 0, false, {'1'})};
+    for (const dabtest::Bytes& g : groups) {
+        dabsim::DataBlock block;
+        block.payload = g;
+        chip().queueData(block);
+    }
+    ASSERT_TRUE(waitFor([&] { return Received::all().size() == 2; }));
+    EXPECT_EQ(Received::all(), (std::vector<std::string>{"a_b.txt", "a_b.txt=12"}));
+    EXPECT_TRUE(tFileInfo::exists(dir.name("dab_3.bin").c_str()));
+}

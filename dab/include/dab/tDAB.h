@@ -19,6 +19,7 @@
 
 class cDabBandScan;
 class dab_log;
+class dab_mot_files;
 
 class tDAB : public tThread {
 public:
@@ -75,6 +76,11 @@ public:
     void updateMetrics_ts();
 
     static const char* version() { return "1.2.0.147"; }
+    // The raw data feed: listening address (loopback by default), TCP port
+    // and the directory of its numbered files (empty: none).  Takes effect
+    // when the feed is next opened.
+    void setDataFeed(const tString& address, uint16_t port, const tString& directory);
+
     void logMax();
     void setLogLevel(int level);
 
@@ -99,8 +105,15 @@ private:
     // The owner restarts a service the chip stopped after losing acquisition.
     void noteServiceStopped();
 
+    // Takes the waiting data blocks and hands over the finished MOT files.
+    void receiveData();
+
     dab_log* log_;
     std::atomic<bool> paused_{true};
+    FileCallback fileCallback_;
+    MotErrorCallback motErrorCallback_;
+    JournalineCallback journalineCallback_;
+    dab_mot_files* motFiles_;  // worker only
 
     std::mutex taskMutex_;  // the queue and the arguments of the queued tasks
     std::vector<unsigned short> tasks_;
