@@ -49,9 +49,11 @@ pk_config::pk_config(const tString& cfgFile, const tString& boardDirectory)
     cfgOptionsInitial(v_);
     v_.timezone = "Europe/Berlin";
     v_.ttsTestText = "Das ist ein Test.";
+    setUsersInitialValues_ts();
 }
 
 pk_config::~pk_config() {
+    users_clear_ts();
     tLockGuard lock(displayLock_, "~pk_config");
     display_.reset();
 }
@@ -135,7 +137,7 @@ bool pk_config::configChanged() {
 }
 
 bool pk_config::savingConfigRequired() {
-    const bool r = saveRequired_;
+    const bool r = users_takeSaveRequired_ts() || saveRequired_;
     saveRequired_ = false;
     return r;
 }

@@ -14,12 +14,13 @@
 #include "core/tDisplayConfig.h"
 #include "core/tDisplayUnitArray.h"
 #include "core/tFrameList.h"
+#include "core/user_store.h"
 #include "kt/tCriticalSection.h"
 #include "kt/tString.h"
 #include "pk_boardId.h"
 #include "protocol/pk_messageConfig.h"
 
-class pk_config : public pk_messageSetConfigReq, public pk_boardId {
+class pk_config : public pk_messageSetConfigReq, public pk_boardId, public tUserStore {
 public:
     enum teLcdSource : int { LCD_SOURCE_DEFAULT = 0 };
 

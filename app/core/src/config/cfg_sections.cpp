@@ -3,14 +3,15 @@
 
 extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIllumination, cfgSectionDisplay,
     cfgSectionDevice, cfgSectionTest, cfgSectionSpeech, cfgSectionKeys, cfgSectionImage, cfgSectionGesture,
-    cfgSectionBasic;
+    cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity;
 
 namespace {
 
 const tCfgSection* const kSections[] = {
-    &cfgSectionOptions, &cfgSectionLang,   &cfgSectionIllumination, &cfgSectionDisplay,
-    &cfgSectionDevice,  &cfgSectionTest,   &cfgSectionSpeech,       &cfgSectionKeys,
-    &cfgSectionImage,   &cfgSectionGesture, &cfgSectionBasic,
+    &cfgSectionOptions, &cfgSectionLang,     &cfgSectionIllumination, &cfgSectionDisplay,
+    &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionTest,         &cfgSectionLcd,
+    &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
+    &cfgSectionBasic,   &cfgSectionCalamity,
 };
 
 } // namespace
