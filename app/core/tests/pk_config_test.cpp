@@ -300,9 +300,9 @@ TEST(Config, SavedFileHasTheSectionsInOrderAndMode0600) {
     std::vector<std::string> names;
     for (const tXMLNode& n : xml.select("/ovra/*")) names.push_back(n.name());
     const std::vector<std::string> expected = {"options", "lang",  "illumination", "displayConfig", "device",
-                                               "users",   "test",  "lcd",          "tts_general",   "tts",
-                                               "tts_nuance", "sound", "tafo",      "keys",          "image",
-                                               "gesture", "basic", "calamityMode"};
+                                               "users",   "log",   "test",         "wifi",          "lcd",
+                                               "tts_general", "tts", "tts_nuance", "sound",         "tafo",
+                                               "keys",    "image", "gesture",      "basic",         "calamityMode"};
     EXPECT_EQ(names, expected);
     struct stat st;
     ASSERT_EQ(::stat(s.path().c_str(), &st), 0);

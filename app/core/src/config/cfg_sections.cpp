@@ -3,13 +3,14 @@
 
 extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIllumination, cfgSectionDisplay,
     cfgSectionDevice, cfgSectionTest, cfgSectionSpeech, cfgSectionKeys, cfgSectionImage, cfgSectionGesture,
-    cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity;
+    cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity, cfgSectionLog, cfgSectionWifi;
 
 namespace {
 
 const tCfgSection* const kSections[] = {
     &cfgSectionOptions, &cfgSectionLang,     &cfgSectionIllumination, &cfgSectionDisplay,
-    &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionTest,         &cfgSectionLcd,
+    &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionLog,          &cfgSectionTest,
+    &cfgSectionWifi,    &cfgSectionLcd,
     &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
     &cfgSectionBasic,   &cfgSectionCalamity,
 };
