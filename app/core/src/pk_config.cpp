@@ -35,6 +35,7 @@ tString boardDirectoryFor(const tString& cfgFile, const tString& boardDirectory)
 tCfgValues& cfgValues(pk_config& c) { return c.v_; }
 tDisplayConfig& cfgDisplayModel(pk_config& c) { return *c.display_; }
 tCriticalSection& cfgDisplayLock(pk_config& c) { return c.displayLock_; }
+tString& cfgCurrentSchedule(pk_config& c) { return c.currentSchedule_; }
 
 pk_config::pk_config(const tString& cfgFile, const tString& boardDirectory)
     : pk_messageSetConfigReq(PROTOCOL_VERSION),
@@ -143,6 +144,10 @@ bool pk_config::savingConfigRequired() {
 }
 
 void pk_config::setCurrentSchedule(const tString& name) {
+    if (!name.empty() && !kt::isSafeBaseName(name)) {
+        dfi_ovra_log("cfg: schedule name \"%s\" is no plain file name, refused", name.c_str());
+        return;
+    }
     if (change(currentSchedule_, name)) saveRequired_ = true;
 }
 

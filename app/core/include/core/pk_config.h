@@ -44,6 +44,7 @@ public:
     const tString& configChanged_timeStamp() const { return changeTimeStamp_; }
     bool savingConfigRequired();
     const tString& getCurrentSchedule() const { return currentSchedule_; }
+    // A plain file name in the work directory, or empty; anything else is refused.
     void setCurrentSchedule(const tString& name);
     const tString& updateScript() const { return updateScript_; }
     const tString& fileName() const { return cfgFile_; }
@@ -192,6 +193,8 @@ private:
     friend tCfgValues& cfgValues(pk_config& c);
     friend tDisplayConfig& cfgDisplayModel(pk_config& c);
     friend tCriticalSection& cfgDisplayLock(pk_config& c);
+tString& cfgCurrentSchedule(pk_config& c);
+    friend tString& cfgCurrentSchedule(pk_config& c);
 
     template <typename T>
     static bool change(T& field, const T& value) {
@@ -225,3 +228,4 @@ private:
 tCfgValues& cfgValues(pk_config& c);
 tDisplayConfig& cfgDisplayModel(pk_config& c);
 tCriticalSection& cfgDisplayLock(pk_config& c);
+tString& cfgCurrentSchedule(pk_config& c);

@@ -3,13 +3,15 @@
 
 extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIllumination, cfgSectionDisplay,
     cfgSectionDevice, cfgSectionTest, cfgSectionSpeech, cfgSectionKeys, cfgSectionImage, cfgSectionGesture,
-    cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity, cfgSectionLog, cfgSectionWifi;
+    cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity, cfgSectionLog, cfgSectionWifi,
+    cfgSectionUpdate, cfgSectionSchedule;
 
 namespace {
 
 const tCfgSection* const kSections[] = {
     &cfgSectionOptions, &cfgSectionLang,     &cfgSectionIllumination, &cfgSectionDisplay,
-    &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionLog,          &cfgSectionTest,
+    &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionLog,          &cfgSectionUpdate,
+    &cfgSectionSchedule, &cfgSectionTest,
     &cfgSectionWifi,    &cfgSectionLcd,
     &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
     &cfgSectionBasic,   &cfgSectionCalamity,
