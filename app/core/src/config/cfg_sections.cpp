@@ -4,14 +4,14 @@
 extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIllumination, cfgSectionDisplay,
     cfgSectionDevice, cfgSectionTest, cfgSectionSpeech, cfgSectionKeys, cfgSectionImage, cfgSectionGesture,
     cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity, cfgSectionLog, cfgSectionWifi,
-    cfgSectionUpdate, cfgSectionSchedule, cfgSectionServer;
+    cfgSectionUpdate, cfgSectionSchedule, cfgSectionServer, cfgSectionMeasuring;
 
 namespace {
 
 const tCfgSection* const kSections[] = {
     &cfgSectionOptions, &cfgSectionLang,     &cfgSectionIllumination, &cfgSectionDisplay,
     &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionLog,          &cfgSectionUpdate,
-    &cfgSectionSchedule, &cfgSectionServer, &cfgSectionTest,
+    &cfgSectionSchedule, &cfgSectionMeasuring, &cfgSectionServer, &cfgSectionTest,
     &cfgSectionWifi,    &cfgSectionLcd,
     &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
     &cfgSectionBasic,   &cfgSectionCalamity,
