@@ -4,14 +4,15 @@
 extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIllumination, cfgSectionDisplay,
     cfgSectionDevice, cfgSectionTest, cfgSectionSpeech, cfgSectionKeys, cfgSectionImage, cfgSectionGesture,
     cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity, cfgSectionLog, cfgSectionWifi,
-    cfgSectionUpdate, cfgSectionSchedule, cfgSectionServer, cfgSectionMeasuring;
+    cfgSectionUpdate, cfgSectionSchedule, cfgSectionServer, cfgSectionMeasuring,
+    cfgSectionSleep;
 
 namespace {
 
 const tCfgSection* const kSections[] = {
     &cfgSectionOptions, &cfgSectionLang,     &cfgSectionIllumination, &cfgSectionDisplay,
     &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionLog,          &cfgSectionUpdate,
-    &cfgSectionSchedule, &cfgSectionMeasuring, &cfgSectionServer, &cfgSectionTest,
+    &cfgSectionSchedule, &cfgSectionSleep, &cfgSectionMeasuring, &cfgSectionServer, &cfgSectionTest,
     &cfgSectionWifi,    &cfgSectionLcd,
     &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
     &cfgSectionBasic,   &cfgSectionCalamity,
