@@ -35,6 +35,7 @@ tString boardDirectoryFor(const tString& cfgFile, const tString& boardDirectory)
 tCfgValues& cfgValues(pk_config& c) { return c.v_; }
 tDisplayConfig& cfgDisplayModel(pk_config& c) { return *c.display_; }
 tCriticalSection& cfgDisplayLock(pk_config& c) { return c.displayLock_; }
+tString& cfgCurrentSchedule(pk_config& c) { return c.currentSchedule_; }
 
 pk_config::pk_config(const tString& cfgFile, const tString& boardDirectory)
     : pk_messageSetConfigReq(PROTOCOL_VERSION),
@@ -49,9 +50,11 @@ pk_config::pk_config(const tString& cfgFile, const tString& boardDirectory)
     cfgOptionsInitial(v_);
     v_.timezone = "Europe/Berlin";
     v_.ttsTestText = "Das ist ein Test.";
+    setUsersInitialValues_ts();
 }
 
 pk_config::~pk_config() {
+    users_clear_ts();
     tLockGuard lock(displayLock_, "~pk_config");
     display_.reset();
 }
@@ -135,12 +138,16 @@ bool pk_config::configChanged() {
 }
 
 bool pk_config::savingConfigRequired() {
-    const bool r = saveRequired_;
+    const bool r = users_takeSaveRequired_ts() || saveRequired_;
     saveRequired_ = false;
     return r;
 }
 
 void pk_config::setCurrentSchedule(const tString& name) {
+    if (!name.empty() && !kt::isSafeBaseName(name)) {
+        dfi_ovra_log("cfg: schedule name \"%s\" is no plain file name, refused", name.c_str());
+        return;
+    }
     if (change(currentSchedule_, name)) saveRequired_ = true;
 }
 

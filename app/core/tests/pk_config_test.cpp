@@ -299,9 +299,11 @@ TEST(Config, SavedFileHasTheSectionsInOrderAndMode0600) {
     ASSERT_TRUE(xml.openFile(s.path().c_str()));
     std::vector<std::string> names;
     for (const tXMLNode& n : xml.select("/ovra/*")) names.push_back(n.name());
-    const std::vector<std::string> expected = {"options", "lang", "illumination", "displayConfig", "device",
-                                               "test", "tts_general", "tts", "tts_nuance", "sound", "tafo",
-                                               "keys", "image", "gesture", "basic"};
+    const std::vector<std::string> expected = {"options", "lang",  "illumination", "displayConfig", "device",
+                                               "users",   "log",   "update",       "schedule",      "timestamps",
+                                               "sleep", "measuring", "serverConnection", "test",    "wifi",  "lcd",
+                                               "tts_general", "tts", "tts_nuance", "sound",         "tafo",
+                                               "keys",    "image", "gesture",      "basic",         "calamityMode"};
     EXPECT_EQ(names, expected);
     struct stat st;
     ASSERT_EQ(::stat(s.path().c_str(), &st), 0);

@@ -72,6 +72,9 @@ struct tCfgKey {
     uint16_t logDisp = 0;
 };
 
+// The line display's text while nothing else is shown.
+constexpr const char* LCD_DEFAULT_TEXT = "Bitte Aushangfahrplaene beachten";
+
 struct tCfgValues {
     static constexpr int KEY_COUNT = 12;
 
@@ -128,8 +131,8 @@ struct tCfgValues {
     tMobileConfig mobile;
     tCalamityModeConfig calamity;
     tString wifiPassphrase;
-    tString lcdDefaultText;
+    tString lcdDefaultText = LCD_DEFAULT_TEXT;
     int32_t lcdSource = 0;
-    uint16_t lcdScrollSpeed_ms = 0;
-    uint8_t lcdKelosAddress = 0;
+    uint16_t lcdScrollSpeed_ms = 30;
+    uint8_t lcdKelosAddress = 8;
 };

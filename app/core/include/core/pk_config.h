@@ -14,12 +14,13 @@
 #include "core/tDisplayConfig.h"
 #include "core/tDisplayUnitArray.h"
 #include "core/tFrameList.h"
+#include "core/user_store.h"
 #include "kt/tCriticalSection.h"
 #include "kt/tString.h"
 #include "pk_boardId.h"
 #include "protocol/pk_messageConfig.h"
 
-class pk_config : public pk_messageSetConfigReq, public pk_boardId {
+class pk_config : public pk_messageSetConfigReq, public pk_boardId, public tUserStore {
 public:
     enum teLcdSource : int { LCD_SOURCE_DEFAULT = 0 };
 
@@ -43,6 +44,7 @@ public:
     const tString& configChanged_timeStamp() const { return changeTimeStamp_; }
     bool savingConfigRequired();
     const tString& getCurrentSchedule() const { return currentSchedule_; }
+    // A plain file name in the work directory, or empty; anything else is refused.
     void setCurrentSchedule(const tString& name);
     const tString& updateScript() const { return updateScript_; }
     const tString& fileName() const { return cfgFile_; }
@@ -191,6 +193,8 @@ private:
     friend tCfgValues& cfgValues(pk_config& c);
     friend tDisplayConfig& cfgDisplayModel(pk_config& c);
     friend tCriticalSection& cfgDisplayLock(pk_config& c);
+tString& cfgCurrentSchedule(pk_config& c);
+    friend tString& cfgCurrentSchedule(pk_config& c);
 
     template <typename T>
     static bool change(T& field, const T& value) {
@@ -224,3 +228,4 @@ private:
 tCfgValues& cfgValues(pk_config& c);
 tDisplayConfig& cfgDisplayModel(pk_config& c);
 tCriticalSection& cfgDisplayLock(pk_config& c);
+tString& cfgCurrentSchedule(pk_config& c);

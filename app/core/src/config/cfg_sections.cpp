@@ -3,14 +3,19 @@
 
 extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIllumination, cfgSectionDisplay,
     cfgSectionDevice, cfgSectionTest, cfgSectionSpeech, cfgSectionKeys, cfgSectionImage, cfgSectionGesture,
-    cfgSectionBasic;
+    cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity, cfgSectionLog, cfgSectionWifi,
+    cfgSectionUpdate, cfgSectionSchedule, cfgSectionServer, cfgSectionMeasuring,
+    cfgSectionSleep;
 
 namespace {
 
 const tCfgSection* const kSections[] = {
-    &cfgSectionOptions, &cfgSectionLang,   &cfgSectionIllumination, &cfgSectionDisplay,
-    &cfgSectionDevice,  &cfgSectionTest,   &cfgSectionSpeech,       &cfgSectionKeys,
-    &cfgSectionImage,   &cfgSectionGesture, &cfgSectionBasic,
+    &cfgSectionOptions, &cfgSectionLang,     &cfgSectionIllumination, &cfgSectionDisplay,
+    &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionLog,          &cfgSectionUpdate,
+    &cfgSectionSchedule, &cfgSectionSleep, &cfgSectionMeasuring, &cfgSectionServer, &cfgSectionTest,
+    &cfgSectionWifi,    &cfgSectionLcd,
+    &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
+    &cfgSectionBasic,   &cfgSectionCalamity,
 };
 
 } // namespace
