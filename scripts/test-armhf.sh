@@ -19,4 +19,6 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-arm
   -DCMAKE_C_FLAGS=-Werror=format -DCMAKE_CXX_FLAGS=-Werror=format
 cmake --build "$BUILD" -j "$JOBS"
 
+# Tests that meet a limit of the emulator rather than of the code ask for this.
+export OVRA_QEMU_USER=1
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"

@@ -2,6 +2,7 @@
 // processor's clock block.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -83,6 +84,8 @@ TEST_F(RtcTest, NowInAnyCaseReadsTheClockAndChangesNothing) {
 
 TEST_F(RtcTest, SettingTheTimeReadsBackTheSameUtcSeconds) {
     for (uint32_t t : {946684800u, 1767225600u, 1767323045u, 3155759999u /* 2069-12-31 */}) {
+        // A 32-bit time_t (the armhf build) ends in January 2038.
+        if (sizeof(time_t) < 8 && t > uint32_t(INT32_MAX)) continue;
         log.clear();
         bbbrtc("now", std::to_string(t).c_str(), nullptr);
         EXPECT_TRUE(logged("Setting NOW to " + std::to_string(t) + "...")) << t;
@@ -97,6 +100,7 @@ TEST_F(RtcTest, TwoDigitYearsBelow70AreThisCentury) {
         uint32_t seconds;
     } cases[] = {{0, 946684800u}, {69, 3124224000u}, {70, 0u}, {99, 915148800u}};
     for (const Case& c : cases) {
+        if (sizeof(time_t) < 8 && c.seconds > uint32_t(INT32_MAX)) continue;
         setTime(TIME, 0, 0, 0, 1, 0, c.year);
         log.clear();
         bbbrtc("now", "", "");

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -39,7 +40,11 @@ TEST(tSerial, OpensTheLineRawAtTheSettingsSpeed) {
         termios tio{};
         ASSERT_EQ(::tcgetattr(fd, &tio), 0);
         ::close(fd);
-        EXPECT_EQ(::cfgetospeed(&tio), c.speed) << c.setting;
+        // qemu-user translates no termios speed above 460800 baud: under the
+        // armhf test run the line reads back as 0 there.
+        if (!(c.speed == B3000000 && std::getenv("OVRA_QEMU_USER"))) {
+            EXPECT_EQ(::cfgetospeed(&tio), c.speed) << c.setting;
+        }
         EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
         EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
         EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
