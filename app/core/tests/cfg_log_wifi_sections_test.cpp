@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "cfg_fixture.h"
 #include "core/pk_config.h"
 #include "dfi_log_capture.h"
 #include "kt/tXML.h"
@@ -12,19 +13,8 @@
 
 namespace {
 
-struct Loaded {
-    testsupport::TempDir dir;
-    std::unique_ptr<pk_config> cfg;
-    explicit Loaded(const std::string& body) {
-        dir.file("cfg.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ovra>" + body + "</ovra>");
-        cfg = open();
-    }
-    std::unique_ptr<pk_config> open() {
-        auto c = std::make_unique<pk_config>(dir.name("cfg.xml"));
-        c->setAnalogInputRoot(dir.dir("sys"));
-        EXPECT_TRUE(c->read(dir.path(), nullptr));
-        return c;
-    }
+struct Loaded : LoadedConfig {
+    using LoadedConfig::LoadedConfig;
     tLogConfig log() {
         tLogConfig l;
         cfg->getLogConfig(&l);

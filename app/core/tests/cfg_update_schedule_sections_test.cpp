@@ -5,26 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "cfg_fixture.h"
 #include "core/pk_config.h"
 #include "dfi_log_capture.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
 
-struct Loaded {
-    testsupport::TempDir dir;
-    std::unique_ptr<pk_config> cfg;
-    explicit Loaded(const std::string& body, const char* schedule = nullptr) {
-        if (schedule) dir.file(schedule, "<schedule/>");
-        dir.file("cfg.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ovra>" + body + "</ovra>");
-        cfg = open();
-    }
-    std::unique_ptr<pk_config> open() {
-        auto c = std::make_unique<pk_config>(dir.name("cfg.xml"));
-        c->setAnalogInputRoot(dir.dir("sys"));
-        EXPECT_TRUE(c->read(dir.path(), nullptr));
-        return c;
-    }
+struct Loaded : LoadedConfig {
+    explicit Loaded(const std::string& body, const char* schedule = nullptr)
+        : LoadedConfig(body, schedule ? Files{{schedule, "<schedule/>"}} : Files{}) {}
 };
 
 TEST(UpdateSection, BoundsAndDefaults) {
