@@ -19,7 +19,12 @@ bool bareName(const tString& raw, tString& name) {
 
 } // namespace
 
-tString imageInfoToXml(const std::vector<tImageInfo>& records) {
+namespace {
+
+// Both files list one "image" element per record, named and numbered; each
+// adds its own attributes after those two.
+template <class AddAttributes>
+tString recordsToXml(const std::vector<tImageInfo>& records, AddAttributes addAttributes) {
     tXML xml;
     xml.createRoot("imageInfo");
     const tXMLNode root = xml.first("/imageInfo");
@@ -27,25 +32,26 @@ tString imageInfoToXml(const std::vector<tImageInfo>& records) {
         const tXMLNode node = root.addChildUTF8("image");
         node.setAttrUTF8("name", r.name.c_str());
         node.setAttrUTF8("id", tString::fromUInt(r.id).c_str());
-        node.setAttrUTF8("checksum", r.checksum.c_str());
-        node.setAttrUTF8("slideshow", boolText(r.slideshow));
-        node.setAttrUTF8("removeOnPcdiFallback", boolText(r.removeOnPcdiFallback));
-        node.setAttrUTF8("removeTtsOnPcdiFallback", boolText(r.removeTtsOnPcdiFallback));
+        addAttributes(node, r);
     }
     return xml.toText();
 }
 
+} // namespace
+
+tString imageInfoToXml(const std::vector<tImageInfo>& records) {
+    return recordsToXml(records, [](const tXMLNode& node, const tImageInfo& r) {
+        node.setAttrUTF8("checksum", r.checksum.c_str());
+        node.setAttrUTF8("slideshow", boolText(r.slideshow));
+        node.setAttrUTF8("removeOnPcdiFallback", boolText(r.removeOnPcdiFallback));
+        node.setAttrUTF8("removeTtsOnPcdiFallback", boolText(r.removeTtsOnPcdiFallback));
+    });
+}
+
 tString ttsInfoToXml(const std::vector<tImageInfo>& records) {
-    tXML xml;
-    xml.createRoot("imageInfo");
-    const tXMLNode root = xml.first("/imageInfo");
-    for (const tImageInfo& r : records) {
-        const tXMLNode node = root.addChildUTF8("image");
-        node.setAttrUTF8("name", r.name.c_str());
-        node.setAttrUTF8("id", tString::fromUInt(r.id).c_str());
+    return recordsToXml(records, [](const tXMLNode& node, const tImageInfo& r) {
         node.setAttrUTF8("ttsText", r.ttsText.c_str());
-    }
-    return xml.toText();
+    });
 }
 
 bool readImageInfoXml(const tString& text, std::vector<tImageInfo>& out) {
