@@ -1,0 +1,226 @@
+#pragma once
+// The central controller of ovra: the one object that creates, wires, owns
+// and tears down every component, hands each the callback table, carries
+// out the device events on its own thread ("prxy stuff") and is ticked once
+// a second by main.
+//
+// Components never see this class: they call the static facades through
+// the table.  The controller's work is split by concern over
+// proxy_construction.cpp (start order), proxy_teardown.cpp (delete order),
+// proxy_events.cpp (device-event queue and the controller thread),
+// proxy_tick.cpp (poll), proxy_table.cpp (the table) and the facades_*.cpp
+// files by area.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "controller/component.h"
+#include "core/system_state.h"
+#include "kt/tCriticalSection.h"
+#include "kt/tString.h"
+#include "kt/tThread.h"
+#include "kt/tTime.h"
+
+class pk_config;
+class pk_events;
+class pk_fileList;
+class pk_lang;
+class pk_log;
+class pk_statistics;
+class pk_sys;
+class tDeviceHardwareConfig;
+class tProcessState;
+
+// Components of later versions (see tAbsentComponent), by where they will live.
+class pk_msgQueue;                 // app/controller: message queue "/pkMsgIn"
+class pk_imgBuffer;                // app/controller/fbc: frame buffer cache
+class pk_platform;                 // app/controller/refresh: e-paper refresh engine
+class pk_scheduler;                // app/controller/scheduler: content scheduler
+class pk_serverConnection;         // app/comm/server
+class pk_protocolSlave;            // app/comm/server
+class pk_customerDeviceInterface;  // app/comm/pcdi
+class pk_sync;                     // app/comm/sync
+class pk_dab;                      // app/comm/dab
+class pk_calamityMode;             // app/comm/calamity
+class pk_sound;                    // app/comm/sound
+class pk_keyControl;               // app/comm/keys
+class pk_mobileControl;            // app/comm/mobile
+class pk_auxCntrl;                 // app/comm/aux
+class pk_powerControl;             // app/comm/power
+class pk_test;                     // app/comm/test
+class pk_web;                      // app/web/core
+class pk_gpio;                     // platform/gpio
+class pk_networkState;             // platform/netsetup
+class gesture;                     // platform/handsense
+
+class pk_proxy : public tThread {
+public:
+    // Builds and starts everything; returns when the program runs.
+    pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info, int startCount, tePkTestType testType);
+    // Stops the controller thread and deletes every component in order.
+    ~pk_proxy() override;
+    pk_proxy(const pk_proxy&) = delete;
+    pk_proxy& operator=(const pk_proxy&) = delete;
+
+    // The tick, once a second on the main thread; false when the program
+    // is to end.
+    bool poll();
+    // Set by the shutdown event: main powers the board down after the end.
+    bool shutdownRequested() const { return shutdownRequested_.load(); }
+
+    // Work directory and system image directory, each ending in "/".
+    static const tString& workDir();
+    static const tString& sysImgDir();
+
+    // The table the components receive; it lives as long as the controller.
+    tstPkGeneralMethods* methods() { return &methods_; }
+
+    // Device events (slots 21 and 22): dropped (false) while the
+    // controller is not ready.
+    static bool addDeviceEvent(tePkEvent event, const tStringList& args);
+    static bool addDeviceEventDelayed(tePkEvent event, const tStringList& args, uint16_t delay_s);
+
+    // Facades, in slot order.
+    static bool test_deviceIsInTestMode();
+    static void getSystemState(tSystemState* state);
+    static tString getCurrentSchedule();
+    static void srvConn_get(tServerConn* out);
+    static bool dispCfg_getCopy(tDisplayConfig* out);
+    static bool usb_getDevice(uint32_t index, tUsbDevice* out);
+    static bool usb_getKnownDevice(uint32_t index, tUsbDevice* out);
+    static void auxCntrl_getCfg(tAuxControl* out);
+    static int getFrameList(tFrameList* out, bool withFrames);
+    static void setFallbackConfig(tFallbackConfig* in);
+    static void getFallbackConfig(tFallbackConfig* out);
+    static int get_globalInt(teCfgVlaueInt index);
+    static void set_globalInt(teCfgVlaueInt index, int value);
+    static bool get_globalBool(teCfgValueBool index);
+    static void set_globalBool(teCfgValueBool index, bool value);
+    static bool getBasicConfig(tBasicConfig* out);
+    static bool getHwCfg(tHwConfig* out);
+    static bool getDabConfig(tDabConfig* out);
+    static bool setDabConfig(tDabConfig* in);
+    static void getEpdcConfig(tEpdcConfig* out);
+    static bool getEpdcOpCfg(tEpdcOpCfg* out);
+    static bool setEpdcOpCfg(tEpdcOpCfg* in);
+    static std::vector<uint64_t> getImageUidList();
+    static bool timeslots_get(tTimeslots* out);
+    static bool timeslots_set(tTimeslots* in);
+    static bool getCalamityModeConfig(tCalamityModeConfig* out);
+    static void getLogConfig(tLogConfig* out);
+    static void proc_refreshProcessState();
+    static bool proc_getThreadState(uint32_t index, tThreadStat* out);
+    static uint32_t getApplicationRam();
+    static bool audio_getConfig(tAudio* out);
+    static bool audio_setConfig(tAudio* in);
+    static bool getSysEnv(tEnvironment* out);
+    static bool setSysEnv(tEnvironment* in);
+    static void audio_play(bool started);
+    static void gpioHold(bool hold);
+    static void setMobileConfig(tMobileConfig* in);
+    static void events_addEvent_(const tString& text, uint16_t category, uint8_t level, tStringList* subTexts,
+                                 const tString& referenceImage);
+    static void clearEvents();
+    static bool getEventList(pk_messageEventsRsp* out);
+
+    // The name of a thread of this process by its kernel id; empty when
+    // unknown or without controller.
+    static tString getThreadNameById(int threadId);
+
+protected:
+    int loop() override;
+
+private:
+    struct tDeviceEvent {
+        tePkEvent code;
+        tStringList args;
+        std::unique_ptr<tTimeout> delay;  // null: due at once
+    };
+
+    // Construction steps (proxy_construction.cpp).
+    void fillMethods();
+    void waitForConfigFile(int64_t* waited_ms);
+    bool readConfig(int64_t* waited_ms, int* failures, bool* boardRead);
+    void setTimezone();
+    void createJournalDirectories();
+    void createStatistics();
+    void lowPrio_initLowPriorityStuff();
+    static void logAbsent(const char* name);
+
+    // Device events (proxy_events.cpp).
+    static bool queueEvent(tePkEvent event, const tStringList& args, uint16_t delay_s, bool delayed);
+    void handleDeviceEvents();
+    void clearDeviceEvents();
+    void onEv_softExit(const tStringList& args);
+
+    // Tear-down (proxy_teardown.cpp).
+    template <typename T>
+    void deleteComponent(tComponent<T>& component, const char* name);
+
+    // The facade pattern (facade.h): without a ready controller or without
+    // the component, the fallback; otherwise one call under the
+    // component's lock.
+    template <typename Holder, typename Result, typename Call>
+    static Result reach(Holder pk_proxy::*member, Result fallback, Call&& call);
+    template <typename Holder, typename Call>
+    static void reachVoid(Holder pk_proxy::*member, Call&& call);
+
+    static void onSystemTimeChanged(int64_t oldTime, int64_t newTime);
+    static void thread_loopNotification(int threadId);
+    static void thread_memoryNotification(int threadId, unsigned bytes);
+
+    // The controller for the facades: set once the configuration has been
+    // read, cleared first thing in the destructor.
+    static std::atomic<pk_proxy*> pProxy_save;
+    static tString s_sWorkDirectory;
+    static tString s_sSysImageDirectory;
+
+    tePkTestType testType_;
+    bool protocolLibraryLog_;
+    tstPkGeneralMethods methods_;
+    std::atomic<bool> softOff_{false};
+    std::atomic<bool> shutdownRequested_{false};
+
+    tCriticalSection eventLock_{"_PKE"};
+    std::vector<std::unique_ptr<tDeviceEvent>> events_;  // guarded by eventLock_
+
+    tCriticalSection stateLock_;
+    tSystemState state_;  // guarded by stateLock_
+
+    tCriticalSection environmentLock_;
+    tEnvironment environment_;  // guarded by environmentLock_
+
+    // Components, in the order of the delete list.  The named locks of
+    // built components get their names in the constructor, where the
+    // component types are complete.
+    tAbsentComponent<pk_msgQueue> msgQueue_;
+    tAbsentComponent<pk_calamityMode> calamityMode_;
+    tAbsentComponent<pk_sync> sync_;
+    tAbsentComponent<pk_keyControl> keyControl_{"_kc"};
+    tAbsentComponent<pk_serverConnection> serverConnection_{"_SC"};
+    tAbsentComponent<pk_customerDeviceInterface> customerInterface_{"_dc"};
+    tAbsentComponent<pk_web> web_;
+    tAbsentComponent<pk_mobileControl> mobileControl_{"_mc"};
+    tAbsentComponent<pk_scheduler> scheduler_{"_s"};
+    tAbsentComponent<gesture> gesture_{"Gesture"};
+    tAbsentComponent<pk_sound> sound_{"_snd"};
+    tAbsentComponent<pk_test> test_{"_tst"};
+    tComponent<pk_fileList> fileList_;  // "_f"
+    tComponent<pk_statistics> statistics_;
+    tAbsentComponent<pk_platform> platform_{"_p"};
+    tComponent<pk_events> journal_;  // "_ev"
+    tAbsentComponent<pk_auxCntrl> auxCntrl_{"_x"};
+    tAbsentComponent<pk_protocolSlave> protocolSlave_;
+    tComponent<tDeviceHardwareConfig> hardware_;
+    tAbsentComponent<pk_powerControl> powerControl_{"_pc"};
+    tComponent<tProcessState> processState_;
+    tAbsentComponent<pk_imgBuffer> imgBuffer_{"_ib"};
+    tComponent<pk_log> log_;
+    tComponent<pk_config> config_;  // "_c"
+    tAbsentComponent<pk_networkState> networkState_{"_ns"};
+    tAbsentComponent<pk_gpio> gpio_{"_g"};
+    tAbsentComponent<pk_dab> dab_;
+    std::unique_ptr<pk_sys> sys_;
+    std::unique_ptr<pk_lang> lang_;
+};

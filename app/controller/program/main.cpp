@@ -1,0 +1,101 @@
+// Entry of the device program ovra: signal handlers, command line, the one
+// controller, and the main loop that writes the heartbeat once a second
+// and ticks the controller until it asks to end.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <csignal>
+#include <memory>
+
+#include "controller/pk_proxy.h"
+#include "controller/system_root.h"
+#include "core/dfi_ovra_log.h"
+#include "crash_handler.h"
+#include "kt/tFile.h"
+#include "kt/tProcess.h"
+#include "options.h"
+#include "sim/board.h"
+
+namespace {
+
+constexpr const char* kVersion = "2.39.0.1933 - REL 94";
+
+// The outside watchdog reads the pass counter from this file.
+void writeHeartbeat(const tString& path, unsigned pass) {
+    const tString text = tString::fromUInt(pass) + "\n";
+    tFile::writeFileAtomic(path.c_str(), text.data(), text.size());
+}
+
+void touch(const tString& path) {
+    if (utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0 || errno != ENOENT) return;
+    tFile::writeFileAtomic(path.c_str(), "", 0);
+}
+
+#ifdef OVRA_TEST_HOOKS
+// Test builds only: OVRA_TEST_CRASH=1 makes the main thread fault after
+// start-up, so that the crash output can be checked.
+void crashWhenAsked() {
+    const char* crash = std::getenv("OVRA_TEST_CRASH");
+    if (crash && tString(crash) == "1") raise(SIGSEGV);
+}
+#else
+void crashWhenAsked() {}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ovra::installSignalHandlers();
+
+    const tString heartbeat = ovra::systemPath("/tmp/ovra.check");
+    touch(heartbeat);
+
+    const ovra::tStartOptions options = ovra::parseOptions(argc, argv);
+    if (options.usage) ovra::printUsage();
+    if (options.workDir.empty()) {
+        std::puts("no default path specified, use -path<default path> to specify a path\r");
+        return 0;
+    }
+
+    // The simulated board, when asked for, outlives the controller.
+    std::unique_ptr<sim::Board> board =
+        options.simulatedBoard ? std::make_unique<sim::Board>() : sim::Board::fromEnvironment();
+
+    dfi_ovra_log("main: app.starting");
+    bool shutdown = false;
+    {
+        pk_proxy proxy(options.workDir, options.protocolLibraryLog, options.info, options.startCount,
+                       options.testType);
+        ovra::setControllerPresent(true);
+        dfi_ovra_log("main: app.inited(dir:%s,ver:%s)", options.workDir.c_str(), kVersion);
+        pk_proxy::events_addEvent_("application initialized", 1, 2, nullptr, tString());
+
+        const tString updateNote = options.workDir + "info/fw_update.txt";
+        if (tFileInfo::exists(updateNote.c_str())) {
+            tFile::removeFile(updateNote.c_str());
+            pk_proxy::addDeviceEvent(PK_EVENT_FIRST_START_AFTER_UPDATE, tStringList());
+        }
+
+        for (unsigned pass = 0;; ++pass) {
+            writeHeartbeat(heartbeat, pass);
+            tTime::sleep(1000);
+            if (const int sig = ovra::takeAbortSignal()) {
+                dfi_ovra_log("main: break main loop (due to sig %u)", static_cast<unsigned>(sig));
+                pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList());
+            }
+            crashWhenAsked();
+            if (!proxy.poll()) break;
+        }
+
+        shutdown = proxy.shutdownRequested();
+        dfi_ovra_log("main: soft off requested (shutdown: %s)", shutdown ? "true" : "false");
+        pk_proxy::events_addEvent_("application stopped", 1, 2, nullptr, tString());
+        ovra::setControllerPresent(false);
+        dfi_ovra_log("main: stopping ovra");
+    }
+    if (shutdown) kt::commandRunner().run({"shutdown", "-h", "now"}, -1);
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The command line of ovra.  Options are matched by prefix, the value
+// joined to its name ("-path/mnt/work/"); the first match wins and
+// anything unrecognised is ignored, so an outside supervisor's extra
+// arguments never stop the sign.
+#include "core/controller_types.h"
+#include "kt/tString.h"
+
+namespace ovra {
+
+struct tStartOptions {
+    tString workDir = "/mnt/luvorn/work/";  // completed with "/"; empty after a bare "-path"
+    tString info = "invalid";               // why the supervisor started us
+    int startCount = -1;                    // -2 when "-cnt" is followed by no number
+    bool protocolLibraryLog = false;        // "-pl"
+    bool debug = false;                     // "-debug"
+    tePkTestType testType = PK_TEST_NONE;   // "-test=epdc"
+    bool usage = false;                     // "-?" or "--help" was given
+    bool simulatedBoard = false;            // "-sim": run on the simulated board
+};
+
+tStartOptions parseOptions(int argc, const char* const* argv);
+
+// The usage text, one line each.
+void printUsage();
+
+} // namespace ovra

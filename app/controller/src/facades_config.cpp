@@ -1,0 +1,115 @@
+// Facades of the configuration store (lock "_c"): one call each.
+#include "core/pk_config.h"
+#include "facade.h"
+
+tString pk_proxy::getCurrentSchedule() {
+    return reach(&pk_proxy::config_, tString(), [](pk_config& c) { return c.getCurrentSchedule(); });
+}
+
+void pk_proxy::srvConn_get(tServerConn* out) {
+    if (!out) return;
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.srvConn_get(out); });
+}
+
+bool pk_proxy::dispCfg_getCopy(tDisplayConfig* out) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.dispCfg_getCopy_ts(out); });
+}
+
+void pk_proxy::auxCntrl_getCfg(tAuxControl* out) {
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.auxCntrl_getCfg(out); });
+}
+
+int pk_proxy::getFrameList(tFrameList* out, bool withFrames) {
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.getFrameList(out, withFrames); });
+    return 0;
+}
+
+void pk_proxy::setFallbackConfig(tFallbackConfig* in) {
+    if (!in) return;
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.setFallbackConfig(in); });
+}
+
+void pk_proxy::getFallbackConfig(tFallbackConfig* out) {
+    if (!out) return;
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.getFallbackConfig(out); });
+}
+
+int pk_proxy::get_globalInt(teCfgVlaueInt index) {
+    return reach(&pk_proxy::config_, 0, [&](pk_config& c) { return c.get_globalInt(index); });
+}
+
+void pk_proxy::set_globalInt(teCfgVlaueInt index, int value) {
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.set_globalInt(index, value); });
+}
+
+bool pk_proxy::get_globalBool(teCfgValueBool index) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.get_globalBool(index); });
+}
+
+void pk_proxy::set_globalBool(teCfgValueBool index, bool value) {
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.set_globalBool(index, value); });
+}
+
+bool pk_proxy::getBasicConfig(tBasicConfig* out) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getBasicConfig(out); });
+}
+
+bool pk_proxy::getHwCfg(tHwConfig* out) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getHwCfg(out); });
+}
+
+bool pk_proxy::getDabConfig(tDabConfig* out) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getDabCfg(out); });
+}
+
+bool pk_proxy::setDabConfig(tDabConfig* in) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.setDabCfg(in); });
+}
+
+void pk_proxy::getEpdcConfig(tEpdcConfig* out) {
+    if (!out) return;
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.getEpdcConfig(out); });
+}
+
+bool pk_proxy::getEpdcOpCfg(tEpdcOpCfg* out) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getEpdcOpCfg(out); });
+}
+
+bool pk_proxy::setEpdcOpCfg(tEpdcOpCfg* in) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.setEpdcOpCfg(in); });
+}
+
+bool pk_proxy::timeslots_get(tTimeslots* out) {
+    if (!out) return false;
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) {
+        c.timeSlots_get_ts(*out);
+        return true;
+    });
+}
+
+bool pk_proxy::timeslots_set(tTimeslots* in) {
+    if (!in) return false;
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.timeSlots_set_ts(*in); });
+}
+
+bool pk_proxy::getCalamityModeConfig(tCalamityModeConfig* out) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getCalamityModeConfig(out); });
+}
+
+void pk_proxy::getLogConfig(tLogConfig* out) {
+    if (!out) return;
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.getLogConfig(out); });
+}
+
+bool pk_proxy::audio_getConfig(tAudio* out) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.audio_getConfig(out); });
+}
+
+bool pk_proxy::audio_setConfig(tAudio* in) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.audio_setConfig(in); });
+}
+
+void pk_proxy::setMobileConfig(tMobileConfig* in) {
+    if (!in) return;
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.setMobileConfig(in); });
+}

@@ -1,0 +1,65 @@
+// Facades of the controller's own records, the hardware description and
+// the process figures.
+#include "core/dfi_ovra_log.h"
+#include "core/tDeviceHardwareConfig.h"
+#include "facade.h"
+#include "kt/tProcessState.h"
+
+bool pk_proxy::test_deviceIsInTestMode() {
+    pk_proxy* proxy = pProxy_save.load();
+    return proxy && proxy->testType_ != PK_TEST_NONE;
+}
+
+void pk_proxy::getSystemState(tSystemState* state) {
+    pk_proxy* proxy = pProxy_save.load();
+    if (!proxy || !state) return;
+    tLockGuard guard(proxy->stateLock_, "");
+    *state = proxy->state_;
+}
+
+bool pk_proxy::usb_getDevice(uint32_t index, tUsbDevice* out) {
+    if (!out) return false;
+    return reach(&pk_proxy::hardware_, false, [&](tDeviceHardwareConfig& h) { return h.get(index, *out); });
+}
+
+bool pk_proxy::usb_getKnownDevice(uint32_t index, tUsbDevice* out) {
+    if (!out) return false;
+    return reach(&pk_proxy::hardware_, false, [&](tDeviceHardwareConfig& h) { return h.getKnownDevice(index, *out); });
+}
+
+void pk_proxy::proc_refreshProcessState() {
+    reachVoid(&pk_proxy::processState_, [](tProcessState& s) { s.refresh(); });
+}
+
+bool pk_proxy::proc_getThreadState(uint32_t index, tThreadStat* out) {
+    if (!out) return false;
+    return reach(&pk_proxy::processState_, false, [&](tProcessState& s) { return s.getThreadState(index, *out); });
+}
+
+uint32_t pk_proxy::getApplicationRam() {
+    return reach(&pk_proxy::processState_, uint32_t(0), [](tProcessState& s) {
+        const int64_t rss = s.rss();
+        return rss > 0 ? static_cast<uint32_t>(rss) : uint32_t(0);
+    });
+}
+
+bool pk_proxy::getSysEnv(tEnvironment* out) {
+    pk_proxy* proxy = pProxy_save.load();
+    if (!proxy || !out) return false;
+    tLockGuard guard(proxy->environmentLock_, "");
+    *out = proxy->environment_;
+    return true;
+}
+
+bool pk_proxy::setSysEnv(tEnvironment* in) {
+    pk_proxy* proxy = pProxy_save.load();
+    if (!proxy || !in) return false;
+    tLockGuard guard(proxy->environmentLock_, "");
+    proxy->environment_ = *in;
+    return true;
+}
+
+void pk_proxy::audio_play(bool started) { dfi_ovra_log("prxy: play audio %s", started ? "start" : "finished"); }
+
+// The board keeps its lines through a restart without being told.
+void pk_proxy::gpioHold(bool) {}

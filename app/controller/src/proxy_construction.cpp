@@ -1,0 +1,242 @@
+// The start order of the controller: every component in a fixed order,
+// each created under its own lock, then the threads.
+#include <sys/utsname.h>
+
+#include "controller/pk_proxy.h"
+#include "controller/system_root.h"
+#include "core/dfi_ovra_log.h"
+#include "core/pk_config.h"
+#include "core/pk_events.h"
+#include "core/pk_fileList.h"
+#include "core/pk_lang.h"
+#include "core/pk_log.h"
+#include "core/pk_statistics.h"
+#include "core/pk_sys.h"
+#include "core/tDeviceHardwareConfig.h"
+#include "file_types.h"
+#include "kt/tFile.h"
+#include "kt/tProcessState.h"
+#include "tImage.h"
+
+std::atomic<pk_proxy*> pk_proxy::pProxy_save{nullptr};
+tString pk_proxy::s_sWorkDirectory;
+tString pk_proxy::s_sSysImageDirectory;
+
+namespace {
+
+constexpr int64_t kConfigPollMs = 500;
+
+// The kernel release as the status pages show it: printable, without "$".
+tString kernelRelease() {
+    struct utsname names {};
+    if (uname(&names) != 0) return tString();
+    tString release;
+    for (const char* c = names.release; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 0x20 && *c != 0x7f && *c != '$') release += *c;
+    return release;
+}
+
+} // namespace
+
+const tString& pk_proxy::workDir() { return s_sWorkDirectory; }
+const tString& pk_proxy::sysImgDir() { return s_sSysImageDirectory; }
+
+void pk_proxy::logAbsent(const char* name) { dfi_ovra_log("prxy: %s not built in this version", name); }
+
+pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info, int startCount,
+                   tePkTestType testType)
+    : tThread(false, "prxy stuff"),
+      testType_(testType),
+      protocolLibraryLog_(protocolLibraryLog),
+      fileList_("_f"),
+      journal_("_ev"),
+      config_("_c") {
+    s_sWorkDirectory = workDir.completePath();
+    s_sSysImageDirectory = tString(s_sWorkDirectory + "Images").completePath();
+    tImage::svg_setPaths(s_sWorkDirectory, s_sWorkDirectory + "fonts");
+
+    logAbsent("network state");
+    fillMethods();
+
+    tTime::registerOnTimeChangedHandler(&pk_proxy::onSystemTimeChanged);
+    dfi_ovra_log("prxy: complete work directory path");
+    dfi_ovra_log("prxy: register thread callback");
+    tThread::registerThreadCallbacks(&pk_proxy::thread_loopNotification, &pk_proxy::thread_memoryNotification);
+
+    sys_ = std::make_unique<pk_sys>(s_sWorkDirectory);
+    {
+        tLockGuard guard(processState_.lock, "");
+        processState_.object = std::make_unique<tProcessState>(sys_->ownPid());
+    }
+    {
+        tLockGuard guard(environmentLock_, "");
+        environment_.kernelRelease = kernelRelease();
+    }
+
+    int64_t waited_ms = 0;
+    waitForConfigFile(&waited_ms);
+    int failures = 0;
+    bool boardRead = false;
+    const bool configRead = readConfig(&waited_ms, &failures, &boardRead);
+
+    pProxy_save.store(this);
+
+    {
+        tLockGuard guard(log_.lock, "");
+        log_.object = std::make_unique<pk_log>(s_sWorkDirectory, nullptr, &methods_);
+    }
+    dfi_ovra_log("prxy: **** first log entry - luvorn application started *************");
+    dfi_ovra_log("prxy: started after: %s (count: %d)", info.c_str(), startCount);
+    dfi_ovra_log("prxy: read cfg finished (had to wait %u ms [%d times]; cfg: %s; bid: %s)",
+                 static_cast<unsigned>(waited_ms), failures, configRead ? "o.k." : "error",
+                 boardRead ? "o.k." : "error");
+
+    setTimezone();
+
+    {
+        tLockGuard guard(hardware_.lock, "");
+        hardware_.object = std::make_unique<tDeviceHardwareConfig>(
+            s_sWorkDirectory + "hw/pkHw.xml", ovra::systemPath(tDeviceHardwareConfig::USB_DEVICES));
+    }
+    dfi_ovra_log("prxy: hw cfg read");
+
+    logAbsent("gpio");
+    {
+        tLockGuard guard(fileList_.lock, "");
+        fileList_.object = std::make_unique<pk_fileList>(s_sWorkDirectory, &ovra::img_isSupported, nullptr);
+        fileList_.object->loadDirectory();
+    }
+    logAbsent("auxCntrl");
+    pk_sys::readRtc1();
+    logAbsent("iBuf");
+
+    createJournalDirectories();
+    {
+        tLockGuard guard(journal_.lock, "");
+        journal_.object = std::make_unique<pk_events>(s_sWorkDirectory, s_sWorkDirectory + "events/");
+    }
+
+    tBasicConfig basic;
+    tePkLang language = PK_LANG_ENGLISH;
+    {
+        tLockGuard guard(config_.lock, "");
+        language = config_.object->lang_getCurrentLang();
+        config_.object->getBasicConfig(&basic);
+    }
+    lang_ = std::make_unique<pk_lang>(language);
+
+    createStatistics();
+
+    logAbsent("scheduler");
+    logAbsent("keyCntrl");
+    if (basic.audioEna) logAbsent("sound");
+    logAbsent("mobileCntrl");
+    logAbsent("pwrCntrl");
+    logAbsent("protSlave");
+    logAbsent("srvConn");
+    logAbsent("web");
+    logAbsent("platform");
+    if (basic.dabEna) logAbsent("dab");
+
+    lowPrio_initLowPriorityStuff();
+
+    logAbsent("sync");
+    if (basic.calamityModeEna) logAbsent("calamityMode");
+
+    if (basic.powerDownCpu)
+        pk_sys::setLowSpeed();
+    else
+        pk_sys::setHighSpeed();
+
+    logAbsent("msgQueue");
+    if (testType_ != PK_TEST_NONE) logAbsent("test");
+    if (basic.pcdiEna) logAbsent("pcdi");
+    dfi_ovra_log("prxy: start ... o.k.");
+}
+
+void pk_proxy::waitForConfigFile(int64_t* waited_ms) {
+    const tString file = s_sWorkDirectory + "cfg.xml";
+    const int64_t budget = ovra::configWaitBudgetMs();
+    while (!tFileInfo::exists(file.c_str()) && *waited_ms < budget) {
+        tTime::sleep(kConfigPollMs);
+        *waited_ms += kConfigPollMs;
+    }
+    // A file that has just appeared may still be being written.
+    tTime::sleep(1000);
+}
+
+bool pk_proxy::readConfig(int64_t* waited_ms, int* failures, bool* boardRead) {
+    const int64_t budget = ovra::configWaitBudgetMs();
+    tLockGuard guard(config_.lock, "");
+    config_.object = std::make_unique<pk_config>(s_sWorkDirectory + "cfg.xml");
+    // The store's e-paper operation settings start at the driver's defaults.
+    pk_config& config = *config_.object;
+
+    bool read = false;
+    for (;;) {
+        read = config.read(s_sWorkDirectory, boardRead);
+        if (read) break;
+        // The store keeps the unreadable file beside itself as ".readErr".
+        dfi_ovra_log("prxy: read config failed");
+        tTime::sleep(kConfigPollMs);
+        ++*failures;
+        *waited_ms += kConfigPollMs;
+        if (*waited_ms >= budget) break;
+    }
+
+    const bool pwmSpeech = config.tts_getDefaultDevice().toLower().contains("pwm");
+    config.set_globalBool(CFG_BOOL_NUAN_LIVE, !pwmSpeech);
+    config.set_globalBool(CFG_BOOL_SIM_TEMP, false);
+    return read;
+}
+
+void pk_proxy::setTimezone() {
+    tString zone;
+    {
+        tLockGuard guard(config_.lock, "");
+        zone = config_.object->device_getTimezone();
+    }
+    dfi_ovra_log("prxy: set tz to %s", zone.c_str());
+    if (pk_sys::readLink(ovra::systemPath("/etc/localtime")).contains(zone.c_str())) {
+        dfi_ovra_log("prxy: tz allready set to %s", zone.c_str());
+    } else {
+        tTime::setTimezone(zone.c_str());
+        tTime::sleep(1500);
+    }
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    dfi_ovra_log("prxy: tz is %s (offset to gmt: %d)", pk_sys::getTimezoneShortName().c_str(),
+                 static_cast<int>(local.tm_gmtoff / 3600));
+}
+
+void pk_proxy::createJournalDirectories() {
+    for (const char* name : {"events", "doc"}) {
+        const tString path = s_sWorkDirectory + name;
+        if (!tFileInfo::isDirectory(path.c_str()) && !tFileInfo::makeDirectories(path.c_str()))
+            dfi_ovra_log("prxy: cannot create directory %s", path.c_str());
+    }
+}
+
+void pk_proxy::createStatistics() {
+    tHwConfig hw;
+    {
+        tLockGuard guard(config_.lock, "");
+        config_.object->getHwCfg(&hw);
+    }
+    // The board record keeps no heater resistance yet: heating energy is
+    // not counted until the heating arrives.
+    tLockGuard guard(statistics_.lock, "");
+    statistics_.object = std::make_unique<pk_statistics>(s_sWorkDirectory, 0, nullptr,
+                                                         static_cast<tePkPowerSupplyType>(hw.heatingType), &methods_);
+}
+
+void pk_proxy::lowPrio_initLowPriorityStuff() {
+    start();
+    bool changed = false;
+    {
+        tLockGuard guard(config_.lock, "");
+        changed = config_.object->bid_changed();
+    }
+    if (changed) dfi_ovra_log("prxy: bid content changed, NO AUTO SAVE");
+}

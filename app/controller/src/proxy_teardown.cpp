@@ -1,0 +1,54 @@
+// The delete order of the controller.  The facades stop answering first,
+// so no thread that is still running can reach a component while it goes.
+#include "controller/pk_proxy.h"
+#include "core/dfi_ovra_log.h"
+#include "core/pk_config.h"
+#include "core/pk_events.h"
+#include "core/pk_fileList.h"
+#include "core/pk_lang.h"
+#include "core/pk_log.h"
+#include "core/pk_statistics.h"
+#include "core/pk_sys.h"
+#include "core/tDeviceHardwareConfig.h"
+#include "kt/tProcessState.h"
+
+template <typename T>
+void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
+    tLockGuard guard(component.lock, "");
+    std::unique_ptr<T> doomed = std::move(component.object);
+    doomed.reset();
+    dfi_ovra_log("prxy: deleted.%s", name);
+}
+
+pk_proxy::~pk_proxy() {
+    // The DAB wrapper would be stopped and deleted here, before anything
+    // its thread could call into.
+    pProxy_save.store(nullptr);
+
+    dfi_ovra_log("prxy: stop proxy ...");
+    stopAndWaitForExit(600);
+    clearDeviceEvents();
+
+    deleteComponent(fileList_, "fileList");
+    deleteComponent(statistics_, "statistics");
+    deleteComponent(journal_, "events");
+    deleteComponent(hardware_, "usbInfo");
+    deleteComponent(processState_, "procState");
+    {
+        tLockGuard guard(log_.lock, "");
+        log_.object.reset();
+        // Every thread that logs has ended: the last lines of the tear-down
+        // go to standard output.
+        dfi_ovra_log_init(nullptr);
+        dfi_ovra_log("prxy: deleted.log");
+    }
+    deleteComponent(config_, "cfg");
+    sys_.reset();
+    dfi_ovra_log("prxy: deleted.sys");
+    lang_.reset();
+    dfi_ovra_log("prxy: deleted.lang");
+
+    tThread::registerThreadCallbacks(nullptr, nullptr);
+    tTime::registerOnTimeChangedHandler(nullptr);
+    dfi_ovra_log("prxy: deleted");
+}
