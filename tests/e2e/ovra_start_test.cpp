@@ -1,0 +1,137 @@
+// The device program started as the board's supervisor starts it, on a
+// work directory of its own, the simulated board and a root prefix that
+// keeps the heartbeat file in the test's directory.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "ovra_process.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kStopMs = 30000;
+
+class OvraStart : public ::testing::Test {
+protected:
+    OvraStart() : root_(dir_.dir("root")), work_(dir_.dir("work")) { dir_.dir("root/tmp"); }
+
+    std::vector<std::string> environment() const {
+        return {"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1"};
+    }
+
+    long heartbeat() const {
+        std::ifstream in(root_ + "/tmp/ovra.check");
+        long pass = -1;
+        in >> pass;
+        return pass;
+    }
+
+    static size_t count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+
+    testsupport::TempDir dir_;
+    std::string root_;
+    std::string work_;
+};
+
+TEST_F(OvraStart, EmptyWorkDirectoryWaitsStartsWithDefaultsAndStopsInOrder) {
+    e2e::OvraProcess ovra({"-path" + work_}, environment(), dir_.name("out.txt"));
+    ASSERT_TRUE(ovra.started());
+    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
+    const std::string started = ovra.output();
+    EXPECT_NE(started.find("read cfg finished (had to wait 1500 ms [1 times]; cfg: error"), std::string::npos)
+        << started;
+    EXPECT_NE(started.find("prxy: start ... o.k."), std::string::npos);
+    EXPECT_TRUE(std::ifstream(work_ + "/events").good());
+    EXPECT_TRUE(std::ifstream(work_ + "/doc").good());
+
+    // The heartbeat counts the passes of the main loop, one a second.
+    auto heartbeatReaches = [&](long pass) {
+        for (int i = 0; i < 100 && heartbeat() < pass; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return heartbeat() >= pass;
+    };
+    ASSERT_TRUE(heartbeatReaches(0));
+    const long first = heartbeat();
+    EXPECT_TRUE(heartbeatReaches(first + 2));
+
+    // Two signals within a second make one soft exit.
+    ovra.signal(SIGTERM);
+    ovra.signal(SIGTERM);
+    const int status = ovra.waitForExit(kStopMs);
+    const std::string out = ovra.output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(count(out, "main: break main loop (due to sig 15)"), 1u) << out;
+    EXPECT_EQ(count(out, "prxy: begin soft off"), 1u);
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+
+    const char* order[] = {"main: soft off requested (shutdown: false)", "prxy: stop proxy ...",
+                           "prxy: deleted.fileList", "prxy: deleted.statistics", "prxy: deleted.events",
+                           "prxy: deleted.usbInfo", "prxy: deleted.procState", "prxy: deleted.log",
+                           "prxy: deleted.cfg", "prxy: deleted.sys", "prxy: deleted.lang", "prxy: deleted\r"};
+    size_t last = 0;
+    for (const char* line : order) {
+        const size_t at = out.find(line, last);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << out;
+        last = at;
+    }
+}
+
+TEST_F(OvraStart, WrittenConfigurationIsReadWithoutWaiting) {
+    dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n</ovra>\n");
+    dir_.file("work/info/fw_update.txt", "");
+    e2e::OvraProcess ovra({"-?", "-path" + work_, "-cnt7", "-infowatchdog"}, environment(), dir_.name("out.txt"));
+    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
+    const std::string out = ovra.output();
+    EXPECT_NE(out.find("read cfg finished (had to wait 0 ms [0 times]; cfg: o.k."), std::string::npos) << out;
+    EXPECT_NE(out.find("prxy: set tz to UTC"), std::string::npos);
+    EXPECT_NE(out.find("prxy: started after: watchdog (count: 7)"), std::string::npos);
+    EXPECT_NE(out.find("ovra [options]\r\n  -path<path>       : path to work directory\r\n"
+                       "  -baseRev<baseRev> : luvorn base revision [0,1,2]\r\n"),
+              std::string::npos);
+    // The note of a firmware update is taken once.
+    EXPECT_FALSE(std::ifstream(work_ + "/info/fw_update.txt").good());
+
+    ovra.signal(SIGINT);
+    const int status = ovra.waitForExit(kStopMs);
+    ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ovra.output();
+    EXPECT_NE(ovra.output().find("main: break main loop (due to sig 2)"), std::string::npos);
+}
+
+TEST_F(OvraStart, BarePathOptionEndsBeforeAnythingStarts) {
+    e2e::OvraProcess ovra({"-path"}, environment(), dir_.name("out.txt"));
+    const int status = ovra.waitForExit(kStopMs);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string out = ovra.output();
+    EXPECT_NE(out.find("no default path specified, use -path<default path> to specify a path"), std::string::npos);
+    EXPECT_EQ(out.find("main: app.starting"), std::string::npos);
+}
+
+TEST_F(OvraStart, CrashWritesBacktraceAndEndsWithFailure) {
+    std::vector<std::string> env = environment();
+    env.push_back("OVRA_TEST_CRASH=1");
+    e2e::OvraProcess ovra({"-path" + work_}, env, dir_.name("out.txt"));
+    const int status = ovra.waitForExit(kStartMs);
+    const std::string out = ovra.output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGSEGV) << out;
+    EXPECT_NE(out.find("pk: caught (11 - Segmentation fault) at address"), std::string::npos) << out;
+    EXPECT_NE(out.find("bin/ovra("), std::string::npos) << out;
+    EXPECT_NE(out.find("pk crash: Obtained "), std::string::npos);
+    EXPECT_NE(out.find("pk crash: thread name is: ovra"), std::string::npos) << out;
+    // Nothing is torn down after a crash.
+    EXPECT_EQ(out.find("prxy: stop proxy"), std::string::npos);
+}
+
+} // namespace
