@@ -4,9 +4,10 @@
 
 namespace {
 
+// A tab stays on its line; every other control character is refused.
 bool hasControlCharacter(const tString& v) {
     for (unsigned char c : v) {
-        if (c < 0x20 || c == 0x7f) return true;
+        if ((c < 0x20 && c != '\t') || c == 0x7f) return true;
     }
     return false;
 }
