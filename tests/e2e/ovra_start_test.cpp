@@ -74,10 +74,20 @@ TEST_F(OvraStart, EmptyWorkDirectoryWaitsStartsWithDefaultsAndStopsInOrder) {
     EXPECT_EQ(count(out, "prxy: begin soft off"), 1u);
     EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
 
-    const char* order[] = {"main: soft off requested (shutdown: false)", "prxy: stop proxy ...",
-                           "prxy: deleted.fileList", "prxy: deleted.statistics", "prxy: deleted.events",
-                           "prxy: deleted.usbInfo", "prxy: deleted.procState", "prxy: deleted.log",
-                           "prxy: deleted.cfg", "prxy: deleted.sys", "prxy: deleted.lang", "prxy: deleted\r"};
+    const char* order[] = {"main: soft off requested (shutdown: false)",
+                           "prxy: stop proxy ...",
+                           "prxy: deleted.fileList",
+                           "prxy: deleted.statistics",
+                           "prxy: deleted.events",
+                           "prxy: deleted.usbInfo",
+                           "prxy: deleted.procState",
+                           "prxy: deleted.log",
+                           "prxy: deleted.cfg",
+                           "prxy: deleted.nwState",
+                           "prxy: deleted.gpio",
+                           "prxy: deleted.sys",
+                           "prxy: deleted.lang",
+                           "prxy: deleted\r"};
     size_t last = 0;
     for (const char* line : order) {
         const size_t at = out.find(line, last);

@@ -11,7 +11,7 @@ void pk_proxy::events_addEvent_(const tString& text, uint16_t category, uint8_t 
 }
 
 void pk_proxy::clearEvents() {
-    reachVoid(&pk_proxy::journal_, [](pk_events& e) { e.clear(true); });
+    reachVoid(&pk_proxy::journal_, [](pk_events& e) { e.clear(false); });
 }
 
 bool pk_proxy::getEventList(pk_messageEventsRsp* out) {

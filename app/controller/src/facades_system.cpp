@@ -4,6 +4,8 @@
 #include "core/tDeviceHardwareConfig.h"
 #include "facade.h"
 #include "kt/tProcessState.h"
+#include "pk_gpio.h"
+#include "pk_networkState.h"
 
 bool pk_proxy::test_deviceIsInTestMode() {
     pk_proxy* proxy = pProxy_save.load();
@@ -63,3 +65,33 @@ void pk_proxy::audio_play(bool started) { dfi_ovra_log("prxy: play audio %s", st
 
 // The board keeps its lines through a restart without being told.
 void pk_proxy::gpioHold(bool) {}
+
+bool pk_proxy::networkInterfacePresent(const tString& name) {
+    if (name.empty()) return false;
+    return reach(&pk_proxy::networkState_, false, [&](pk_networkState& n) { return n.getInterface(name); });
+}
+
+bool pk_proxy::getNetworkInterface(uint32_t index, tNetworkInterface* out) {
+    return reach(&pk_proxy::networkState_, false,
+                 [&](pk_networkState& n) { return n.getInterfaceByIndex(index, out); });
+}
+
+bool pk_proxy::enableUsbHub(bool on) {
+    return reach(&pk_proxy::gpio_, false, [&](pk_gpio& g) {
+        const bool level = g.usbHubEna(on);
+        dfi_ovra_log("prxy: %s usb hub %s", on ? "ena" : "disEna", level == on ? "successful" : "failed");
+        return true;
+    });
+}
+
+bool pk_proxy::get_enableUsbHub() {
+    return reach(&pk_proxy::gpio_, false, [](pk_gpio& g) { return g.get_usbHubEna(); });
+}
+
+bool pk_proxy::get_enableAudioAmplifier() {
+    return reach(&pk_proxy::gpio_, false, [](pk_gpio& g) { return g.get_audioAmplifierEna(); });
+}
+
+bool pk_proxy::get_unmuteAudioAmplifier() {
+    return reach(&pk_proxy::gpio_, false, [](pk_gpio& g) { return g.get_audioAmplifierUnmuteEna(); });
+}

@@ -16,6 +16,8 @@
 #include "file_types.h"
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
+#include "pk_gpio.h"
+#include "pk_networkState.h"
 #include "tImage.h"
 
 std::atomic<pk_proxy*> pk_proxy::pProxy_save{nullptr};
@@ -50,12 +52,18 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       protocolLibraryLog_(protocolLibraryLog),
       fileList_("_f"),
       journal_("_ev"),
-      config_("_c") {
+      config_("_c"),
+      networkState_("_ns"),
+      gpio_("_g") {
     s_sWorkDirectory = workDir.completePath();
     s_sSysImageDirectory = tString(s_sWorkDirectory + "Images").completePath();
     tImage::svg_setPaths(s_sWorkDirectory, s_sWorkDirectory + "fonts");
 
-    logAbsent("network state");
+    {
+        tLockGuard guard(networkState_.lock, "");
+        networkState_.object =
+            std::make_unique<pk_networkState>(netsetup::systemInterfaces(ovra::systemPath("/sys/class/net")));
+    }
     fillMethods();
 
     tTime::registerOnTimeChangedHandler(&pk_proxy::onSystemTimeChanged);
@@ -93,6 +101,12 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     setTimezone();
 
+    tHwConfig hw;
+    {
+        tLockGuard guard(config_.lock, "");
+        config_.object->getHwCfg(&hw);
+    }
+
     {
         tLockGuard guard(hardware_.lock, "");
         hardware_.object = std::make_unique<tDeviceHardwareConfig>(
@@ -100,7 +114,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     }
     dfi_ovra_log("prxy: hw cfg read");
 
-    logAbsent("gpio");
+    createGpio(hw.baseRevision);
     {
         tLockGuard guard(fileList_.lock, "");
         fileList_.object = std::make_unique<pk_fileList>(s_sWorkDirectory, &ovra::img_isSupported, nullptr);
@@ -122,10 +136,11 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
         tLockGuard guard(config_.lock, "");
         language = config_.object->lang_getCurrentLang();
         config_.object->getBasicConfig(&basic);
+        config_.object->getHwCfg(&hw);
     }
     lang_ = std::make_unique<pk_lang>(language);
 
-    createStatistics();
+    createStatistics(hw);
 
     logAbsent("scheduler");
     logAbsent("keyCntrl");
@@ -149,6 +164,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
         pk_sys::setHighSpeed();
 
     logAbsent("msgQueue");
+    setUsbAndModemLines(basic.useMobileUart);
     if (testType_ != PK_TEST_NONE) logAbsent("test");
     if (basic.pcdiEna) logAbsent("pcdi");
     dfi_ovra_log("prxy: start ... o.k.");
@@ -218,17 +234,28 @@ void pk_proxy::createJournalDirectories() {
     }
 }
 
-void pk_proxy::createStatistics() {
-    tHwConfig hw;
-    {
-        tLockGuard guard(config_.lock, "");
-        config_.object->getHwCfg(&hw);
-    }
+void pk_proxy::createStatistics(const tHwConfig& hw) {
     // The board record keeps no heater resistance yet: heating energy is
     // not counted until the heating arrives.
     tLockGuard guard(statistics_.lock, "");
     statistics_.object = std::make_unique<pk_statistics>(s_sWorkDirectory, 0, nullptr,
                                                          static_cast<tePkPowerSupplyType>(hw.heatingType), &methods_);
+}
+
+void pk_proxy::createGpio(int baseRevision) {
+    pk_gpio::setSysfsRoot(ovra::systemPath("/sys/class/gpio"));
+    tLockGuard guard(gpio_.lock, "");
+    gpio_.object = std::make_unique<pk_gpio>(false, baseRevision);
+    gpio_.object->init();
+    gpio_.object->usbHubEna(true);
+}
+
+void pk_proxy::setUsbAndModemLines(bool useMobileUart) {
+    tLockGuard guard(gpio_.lock, "");
+    pk_gpio& gpio = *gpio_.object;
+    gpio.mobileWakeupEna(false);
+    if (testType_ != PK_TEST_NONE) dfi_ovra_log("prxy: device is in TEST MODE, disable usb");
+    gpio.usbHubEna(!useMobileUart && testType_ == PK_TEST_NONE);
 }
 
 void pk_proxy::lowPrio_initLowPriorityStuff() {

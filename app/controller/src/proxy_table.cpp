@@ -35,6 +35,8 @@ void pk_proxy::fillMethods() {
     m.timeslots_get = &pk_proxy::timeslots_get;
     m.timeslots_set = &pk_proxy::timeslots_set;
     m.getCalamityModeConfig = &pk_proxy::getCalamityModeConfig;
+    m.networkInterfacePresent = &pk_proxy::networkInterfacePresent;
+    m.getNetworkInterface = &pk_proxy::getNetworkInterface;
     m.getLogConfig = &pk_proxy::getLogConfig;
     m.proc_refreshProcessState = &pk_proxy::proc_refreshProcessState;
     m.proc_getThreadState = &pk_proxy::proc_getThreadState;
@@ -45,6 +47,10 @@ void pk_proxy::fillMethods() {
     m.setSysEnv = &pk_proxy::setSysEnv;
     m.audio_play = &pk_proxy::audio_play;
     m.gpioHold = &pk_proxy::gpioHold;
+    m.enableUsbHub = &pk_proxy::enableUsbHub;
+    m.get_enableUsbHub = &pk_proxy::get_enableUsbHub;
+    m.get_enableAudioAmplifier = &pk_proxy::get_enableAudioAmplifier;
+    m.get_unmuteAudioAmplifier = &pk_proxy::get_unmuteAudioAmplifier;
     m.setMobileConfig = &pk_proxy::setMobileConfig;
     m.events_addEvent_ = &pk_proxy::events_addEvent_;
     m.clearEvents = &pk_proxy::clearEvents;

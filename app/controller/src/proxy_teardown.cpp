@@ -11,6 +11,8 @@
 #include "core/pk_sys.h"
 #include "core/tDeviceHardwareConfig.h"
 #include "kt/tProcessState.h"
+#include "pk_gpio.h"
+#include "pk_networkState.h"
 
 template <typename T>
 void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
@@ -43,6 +45,8 @@ pk_proxy::~pk_proxy() {
         dfi_ovra_log("prxy: deleted.log");
     }
     deleteComponent(config_, "cfg");
+    deleteComponent(networkState_, "nwState");
+    deleteComponent(gpio_, "gpio");
     sys_.reset();
     dfi_ovra_log("prxy: deleted.sys");
     lang_.reset();

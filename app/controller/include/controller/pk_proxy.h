@@ -50,9 +50,10 @@ class pk_auxCntrl;                 // app/comm/aux
 class pk_powerControl;             // app/comm/power
 class pk_test;                     // app/comm/test
 class pk_web;                      // app/web/core
-class pk_gpio;                     // platform/gpio
-class pk_networkState;             // platform/netsetup
 class gesture;                     // platform/handsense
+class pk_gpio;
+class pk_networkState;
+class tNetworkInterface;
 
 class pk_proxy : public tThread {
 public:
@@ -108,6 +109,8 @@ public:
     static bool timeslots_get(tTimeslots* out);
     static bool timeslots_set(tTimeslots* in);
     static bool getCalamityModeConfig(tCalamityModeConfig* out);
+    static bool networkInterfacePresent(const tString& name);
+    static bool getNetworkInterface(uint32_t index, tNetworkInterface* out);
     static void getLogConfig(tLogConfig* out);
     static void proc_refreshProcessState();
     static bool proc_getThreadState(uint32_t index, tThreadStat* out);
@@ -118,6 +121,10 @@ public:
     static bool setSysEnv(tEnvironment* in);
     static void audio_play(bool started);
     static void gpioHold(bool hold);
+    static bool enableUsbHub(bool on);
+    static bool get_enableUsbHub();
+    static bool get_enableAudioAmplifier();
+    static bool get_unmuteAudioAmplifier();
     static void setMobileConfig(tMobileConfig* in);
     static void events_addEvent_(const tString& text, uint16_t category, uint8_t level, tStringList* subTexts,
                                  const tString& referenceImage);
@@ -144,7 +151,9 @@ private:
     bool readConfig(int64_t* waited_ms, int* failures, bool* boardRead);
     void setTimezone();
     void createJournalDirectories();
-    void createStatistics();
+    void createStatistics(const tHwConfig& hw);
+    void createGpio(int baseRevision);
+    void setUsbAndModemLines(bool useMobileUart);
     void lowPrio_initLowPriorityStuff();
     static void logAbsent(const char* name);
 
@@ -218,8 +227,8 @@ private:
     tAbsentComponent<pk_imgBuffer> imgBuffer_{"_ib"};
     tComponent<pk_log> log_;
     tComponent<pk_config> config_;  // "_c"
-    tAbsentComponent<pk_networkState> networkState_{"_ns"};
-    tAbsentComponent<pk_gpio> gpio_{"_g"};
+    tComponent<pk_networkState> networkState_;  // "_ns"
+    tComponent<pk_gpio> gpio_;                  // "_g"
     tAbsentComponent<pk_dab> dab_;
     std::unique_ptr<pk_sys> sys_;
     std::unique_ptr<pk_lang> lang_;

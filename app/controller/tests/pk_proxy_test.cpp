@@ -1,0 +1,103 @@
+// The controller built in the test process on the simulated board: what
+// the facades answer while it lives and after it is gone, the device-event
+// queue and the lines the start leaves switched.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "controller/pk_proxy.h"
+#include "controller/system_root.h"
+#include "core/tParam.h"
+#include "kt/clock.h"
+#include "pk_gpio.h"
+#include "sim/board.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+class ControllerTest : public ::testing::Test {
+protected:
+    ControllerTest() : root_(dir_.dir("root")), work_(dir_.dir("work")) {
+        setenv(ovra::kRootVariable, root_.c_str(), 1);
+        setenv("OVRA_CFG_WAIT_MS", "0", 1);
+        dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n</ovra>\n");
+    }
+    ~ControllerTest() override {
+        unsetenv(ovra::kRootVariable);
+        unsetenv("OVRA_CFG_WAIT_MS");
+    }
+
+    // Ticks until the controller asks to end; false when it does not
+    // within two seconds.
+    static bool endsSoon(pk_proxy& proxy) {
+        for (int i = 0; i < 100; ++i) {
+            if (!proxy.poll()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    bool usbHubLine() const { return board_.line(pk_gpio::linesOfRevision(5).usbHub); }
+
+    testsupport::TempDir dir_;
+    std::string root_;
+    std::string work_;
+    kt::ScopedManualClock clock_;  // the start's waits pass at once
+    sim::Board board_;
+};
+
+TEST_F(ControllerTest, FacadesReachTheComponentsOnlyWhileTheControllerLives) {
+    tBasicConfig basic;
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        EXPECT_EQ(pk_proxy::workDir(), work_ + "/");
+        EXPECT_EQ(pk_proxy::sysImgDir(), work_ + "/Images/");
+        EXPECT_TRUE(pk_proxy::getBasicConfig(&basic));
+        EXPECT_FALSE(pk_proxy::test_deviceIsInTestMode());
+        tEnvironment environment;
+        EXPECT_TRUE(pk_proxy::getSysEnv(&environment));
+        EXPECT_FALSE(environment.kernelRelease.empty());
+        EXPECT_EQ(environment.kernelRelease.find('$'), std::string::npos);
+        EXPECT_TRUE(usbHubLine());
+        EXPECT_TRUE(pk_proxy::get_enableUsbHub());
+
+        // Components reach the controller through its table only.
+        tstPkGeneralMethods* methods = proxy.methods();
+        EXPECT_EQ(methods->getBasicConfig, &pk_proxy::getBasicConfig);
+        EXPECT_EQ(methods->addDeviceEvent, &pk_proxy::addDeviceEvent);
+        EXPECT_EQ(methods->autoLoadWaveform, nullptr);
+        EXPECT_EQ(methods->epdc_autoLoadVcom, nullptr);
+        EXPECT_TRUE(methods->getBasicConfig(&basic));
+    }
+    EXPECT_FALSE(pk_proxy::getBasicConfig(&basic));
+    EXPECT_FALSE(pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList()));
+    EXPECT_FALSE(pk_proxy::get_enableUsbHub());
+}
+
+TEST_F(ControllerTest, SoftExitEventEndsTheTick) {
+    pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+    EXPECT_TRUE(proxy.poll());
+    ASSERT_TRUE(pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList()));
+    EXPECT_TRUE(endsSoon(proxy));
+    EXPECT_FALSE(proxy.shutdownRequested());
+}
+
+TEST_F(ControllerTest, DelayedEventWaitsWithoutHoldingBackLaterOnes) {
+    pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+    ASSERT_TRUE(pk_proxy::addDeviceEventDelayed(PK_EVENT_SOFT_EXIT, tStringList(), 5));
+    ASSERT_TRUE(pk_proxy::addDeviceEvent(PK_EVENT_REFRESH_FONT_CACHE, tStringList()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(proxy.poll());  // the later event was carried out, the exit still waits
+    clock_->advanceMs(5000);
+    EXPECT_TRUE(endsSoon(proxy));
+}
+
+TEST_F(ControllerTest, TestModeSwitchesTheUsbHubOff) {
+    pk_proxy proxy(work_, false, "test", 1, PK_TEST_EPDC);
+    EXPECT_TRUE(pk_proxy::test_deviceIsInTestMode());
+    EXPECT_FALSE(usbHubLine());
+}
+
+} // namespace
