@@ -12,7 +12,13 @@ cmake --build "$BUILD" -j "$(nproc)"
 OUT=${OVRA_DEMO_DIR:-demo-out}
 mkdir -p "$OUT"
 if [ -x "$BUILD/bin/ovra" ]; then
-  exec "$BUILD/bin/ovra" -path "$PWD/$OUT/work/" -sim "$PWD/$OUT"
+  # The program's fixed outside paths (heartbeat file, time zone link,
+  # device nodes) lie below demo-out/root; a first run gets a small
+  # configuration so that the start does not wait for one.
+  mkdir -p "$OUT/work" "$OUT/root/tmp"
+  [ -f "$OUT/work/cfg.xml" ] || printf '<?xml version="1.0"?>\n<ovra>\n  <device timezone="UTC"/>\n</ovra>\n' > "$OUT/work/cfg.xml"
+  echo "demo: ovra runs on the simulated board (heartbeat: $OUT/root/tmp/ovra.check); Ctrl-C stops it"
+  OVRA_ROOT="$PWD/$OUT/root" exec "$BUILD/bin/ovra" "-path$PWD/$OUT/work/" -sim
 elif [ -x "$BUILD/bin/panel_demo" ]; then
   exec "$BUILD/bin/panel_demo" "$PWD/$OUT"
 else
