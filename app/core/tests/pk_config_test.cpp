@@ -302,8 +302,8 @@ TEST(Config, SavedFileHasTheSectionsInOrderAndMode0600) {
     const std::vector<std::string> expected = {"options", "lang",  "illumination", "displayConfig", "device",
                                                "users",   "log",   "update",       "schedule",      "timestamps",
                                                "sleep", "measuring", "serverConnection", "test",
-                                               "operation", "mobileCommunication", "epdc", "dab", "heating",
-                                               "kelos", "platform",
+                                               "platform", "operation", "timeSlots", "mobileCommunication", "epdc",
+                                               "dab", "heating", "kelos",
                                                "wifi",  "lcd",
                                                "tts_general", "tts", "tts_nuance", "sound",         "tafo",
                                                "keys",    "image", "gesture",      "basic",         "calamityMode"};
