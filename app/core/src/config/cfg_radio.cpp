@@ -1,5 +1,7 @@
 // The auxiliary radio module: its role in the radio network, the link
 // settings and the masters a slave accepts.
+#include <vector>
+
 #include "config/cfg_section.h"
 
 namespace {
