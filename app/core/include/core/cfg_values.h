@@ -135,4 +135,6 @@ struct tCfgValues {
     int32_t lcdSource = 0;
     uint16_t lcdScrollSpeed_ms = 30;
     uint8_t lcdKelosAddress = 8;
+
+    uint8_t kelosAddress = 1;  // the sign's own address on the station bus
 };

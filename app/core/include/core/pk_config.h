@@ -128,6 +128,10 @@ public:
     uint8_t lcd_getKelosAddress() const { return v_.lcdKelosAddress; }
     void lcd_setKelosAddress(uint8_t a) { v_.lcdKelosAddress = a; }
 
+    // The sign's own address on the station bus; true when it changed.
+    uint8_t kelos_getAddress() const { return v_.kelosAddress; }
+    bool kelos_setAddress(uint8_t a) { return change(v_.kelosAddress, a); }
+
     // Keys 0..11.  Setters ignore a key outside that range and a value
     // outside the usage or event range (a negative one included).
     tePkKeyUsage key_getUsage(int key) const;

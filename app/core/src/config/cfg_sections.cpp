@@ -6,6 +6,8 @@ extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIlluminati
     cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity, cfgSectionLog, cfgSectionWifi,
     cfgSectionUpdate, cfgSectionSchedule, cfgSectionServer, cfgSectionMeasuring,
     cfgSectionSleep;
+extern const tCfgSection cfgSectionPlatform, cfgSectionOperation, cfgSectionTimeSlots, cfgSectionMobile,
+    cfgSectionEpdc, cfgSectionDab, cfgSectionHeating, cfgSectionKelos, cfgSectionRadio;
 
 namespace {
 
@@ -13,6 +15,8 @@ const tCfgSection* const kSections[] = {
     &cfgSectionOptions, &cfgSectionLang,     &cfgSectionIllumination, &cfgSectionDisplay,
     &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionLog,          &cfgSectionUpdate,
     &cfgSectionSchedule, &cfgSectionSleep, &cfgSectionMeasuring, &cfgSectionServer, &cfgSectionTest,
+    &cfgSectionPlatform, &cfgSectionOperation, &cfgSectionTimeSlots, &cfgSectionMobile, &cfgSectionEpdc,
+    &cfgSectionDab, &cfgSectionHeating, &cfgSectionKelos, &cfgSectionRadio,
     &cfgSectionWifi,    &cfgSectionLcd,
     &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
     &cfgSectionBasic,   &cfgSectionCalamity,
