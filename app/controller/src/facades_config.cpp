@@ -113,3 +113,24 @@ void pk_proxy::setMobileConfig(tMobileConfig* in) {
     if (!in) return;
     reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.setMobileConfig(in); });
 }
+
+int pk_proxy::daylyUpdateTime() {
+    return reach(&pk_proxy::config_, 46800, [](pk_config& c) { return static_cast<int>(c.getUpdateTime_s()); });
+}
+
+tePkDeviceOperationMode pk_proxy::opMode() {
+    return reach(&pk_proxy::config_, PK_OPMODE_NORMAL,
+                 [](pk_config& c) { return static_cast<tePkDeviceOperationMode>(c.getOperationMode()); });
+}
+
+tstSleepOpt pk_proxy::sleep_getOptions() {
+    return reach(&pk_proxy::config_, tstSleepOpt(), [](pk_config& c) {
+        tstSleepOpt options;
+        options.userEnabled = c.sleep_getUserEnabled();
+        return options;
+    });
+}
+
+void pk_proxy::sleep_setOptions(tstSleepOpt options) {
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.sleep_setUserEnabled(options.userEnabled); });
+}

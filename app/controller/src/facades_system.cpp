@@ -95,3 +95,11 @@ bool pk_proxy::get_enableAudioAmplifier() {
 bool pk_proxy::get_unmuteAudioAmplifier() {
     return reach(&pk_proxy::gpio_, false, [](pk_gpio& g) { return g.get_audioAmplifierUnmuteEna(); });
 }
+
+bool pk_proxy::get_mobileWake() {
+    return reach(&pk_proxy::gpio_, false, [](pk_gpio& g) { return g.get_mobileWakeupEna(); });
+}
+
+bool pk_proxy::get_enableMobileDevice() {
+    return reach(&pk_proxy::gpio_, false, [](pk_gpio& g) { return g.get_miniPciExpressEnable(); });
+}

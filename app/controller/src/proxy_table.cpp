@@ -8,12 +8,14 @@ void pk_proxy::fillMethods() {
     m.test_deviceIsInTestMode = &pk_proxy::test_deviceIsInTestMode;
     m.getSystemState = &pk_proxy::getSystemState;
     m.getCurrentSchedule = &pk_proxy::getCurrentSchedule;
+    m.daylyUpdateTime = &pk_proxy::daylyUpdateTime;
     m.srvConn_get = &pk_proxy::srvConn_get;
     m.dispCfg_getCopy = &pk_proxy::dispCfg_getCopy;
     m.addDeviceEvent = &pk_proxy::addDeviceEvent;
     m.addDeviceEventDelayed = &pk_proxy::addDeviceEventDelayed;
     m.usb_getDevice = &pk_proxy::usb_getDevice;
     m.usb_getKnownDevice = &pk_proxy::usb_getKnownDevice;
+    m.opMode = &pk_proxy::opMode;
     m.workDir = &pk_proxy::workDir;
     m.sysImgDir = &pk_proxy::sysImgDir;
     m.auxCntrl_getCfg = &pk_proxy::auxCntrl_getCfg;
@@ -31,6 +33,8 @@ void pk_proxy::fillMethods() {
     m.getEpdcConfig = &pk_proxy::getEpdcConfig;
     m.getEpdcOpCfg = &pk_proxy::getEpdcOpCfg;
     m.setEpdcOpCfg = &pk_proxy::setEpdcOpCfg;
+    m.sleep_getOptions = &pk_proxy::sleep_getOptions;
+    m.sleep_setOptions = &pk_proxy::sleep_setOptions;
     m.getImageUidList = &pk_proxy::getImageUidList;
     m.timeslots_get = &pk_proxy::timeslots_get;
     m.timeslots_set = &pk_proxy::timeslots_set;
@@ -49,9 +53,11 @@ void pk_proxy::fillMethods() {
     m.gpioHold = &pk_proxy::gpioHold;
     m.enableUsbHub = &pk_proxy::enableUsbHub;
     m.get_enableUsbHub = &pk_proxy::get_enableUsbHub;
+    m.get_mobileWake = &pk_proxy::get_mobileWake;
     m.get_enableAudioAmplifier = &pk_proxy::get_enableAudioAmplifier;
     m.get_unmuteAudioAmplifier = &pk_proxy::get_unmuteAudioAmplifier;
     m.setMobileConfig = &pk_proxy::setMobileConfig;
+    m.get_enableMobileDevice = &pk_proxy::get_enableMobileDevice;
     m.events_addEvent_ = &pk_proxy::events_addEvent_;
     m.clearEvents = &pk_proxy::clearEvents;
     m.getEventList = &pk_proxy::getEventList;

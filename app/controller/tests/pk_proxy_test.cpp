@@ -62,6 +62,10 @@ TEST_F(ControllerTest, FacadesReachTheComponentsOnlyWhileTheControllerLives) {
         EXPECT_EQ(environment.kernelRelease.find('$'), std::string::npos);
         EXPECT_TRUE(usbHubLine());
         EXPECT_TRUE(pk_proxy::get_enableUsbHub());
+        tstSleepOpt sleep;
+        sleep.userEnabled = !pk_proxy::sleep_getOptions().userEnabled;
+        pk_proxy::sleep_setOptions(sleep);
+        EXPECT_EQ(pk_proxy::sleep_getOptions().userEnabled, sleep.userEnabled);
 
         // Components reach the controller through its table only.
         tstPkGeneralMethods* methods = proxy.methods();

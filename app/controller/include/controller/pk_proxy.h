@@ -86,10 +86,12 @@ public:
     static bool test_deviceIsInTestMode();
     static void getSystemState(tSystemState* state);
     static tString getCurrentSchedule();
+    static int daylyUpdateTime();
     static void srvConn_get(tServerConn* out);
     static bool dispCfg_getCopy(tDisplayConfig* out);
     static bool usb_getDevice(uint32_t index, tUsbDevice* out);
     static bool usb_getKnownDevice(uint32_t index, tUsbDevice* out);
+    static tePkDeviceOperationMode opMode();
     static void auxCntrl_getCfg(tAuxControl* out);
     static int getFrameList(tFrameList* out, bool withFrames);
     static void setFallbackConfig(tFallbackConfig* in);
@@ -105,6 +107,8 @@ public:
     static void getEpdcConfig(tEpdcConfig* out);
     static bool getEpdcOpCfg(tEpdcOpCfg* out);
     static bool setEpdcOpCfg(tEpdcOpCfg* in);
+    static tstSleepOpt sleep_getOptions();
+    static void sleep_setOptions(tstSleepOpt options);
     static std::vector<uint64_t> getImageUidList();
     static bool timeslots_get(tTimeslots* out);
     static bool timeslots_set(tTimeslots* in);
@@ -123,9 +127,11 @@ public:
     static void gpioHold(bool hold);
     static bool enableUsbHub(bool on);
     static bool get_enableUsbHub();
+    static bool get_mobileWake();
     static bool get_enableAudioAmplifier();
     static bool get_unmuteAudioAmplifier();
     static void setMobileConfig(tMobileConfig* in);
+    static bool get_enableMobileDevice();
     static void events_addEvent_(const tString& text, uint16_t category, uint8_t level, tStringList* subTexts,
                                  const tString& referenceImage);
     static void clearEvents();
