@@ -192,7 +192,7 @@ private:
     static tString s_sSysImageDirectory;
 
     tePkTestType testType_;
-    bool protocolLibraryLog_;
+    bool protocolLibraryLog_;  // handed to the server connection
     tstPkGeneralMethods methods_;
     std::atomic<bool> softOff_{false};
     std::atomic<bool> shutdownRequested_{false};
