@@ -71,6 +71,10 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     dfi_ovra_log("prxy: register thread callback");
     tThread::registerThreadCallbacks(&pk_proxy::thread_loopNotification, &pk_proxy::thread_memoryNotification);
 
+    pk_sys::SystemPaths paths = pk_sys::systemPaths();
+    paths.sysBlock = ovra::systemPath("/sys/block");
+    paths.rtc1 = ovra::systemPath("/dev/rtc1");
+    pk_sys::setSystemPaths(paths);
     sys_ = std::make_unique<pk_sys>(s_sWorkDirectory);
     {
         tLockGuard guard(processState_.lock, "");
@@ -185,6 +189,7 @@ bool pk_proxy::readConfig(int64_t* waited_ms, int* failures, bool* boardRead) {
     const int64_t budget = ovra::configWaitBudgetMs();
     tLockGuard guard(config_.lock, "");
     config_.object = std::make_unique<pk_config>(s_sWorkDirectory + "cfg.xml");
+    config_.object->setAnalogInputRoot(ovra::systemPath("/sys/"));
     // The store's e-paper operation settings start at the driver's defaults.
     pk_config& config = *config_.object;
 
