@@ -7,6 +7,7 @@
 #include "core/cfg_structs.h"
 #include "core/dither_settings.h"
 #include "core/pk_lang.h"
+#include "core/tImageChainList.h"
 #include "core/tParam.h"
 
 enum teCfgValueBool : int {
@@ -135,4 +136,7 @@ struct tCfgValues {
     int32_t lcdSource = 0;
     uint16_t lcdScrollSpeed_ms = 30;
     uint8_t lcdKelosAddress = 8;
+
+    // The image chains with the navigation position.
+    tImageChainList imageChains;
 };

@@ -6,12 +6,15 @@ extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIlluminati
     cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity, cfgSectionLog, cfgSectionWifi,
     cfgSectionUpdate, cfgSectionSchedule, cfgSectionServer, cfgSectionMeasuring,
     cfgSectionSleep;
+extern const tCfgSection cfgSectionImageChains, cfgSectionVhcm;
 
 namespace {
 
 const tCfgSection* const kSections[] = {
     &cfgSectionOptions, &cfgSectionLang,     &cfgSectionIllumination, &cfgSectionDisplay,
-    &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionLog,          &cfgSectionUpdate,
+    &cfgSectionDevice,
+    &cfgSectionImageChains, &cfgSectionUsers, &cfgSectionVhcm,
+    &cfgSectionLog,     &cfgSectionUpdate,
     &cfgSectionSchedule, &cfgSectionSleep, &cfgSectionMeasuring, &cfgSectionServer, &cfgSectionTest,
     &cfgSectionWifi,    &cfgSectionLcd,
     &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
