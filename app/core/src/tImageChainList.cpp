@@ -57,10 +57,6 @@ tImageChainEntry* tImageChain::findEntry_(int32_t entryId) {
     return nullptr;
 }
 
-const tImageChainEntry* tImageChain::findEntry(int32_t entryId) const {
-    return const_cast<tImageChain*>(this)->findEntry_(entryId);
-}
-
 bool tImageChain::hasEntryNamed(const tString& entryName) const {
     return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e->name == entryName; });
 }
@@ -103,8 +99,6 @@ tImageChain* tImageChainList::findChain_(int32_t chainId) {
 const tImageChain* tImageChainList::findChain(int32_t chainId) const {
     return const_cast<tImageChainList*>(this)->findChain_(chainId);
 }
-
-void tImageChainList::clear() { chains_.clear(); }
 
 bool tImageChainList::addImageChain(const tString& name, int wantedId) {
     for (const auto& c : chains_)

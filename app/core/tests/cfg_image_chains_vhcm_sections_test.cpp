@@ -5,11 +5,13 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "cfg_fixture.h"
 #include "core/pk_config.h"
 #include "dfi_log_capture.h"
 #include "kt/tString.h"
+#include "kt/tXML.h"
 
 namespace {
 
@@ -233,6 +235,39 @@ TEST(VhcmSection, RelationsFollowTheImageFiles) {
     ASSERT_TRUE(again->getVhcm(&v));
     EXPECT_EQ(v.opMode, 1);
     EXPECT_EQ(v.activationMode, 2);
+}
+
+// The web server assigns while the key thread looks up and the controller saves.
+TEST(VhcmSection, OperationsFromSeveralThreads) {
+    WithImages l("");
+    pk_config& c = *l.cfg;
+    std::thread web([&c] {
+        for (int i = 0; i < 200; ++i) {
+            c.vhcm_assignImageToRefImage_ts_("a.png", i % 2 ? "b.png" : "c.png");
+            tVhcm v;
+            v.opMode = i % 3;
+            c.setVhcm(&v);
+            if (i % 10 == 0) c.vhcm_removeAssignement_ts_("a.png");
+        }
+    });
+    std::thread keys([&c, &l] {
+        for (int i = 0; i < 200; ++i) {
+            const std::string alt = c.vhcm_getAssignedVhcmImage_("a.png");
+            EXPECT_TRUE(alt.empty() || alt == l.path("b.png") || alt == l.path("c.png")) << alt;
+            c.vhcm_getAssignedReferenceImage_("b.png");
+            tVhcm v;
+            c.getVhcm(&v);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        tXML doc;
+        doc.createRoot("ovra");
+        c.writeVhcmSettings_ts(doc.first("/ovra"));
+    }
+    web.join();
+    keys.join();
+    c.clearVhcmSettings_ts();
+    EXPECT_EQ(c.vhcm_getAssignedVhcmImage_("a.png"), "");
 }
 
 } // namespace

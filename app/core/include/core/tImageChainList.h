@@ -43,8 +43,6 @@ public:
     size_t entryCount() const { return entries_.size(); }
     // Entry number index in stored order; null past the end.
     const tImageChainEntry* entry(size_t index) const;
-    // The first entry with that id; null when none.
-    const tImageChainEntry* findEntry(int32_t entryId) const;
     bool hasEntryNamed(const tString& entryName) const;
     // The entries in ascending id order (equal ids keep their order); the
     // stored order stays.
@@ -75,7 +73,6 @@ public:
     const tImageChain* chain(size_t index) const;
     // The first chain with that id; null when none.
     const tImageChain* findChain(int32_t chainId) const;
-    void clear();
 
     // Appends an empty chain; false, changing nothing, when one of that
     // name exists.
