@@ -300,7 +300,8 @@ TEST(Config, SavedFileHasTheSectionsInOrderAndMode0600) {
     std::vector<std::string> names;
     for (const tXMLNode& n : xml.select("/ovra/*")) names.push_back(n.name());
     const std::vector<std::string> expected = {"options", "lang",  "illumination", "displayConfig", "device",
-                                               "users",   "log",   "update",       "schedule",      "timestamps",
+                                               "imgChains", "users", "vhcm",
+                                               "log",   "update",       "schedule",      "timestamps",
                                                "sleep", "measuring", "serverConnection", "test",
                                                "platform", "operation", "timeSlots", "mobileCommunication", "epdc",
                                                "dab", "heating", "kelos",

@@ -7,6 +7,7 @@
 #include "core/cfg_structs.h"
 #include "core/dither_settings.h"
 #include "core/pk_lang.h"
+#include "core/tImageChainList.h"
 #include "core/tParam.h"
 
 enum teCfgValueBool : int {
@@ -137,4 +138,7 @@ struct tCfgValues {
     uint8_t lcdKelosAddress = 8;
 
     uint8_t kelosAddress = 1;  // the sign's own address on the station bus
+
+    // The image chains with the navigation position.
+    tImageChainList imageChains;
 };

@@ -15,12 +15,13 @@
 #include "core/tDisplayUnitArray.h"
 #include "core/tFrameList.h"
 #include "core/user_store.h"
+#include "core/vhcm_store.h"
 #include "kt/tCriticalSection.h"
 #include "kt/tString.h"
 #include "pk_boardId.h"
 #include "protocol/pk_messageConfig.h"
 
-class pk_config : public pk_messageSetConfigReq, public pk_boardId, public tUserStore {
+class pk_config : public pk_messageSetConfigReq, public pk_boardId, public tUserStore, public tVhcmStore {
 public:
     enum teLcdSource : int { LCD_SOURCE_DEFAULT = 0 };
 
@@ -93,6 +94,10 @@ public:
     void bid_setEpdcConfig(const tString& workDir, tEpdcConfig* in);
     void epdc_setWaveformFile(uint8_t port, const tString& workDir, tString name, bool wtwf);
     bool bid_writeBid();
+
+    // Image chains, copied whole with the navigation position.
+    bool getImageChainList(tImageChainList* out) const;
+    bool setImageChainList(tImageChainList* in);
 
     // Speech.
     uint16_t tts_getPitch() const { return v_.ttsPitch; }

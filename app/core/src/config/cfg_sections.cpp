@@ -8,12 +8,15 @@ extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIlluminati
     cfgSectionSleep;
 extern const tCfgSection cfgSectionPlatform, cfgSectionOperation, cfgSectionTimeSlots, cfgSectionMobile,
     cfgSectionEpdc, cfgSectionDab, cfgSectionHeating, cfgSectionKelos, cfgSectionRadio;
+extern const tCfgSection cfgSectionImageChains, cfgSectionVhcm;
 
 namespace {
 
 const tCfgSection* const kSections[] = {
     &cfgSectionOptions, &cfgSectionLang,     &cfgSectionIllumination, &cfgSectionDisplay,
-    &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionLog,          &cfgSectionUpdate,
+    &cfgSectionDevice,
+    &cfgSectionImageChains, &cfgSectionUsers, &cfgSectionVhcm,
+    &cfgSectionLog,     &cfgSectionUpdate,
     &cfgSectionSchedule, &cfgSectionSleep, &cfgSectionMeasuring, &cfgSectionServer, &cfgSectionTest,
     &cfgSectionPlatform, &cfgSectionOperation, &cfgSectionTimeSlots, &cfgSectionMobile, &cfgSectionEpdc,
     &cfgSectionDab, &cfgSectionHeating, &cfgSectionKelos, &cfgSectionRadio,
