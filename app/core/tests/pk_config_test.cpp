@@ -303,7 +303,8 @@ TEST(Config, SavedFileHasTheSectionsInOrderAndMode0600) {
                                                "users",   "log",   "update",       "schedule",      "timestamps",
                                                "sleep", "measuring", "serverConnection", "test",    "wifi",  "lcd",
                                                "tts_general", "tts", "tts_nuance", "sound",         "tafo",
-                                               "keys",    "image", "gesture",      "basic",         "calamityMode"};
+                                               "keys",    "image", "gesture",      "pcdi",          "basic",
+                                               "calamityMode"};
     EXPECT_EQ(names, expected);
     struct stat st;
     ASSERT_EQ(::stat(s.path().c_str(), &st), 0);

@@ -189,6 +189,12 @@ public:
     bool timeSlot_featureActive_ts(tTimeSlot::teActivity activity) const;
     int timeSlot_durationToNextTimeSlot_sec_ts() const;
 
+    // Customer device interface, copied whole; null and the store's own
+    // record copy nothing.
+    void setPcdiInitialValues();
+    void pcdi_getCfg(tPcdiParam* out) const;
+    void pcdi_setCfg(tPcdiParam* in);
+
 private:
     friend tCfgValues& cfgValues(pk_config& c);
     friend tDisplayConfig& cfgDisplayModel(pk_config& c);

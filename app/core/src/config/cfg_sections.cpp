@@ -6,6 +6,7 @@ extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIlluminati
     cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity, cfgSectionLog, cfgSectionWifi,
     cfgSectionUpdate, cfgSectionSchedule, cfgSectionServer, cfgSectionMeasuring,
     cfgSectionSleep;
+extern const tCfgSection cfgSectionPcdi;
 
 namespace {
 
@@ -15,7 +16,9 @@ const tCfgSection* const kSections[] = {
     &cfgSectionSchedule, &cfgSectionSleep, &cfgSectionMeasuring, &cfgSectionServer, &cfgSectionTest,
     &cfgSectionWifi,    &cfgSectionLcd,
     &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
-    &cfgSectionBasic,   &cfgSectionCalamity,
+    &cfgSectionPcdi,
+    &cfgSectionBasic,
+    &cfgSectionCalamity,
 };
 
 } // namespace
