@@ -304,7 +304,7 @@ TEST(Config, SavedFileHasTheSectionsInOrderAndMode0600) {
                                                "sleep", "measuring", "serverConnection", "test",    "wifi",  "lcd",
                                                "tts_general", "tts", "tts_nuance", "sound",         "tafo",
                                                "keys",    "image", "gesture",      "pcdi",          "basic",
-                                               "calamityMode"};
+                                               "powerFail", "dispSync", "calamityMode", "images"};
     EXPECT_EQ(names, expected);
     struct stat st;
     ASSERT_EQ(::stat(s.path().c_str(), &st), 0);

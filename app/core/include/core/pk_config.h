@@ -14,6 +14,7 @@
 #include "core/tDisplayConfig.h"
 #include "core/tDisplayUnitArray.h"
 #include "core/tFrameList.h"
+#include "core/tRemoteFileList.h"
 #include "core/user_store.h"
 #include "kt/tCriticalSection.h"
 #include "kt/tString.h"
@@ -195,6 +196,19 @@ public:
     void pcdi_getCfg(tPcdiParam* out) const;
     void pcdi_setCfg(tPcdiParam* in);
 
+    // Display synchronisation with other signs.
+    tePkSyncRole sync_getRole() const { return tePkSyncRole(v_.syncRole); }
+    void sync_setRole(tePkSyncRole role) { v_.syncRole = role; }
+    const tString& sync_getSourceIp() const { return v_.syncSourceIp; }
+    void sync_setSourceIp(const tString& ip) { v_.syncSourceIp = ip; }
+    uint16_t sync_getPort() const { return v_.syncPort; }
+    void sync_setPort(uint16_t port) { v_.syncPort = port; }
+
+    // Images fetched from remote links, each call under the list's own
+    // lock.  The list is replaced by deep copies, in order; false for null.
+    bool getRemoteImageList(tRemoteFileList* out);
+    bool setRemoteImageList(tRemoteFileList* in);
+
 private:
     friend tCfgValues& cfgValues(pk_config& c);
     friend tDisplayConfig& cfgDisplayModel(pk_config& c);
@@ -227,6 +241,8 @@ tString& cfgCurrentSchedule(pk_config& c);
     tCfgValues v_;
     tCriticalSection displayLock_{"_dcfg"};
     std::unique_ptr<tDisplayConfig> display_;  // guarded by displayLock_
+    tCriticalSection remoteImagesLock_;
+    tRemoteFileList remoteImages_;  // guarded by remoteImagesLock_
 };
 
 // The store's own settings and display model, for the section readers and

@@ -6,7 +6,7 @@ extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIlluminati
     cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity, cfgSectionLog, cfgSectionWifi,
     cfgSectionUpdate, cfgSectionSchedule, cfgSectionServer, cfgSectionMeasuring,
     cfgSectionSleep;
-extern const tCfgSection cfgSectionPcdi;
+extern const tCfgSection cfgSectionPcdi, cfgSectionPowerFail, cfgSectionDisplaySync, cfgSectionRemoteImages;
 
 namespace {
 
@@ -18,7 +18,10 @@ const tCfgSection* const kSections[] = {
     &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
     &cfgSectionPcdi,
     &cfgSectionBasic,
+    &cfgSectionPowerFail,
+    &cfgSectionDisplaySync,
     &cfgSectionCalamity,
+    &cfgSectionRemoteImages,
 };
 
 } // namespace
