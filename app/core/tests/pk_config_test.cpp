@@ -301,7 +301,7 @@ TEST(Config, SavedFileHasTheSectionsInOrderAndMode0600) {
     for (const tXMLNode& n : xml.select("/ovra/*")) names.push_back(n.name());
     const std::vector<std::string> expected = {"options", "lang",  "illumination", "displayConfig", "device",
                                                "users",   "log",   "update",       "schedule",      "timestamps",
-                                               "sleep", "measuring", "serverConnection", "test",    "wifi",  "lcd",
+                                               "sleep", "measuring", "serverConnection", "test",    "wifi",  "openVpn", "lcd",
                                                "tts_general", "tts", "tts_nuance", "sound",         "tafo",
                                                "keys",    "image", "gesture",      "pcdi",          "basic",
                                                "powerFail", "dispSync", "calamityMode", "images"};

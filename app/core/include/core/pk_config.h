@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/cfg_values.h"
+#include "core/openvpn_store.h"
 #include "core/tDisplayConfig.h"
 #include "core/tDisplayUnitArray.h"
 #include "core/tFrameList.h"
@@ -21,7 +22,7 @@
 #include "pk_boardId.h"
 #include "protocol/pk_messageConfig.h"
 
-class pk_config : public pk_messageSetConfigReq, public pk_boardId, public tUserStore {
+class pk_config : public pk_messageSetConfigReq, public pk_boardId, public tUserStore, public tOpenVpnStore {
 public:
     enum teLcdSource : int { LCD_SOURCE_DEFAULT = 0 };
 

@@ -6,7 +6,8 @@ extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIlluminati
     cfgSectionBasic, cfgSectionUsers, cfgSectionLcd, cfgSectionCalamity, cfgSectionLog, cfgSectionWifi,
     cfgSectionUpdate, cfgSectionSchedule, cfgSectionServer, cfgSectionMeasuring,
     cfgSectionSleep;
-extern const tCfgSection cfgSectionPcdi, cfgSectionPowerFail, cfgSectionDisplaySync, cfgSectionRemoteImages;
+extern const tCfgSection cfgSectionOpenVpn, cfgSectionPcdi, cfgSectionPowerFail, cfgSectionDisplaySync,
+    cfgSectionRemoteImages;
 
 namespace {
 
@@ -14,7 +15,9 @@ const tCfgSection* const kSections[] = {
     &cfgSectionOptions, &cfgSectionLang,     &cfgSectionIllumination, &cfgSectionDisplay,
     &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionLog,          &cfgSectionUpdate,
     &cfgSectionSchedule, &cfgSectionSleep, &cfgSectionMeasuring, &cfgSectionServer, &cfgSectionTest,
-    &cfgSectionWifi,    &cfgSectionLcd,
+    &cfgSectionWifi,
+    &cfgSectionOpenVpn,
+    &cfgSectionLcd,
     &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
     &cfgSectionPcdi,
     &cfgSectionBasic,
