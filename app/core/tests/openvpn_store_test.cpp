@@ -204,6 +204,35 @@ TEST(OpenVpnStore, ChangeKeepsIdAndStateAndRefusesFilesOutside) {
                                           false));
 }
 
+TEST(OpenVpnStore, ServerAndNameCannotAddConfigurationLines) {
+    LoadedConfig l(connections("<connection name=\"n&#10;up /bin/sh\" server=\"vpn.example&#10;up /bin/sh\"/>"));
+    tOpenVpnStore& s = *l.cfg;
+    EXPECT_EQ(tunnel(s, 0).server, "");
+    EXPECT_EQ(tunnel(s, 0).name, "");
+    struct Case {
+        const char* name;
+        const char* server;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Depot Nord", "vpn.example", true}, {"a", "10.1.2.3", true},          {"a", "vpn.example up", false},
+        {"a", "vpn.example\nup /bin/sh", false}, {"a", "vpn\t", false},        {"a", "vpn\x7f", false},
+        {"a\nb", "vpn.example", false},     {"a\rb", "vpn.example", false},
+    };
+    for (const Case& k : cases) {
+        const tOpenVpn before = tunnel(s, 0);
+        EXPECT_EQ(s.openVpn_changeEntry_ts(0, k.name, true, k.server, 1, false, true, true, "", "", "", "", false, 1,
+                                           1, false),
+                  k.accepted)
+            << k.name << " " << k.server;
+        if (!k.accepted) {
+            EXPECT_EQ(settings(tunnel(s, 0)), settings(before)) << k.name << " " << k.server;
+        } else {
+            EXPECT_EQ(tunnel(s, 0).server, k.server);
+        }
+    }
+}
+
 TEST(OpenVpnStore, ModemAndWebThreadsShareTheList) {
     tOpenVpnStore s;
     std::thread modem([&s] {

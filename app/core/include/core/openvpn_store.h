@@ -7,6 +7,9 @@
 // A tunnel's CA, certificate, key and ovpn files are named as plain names or
 // paths below the work directory; anything else is refused with a log line.
 // The store never opens those files, and never logs what they are named.
+// The server is a host name or address without blanks, and neither it nor
+// the name holds control characters: both end up in the tunnel's
+// configuration file.
 //
 // Every operation takes the lock "_ov" itself and hands out copies.
 #include <vector>
@@ -30,8 +33,8 @@ public:
     // Every field of tunnel index, run state included; false for null or no such tunnel.
     bool openVpn_get_ts(unsigned int index, tOpenVpn* copy);
     // The settings of tunnel index (id, error count and run state stay).
-    // False, changing nothing, for no such tunnel or a file name that leaves
-    // the work directory.
+    // False, changing nothing, for no such tunnel, a file name that leaves
+    // the work directory, or a server or name the rules above refuse.
     bool openVpn_changeEntry_ts(unsigned int index, const tString& name, bool enabled, const tString& server,
                                 unsigned short port, bool tcp, bool compression, bool tun, const tString& caFile,
                                 const tString& certFile, const tString& keyFile, const tString& ovpnFile,

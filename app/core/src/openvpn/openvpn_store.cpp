@@ -23,6 +23,15 @@ const FileField kFiles[] = {
 // Empty names no file; anything else must stay below the work directory.
 bool fileNameOk(const tString& name) { return name.empty() || kt::isSafeRelativePath(name); }
 
+// The modem writes these into the tunnel's configuration file, one
+// directive per line: a line break would add directives of the sender's.
+bool serverOk(const tString& server) {
+    return std::none_of(server.begin(), server.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+}
+bool nameOk(const tString& name) {
+    return std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < ' ' || c == 0x7f; });
+}
+
 bool isTrue(const tString& text) {
     const tString t = text.trim();
     return t == "true" || t == "1";
@@ -64,6 +73,10 @@ bool tOpenVpnStore::openVpn_changeEntry_ts(unsigned int index, const tString& na
                                            const tString& keyFile, const tString& ovpnFile, bool keepAliveEna,
                                            unsigned short keepAliveInterval, unsigned short keepAliveTimeout,
                                            bool singleFile) {
+    if (!serverOk(server) || !nameOk(name)) {
+        dfi_ovra_log("openVpn: server or name of tunnel %u holds blanks or control characters, refused", index);
+        return false;
+    }
     tOpenVpn changed;
     changed.caFile = caFile;
     changed.certFile = certFile;
@@ -146,6 +159,12 @@ void tOpenVpnStore::readOpenVpn_ts(tXML* xml) {
         t.enabled = isTrue(n.attr("enabled"));
         t.server = n.attr("server");
         t.name = n.attr("name");
+        if (!serverOk(t.server) || !nameOk(t.name)) {
+            dfi_ovra_log("cfg: openVpn connection %u: server or name holds blanks or control characters, ignored",
+                         position);
+            if (!serverOk(t.server)) t.server.clear();
+            if (!nameOk(t.name)) t.name.clear();
+        }
         t.port = static_cast<uint16_t>(n.attrIntDef("port", 0));
         t.tcp = n.attr("protocol") == "tcp";
         t.compression = isTrue(n.attr("compression"));
