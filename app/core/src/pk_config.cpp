@@ -50,6 +50,7 @@ pk_config::pk_config(const tString& cfgFile, const tString& boardDirectory)
     cfgOptionsInitial(v_);
     v_.timezone = "Europe/Berlin";
     v_.ttsTestText = "Das ist ein Test.";
+    setPcdiInitialValues();
     setUsersInitialValues_ts();
 }
 

@@ -305,9 +305,10 @@ TEST(Config, SavedFileHasTheSectionsInOrderAndMode0600) {
                                                "sleep", "measuring", "serverConnection", "test",
                                                "platform", "operation", "timeSlots", "mobileCommunication", "epdc",
                                                "dab", "heating", "kelos",
-                                               "wifi",  "lcd",
+                                               "wifi",  "openVpn", "lcd",
                                                "tts_general", "tts", "tts_nuance", "sound",         "tafo",
-                                               "keys",    "image", "gesture",      "basic",         "calamityMode"};
+                                               "keys",    "image", "gesture",      "pcdi",          "basic",
+                                               "powerFail", "dispSync", "calamityMode", "images"};
     EXPECT_EQ(names, expected);
     struct stat st;
     ASSERT_EQ(::stat(s.path().c_str(), &st), 0);

@@ -76,6 +76,11 @@ struct tCfgKey {
 // The line display's text while nothing else is shown.
 constexpr const char* LCD_DEFAULT_TEXT = "Bitte Aushangfahrplaene beachten";
 
+// Display synchronisation: none, source (serves its framebuffers to other
+// signs), drain (shows what a source sends); other values start nothing.
+enum tePkSyncRole : int { PK_SYNC_ROLE_NONE = 0, PK_SYNC_ROLE_SOURCE = 1, PK_SYNC_ROLE_DRAIN = 2 };
+constexpr uint16_t PK_SYNC_DEFAULT_PORT = 55551;
+
 struct tCfgValues {
     static constexpr int KEY_COUNT = 12;
 
@@ -141,4 +146,10 @@ struct tCfgValues {
 
     // The image chains with the navigation position.
     tImageChainList imageChains;
+
+    // customer device interface and display synchronisation
+    tPcdiParam pcdi;
+    int32_t syncRole = PK_SYNC_ROLE_NONE;
+    tString syncSourceIp;  // the source sign, for a drain
+    uint16_t syncPort = PK_SYNC_DEFAULT_PORT;
 };

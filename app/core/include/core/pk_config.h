@@ -11,9 +11,11 @@
 #include <memory>
 
 #include "core/cfg_values.h"
+#include "core/openvpn_store.h"
 #include "core/tDisplayConfig.h"
 #include "core/tDisplayUnitArray.h"
 #include "core/tFrameList.h"
+#include "core/tRemoteFileList.h"
 #include "core/user_store.h"
 #include "core/vhcm_store.h"
 #include "kt/tCriticalSection.h"
@@ -21,7 +23,8 @@
 #include "pk_boardId.h"
 #include "protocol/pk_messageConfig.h"
 
-class pk_config : public pk_messageSetConfigReq, public pk_boardId, public tUserStore, public tVhcmStore {
+class pk_config : public pk_messageSetConfigReq, public pk_boardId, public tUserStore, public tVhcmStore,
+                  public tOpenVpnStore {
 public:
     enum teLcdSource : int { LCD_SOURCE_DEFAULT = 0 };
 
@@ -198,6 +201,25 @@ public:
     bool timeSlot_featureActive_ts(tTimeSlot::teActivity activity) const;
     int timeSlot_durationToNextTimeSlot_sec_ts() const;
 
+    // Customer device interface, copied whole; null and the store's own
+    // record copy nothing.
+    void setPcdiInitialValues();
+    void pcdi_getCfg(tPcdiParam* out) const;
+    void pcdi_setCfg(tPcdiParam* in);
+
+    // Display synchronisation with other signs.
+    tePkSyncRole sync_getRole() const { return tePkSyncRole(v_.syncRole); }
+    void sync_setRole(tePkSyncRole role) { v_.syncRole = role; }
+    const tString& sync_getSourceIp() const { return v_.syncSourceIp; }
+    void sync_setSourceIp(const tString& ip) { v_.syncSourceIp = ip; }
+    uint16_t sync_getPort() const { return v_.syncPort; }
+    void sync_setPort(uint16_t port) { v_.syncPort = port; }
+
+    // Images fetched from remote links, each call under the list's own
+    // lock.  The list is replaced by deep copies, in order; false for null.
+    bool getRemoteImageList(tRemoteFileList* out);
+    bool setRemoteImageList(tRemoteFileList* in);
+
 private:
     friend tCfgValues& cfgValues(pk_config& c);
     friend tDisplayConfig& cfgDisplayModel(pk_config& c);
@@ -230,6 +252,8 @@ tString& cfgCurrentSchedule(pk_config& c);
     tCfgValues v_;
     tCriticalSection displayLock_{"_dcfg"};
     std::unique_ptr<tDisplayConfig> display_;  // guarded by displayLock_
+    tCriticalSection remoteImagesLock_;
+    tRemoteFileList remoteImages_;  // guarded by remoteImagesLock_
 };
 
 // The store's own settings and display model, for the section readers and

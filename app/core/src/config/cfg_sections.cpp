@@ -9,6 +9,8 @@ extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIlluminati
 extern const tCfgSection cfgSectionPlatform, cfgSectionOperation, cfgSectionTimeSlots, cfgSectionMobile,
     cfgSectionEpdc, cfgSectionDab, cfgSectionHeating, cfgSectionKelos, cfgSectionRadio;
 extern const tCfgSection cfgSectionImageChains, cfgSectionVhcm;
+extern const tCfgSection cfgSectionOpenVpn, cfgSectionPcdi, cfgSectionPowerFail, cfgSectionDisplaySync,
+    cfgSectionRemoteImages;
 
 namespace {
 
@@ -20,9 +22,16 @@ const tCfgSection* const kSections[] = {
     &cfgSectionSchedule, &cfgSectionSleep, &cfgSectionMeasuring, &cfgSectionServer, &cfgSectionTest,
     &cfgSectionPlatform, &cfgSectionOperation, &cfgSectionTimeSlots, &cfgSectionMobile, &cfgSectionEpdc,
     &cfgSectionDab, &cfgSectionHeating, &cfgSectionKelos, &cfgSectionRadio,
-    &cfgSectionWifi,    &cfgSectionLcd,
+    &cfgSectionWifi,
+    &cfgSectionOpenVpn,
+    &cfgSectionLcd,
     &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
-    &cfgSectionBasic,   &cfgSectionCalamity,
+    &cfgSectionPcdi,
+    &cfgSectionBasic,
+    &cfgSectionPowerFail,
+    &cfgSectionDisplaySync,
+    &cfgSectionCalamity,
+    &cfgSectionRemoteImages,
 };
 
 } // namespace
