@@ -311,7 +311,10 @@ bool pk_networkConfig::save(const tString& path) {
         return false;
     }
     const tString text = content();
-    if (!tFile::writeFileAtomic(target.c_str(), text.data(), text.size(), 0644)) {
+    // A Wi-Fi key is as good as the passphrase: only root may read it then.
+    bool secret = false;
+    for (const auto& s : stanzas_) secret = secret || !s->wpaPsk().empty();
+    if (!tFile::writeFileAtomic(target.c_str(), text.data(), text.size(), secret ? 0600 : 0644)) {
         kt::logf("netsetup: %s cannot be written", target.c_str());
         return false;
     }

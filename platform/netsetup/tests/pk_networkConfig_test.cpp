@@ -133,6 +133,20 @@ TEST(NetworkConfig, MissingFileIsAnEmptyModelAndSaveCreatesIt) {
     EXPECT_EQ(fileText(dir.name("copy")), "iface eth0 inet static\n");
 }
 
+TEST(NetworkConfig, FileWithAWifiKeyIsForRootOnly) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("interfaces", fixture());  // wlan0 has a key
+    pk_networkConfig cfg(path);
+    ASSERT_TRUE(cfg.save(""));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    cfg.getInterface("wlan0", false)->setWpaPsk("");
+    ASSERT_TRUE(cfg.save(""));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 TEST(NetworkConfig, DefaultFileIsBelowTheRootPrefix) {
     testsupport::TempDir root;
     root.dir("etc/network");
