@@ -31,8 +31,9 @@ public:
 
     static constexpr uint16_t kDefaultApproachTrigger = 800;
 
-    // device: the sensor's serial line; approachTriggerValue may be null
-    // (kDefaultApproachTrigger).  Nothing is opened yet.
+    // device: the sensor's serial line; approachTriggerValue (called on the
+    // reader thread) may be null: kDefaultApproachTrigger.  Nothing is
+    // opened yet.
     gesture(const char* device, ApproachTriggerValue approachTriggerValue);
     ~gesture();
     gesture(const gesture&) = delete;
@@ -50,9 +51,9 @@ public:
     // changed while the reader runs.
     void setNotificationHandler(NotificationHandler handler);
 
+private:
     class Reader;
 
-private:
     std::string device_;
     ApproachTriggerValue trigger_;
     std::atomic<NotificationHandler> handler_{nullptr};
