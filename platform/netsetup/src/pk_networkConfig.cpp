@@ -127,7 +127,14 @@ void pk_networkConfig::parse(const tString& text) {
     bool accessPoint = false;
     bool inMapping = false;  // a mapping's own lines follow it
     auto finishStanza = [&]() {
-        if (stanza && accessPoint && stanza->isStatic()) stanza->setMethod(tNetworkInterface::eMethodAccessPoint);
+        if (stanza && accessPoint) {
+            // Only a static stanza is an access point; elsewhere the mark is an option like any other.
+            if (stanza->isStatic()) {
+                stanza->setMethod(tNetworkInterface::eMethodAccessPoint);
+            } else {
+                stanza->addOtherOption(tString(kAccessPointOption) + " yes");
+            }
+        }
         stanza = nullptr;
         accessPoint = false;
     };

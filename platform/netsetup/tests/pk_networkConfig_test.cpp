@@ -194,6 +194,7 @@ TEST(NetworkConfig, LinesItCannotPlaceAreLoggedAndKept) {
         {"iface eth0 inet \\\n  static\n  netmask \\", "iface eth0 inet static\n    netmask\n", 0},  // continuations
         {"iface eth0 inet static\r\n    address 1.2.3.4\r\n", "iface eth0 inet static\n    address 1.2.3.4\n", 0},
         {"\x01\x02\xff\n\n", nullptr, 1},
+        {"iface wlan0 inet dhcp\n    access-point yes\n", nullptr, 0},  // the mark only makes a static stanza one
     };
     testsupport::TempDir dir;
     for (const Case& c : cases) {
