@@ -58,8 +58,6 @@ private:
     struct Block;
     void parse(const tString& text);
     tNetworkInterface* newStanza(const tString& name);
-    // Whether an allow-hotplug line of the file still writes the stanza's mark.
-    bool markedOnItsLine(const tNetworkInterface& stanza) const;
 
     tString path_;
     bool readable_ = true;
