@@ -50,6 +50,7 @@ pk_config::pk_config(const tString& cfgFile, const tString& boardDirectory)
     cfgOptionsInitial(v_);
     v_.timezone = "Europe/Berlin";
     v_.ttsTestText = "Das ist ein Test.";
+    setPcdiInitialValues();
     setUsersInitialValues_ts();
 }
 
@@ -61,6 +62,7 @@ pk_config::~pk_config() {
 
 bool pk_config::read(const tString& workDir, bool* boardRead) {
     workDir_ = workDir;
+    vhcm_setWorkDirectory_ts(workDir);
     const bool bid = bid_read();
     if (boardRead) *boardRead = bid;
 
@@ -213,6 +215,8 @@ bool pk_config::getEpdcOpCfg(tEpdcOpCfg* out) const { CFG_COPY_OUT(epdcOp); }
 bool pk_config::setEpdcOpCfg(tEpdcOpCfg* in) { CFG_COPY_IN(epdcOp); }
 bool pk_config::getCalamityModeConfig(tCalamityModeConfig* out) const { CFG_COPY_OUT(calamity); }
 bool pk_config::setCalamityModeConfig(tCalamityModeConfig* in) { CFG_COPY_IN(calamity); }
+bool pk_config::getImageChainList(tImageChainList* out) const { CFG_COPY_OUT(imageChains); }
+bool pk_config::setImageChainList(tImageChainList* in) { CFG_COPY_IN(imageChains); }
 void pk_config::srvConn_get(tServerConn* out) const { if (out && out != &v_.server) *out = v_.server; }
 void pk_config::srvConn_set(tServerConn* in) { if (in && in != &v_.server) v_.server = *in; }
 

@@ -300,13 +300,15 @@ TEST(Config, SavedFileHasTheSectionsInOrderAndMode0600) {
     std::vector<std::string> names;
     for (const tXMLNode& n : xml.select("/ovra/*")) names.push_back(n.name());
     const std::vector<std::string> expected = {"options", "lang",  "illumination", "displayConfig", "device",
-                                               "users",   "log",   "update",       "schedule",      "timestamps",
+                                               "imgChains", "users", "vhcm",
+                                               "log",   "update",       "schedule",      "timestamps",
                                                "sleep", "measuring", "serverConnection", "test",
                                                "platform", "operation", "timeSlots", "mobileCommunication", "epdc",
                                                "dab", "heating", "kelos",
-                                               "wifi",  "lcd",
+                                               "wifi",  "openVpn", "lcd",
                                                "tts_general", "tts", "tts_nuance", "sound",         "tafo",
-                                               "keys",    "image", "gesture",      "basic",         "calamityMode"};
+                                               "keys",    "image", "gesture",      "pcdi",          "basic",
+                                               "powerFail", "dispSync", "calamityMode", "images"};
     EXPECT_EQ(names, expected);
     struct stat st;
     ASSERT_EQ(::stat(s.path().c_str(), &st), 0);

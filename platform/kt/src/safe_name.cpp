@@ -9,4 +9,15 @@ bool isSafeBaseName(const std::string& name) {
     return true;
 }
 
+bool isSafeRelativePath(const std::string& path) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find('/', start);
+        if (!isSafeBaseName(path.substr(start, end == std::string::npos ? std::string::npos : end - start)))
+            return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
 } // namespace kt

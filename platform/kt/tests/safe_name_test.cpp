@@ -18,4 +18,17 @@ TEST(SafeBaseName, OnlyBareNamesPass) {
     for (const Case& c : cases) EXPECT_EQ(kt::isSafeBaseName(c.name), c.safe) << c.name;
 }
 
+TEST(SafeRelativePath, StaysBelowItsDirectory) {
+    struct Case {
+        std::string path;
+        bool safe;
+    } cases[] = {
+        {"client.ovpn", true}, {"vpn/ca.crt", true},  {"a/b/c", true},        {"..x/y", true},
+        {"", false},           {"/etc/passwd", false}, {"../key", false},     {"vpn/../../key", false},
+        {"vpn/", false},       {"vpn//ca.crt", false}, {"./ca.crt", false},   {"a/..", false},
+        {std::string("a/\0b", 4), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kt::isSafeRelativePath(c.path), c.safe) << c.path;
+}
+
 } // namespace

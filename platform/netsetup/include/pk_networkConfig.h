@@ -45,9 +45,10 @@ public:
     // there is none at all; else null.  Valid while the model lives.
     tNetworkInterface* getInterface(const tString& name, bool create);
 
-    // Writes the file (path empty: the file this model was read from).
-    // False, with a log line, when the write failed or the model's own file
-    // could not be read.
+    // Writes the file (path empty: the file this model was read from),
+    // readable by its owner only while a stanza holds a WPA key.  False,
+    // with a log line, when the write failed or the model's own file could
+    // not be read.
     bool save(const tString& path);
 
     // The file as save would write it.
@@ -57,8 +58,6 @@ private:
     struct Block;
     void parse(const tString& text);
     tNetworkInterface* newStanza(const tString& name);
-    // Whether an allow-hotplug line of the file still writes the stanza's mark.
-    bool markedOnItsLine(const tNetworkInterface& stanza) const;
 
     tString path_;
     bool readable_ = true;

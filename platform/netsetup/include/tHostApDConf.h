@@ -27,7 +27,8 @@ public:
     // settings of its own).
     bool setSsid(const tString& ssid);
 
-    // Writes the file it was read from; false, with a log line, when it was
+    // Writes the file it was read from (readable by its owner only when it
+    // holds a WPA passphrase or key); false, with a log line, when it was
     // not readable or the write failed.
     bool saveContent();
     // The file as saveContent would write it.

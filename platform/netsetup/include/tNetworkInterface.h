@@ -34,6 +34,7 @@ public:
     bool isAccessPoint() const { return method_ == eMethodAccessPoint; }
     tString methodName() const;
     static const char* methodName(teMethod method);
+    // One of the three methods above; eMethodOther comes only from a file.
     void setMethod(teMethod method);
     // Selects the method of that name (one of the three above); false, with a
     // log line and the method unchanged, for any other name.

@@ -1,6 +1,8 @@
 #include "pk_networkConfig.h"
 
 #include <cerrno>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 
 #include "address_text.h"
@@ -127,7 +129,14 @@ void pk_networkConfig::parse(const tString& text) {
     bool accessPoint = false;
     bool inMapping = false;  // a mapping's own lines follow it
     auto finishStanza = [&]() {
-        if (stanza && accessPoint && stanza->isStatic()) stanza->setMethod(tNetworkInterface::eMethodAccessPoint);
+        if (stanza && accessPoint) {
+            // Only a static stanza is an access point; elsewhere the mark is an option like any other.
+            if (stanza->isStatic()) {
+                stanza->setMethod(tNetworkInterface::eMethodAccessPoint);
+            } else {
+                stanza->addOtherOption(tString(kAccessPointOption) + " yes");
+            }
+        }
         stanza = nullptr;
         accessPoint = false;
     };
@@ -214,14 +223,15 @@ void pk_networkConfig::parse(const tString& text) {
 
     // A name on an allow-hotplug line marks the first stanza of that name;
     // the stanza writes its own mark from then on.
+    std::map<tString, tNetworkInterface*> firstOfName;
+    for (const auto& s : stanzas_) firstOfName.emplace(s->name(), s.get());
     for (const auto& b : blocks_) {
         if (b->kind != Block::Hotplug) continue;
         for (const tString& name : b->names) {
             const tNetworkInterface* mark = nullptr;
-            for (const auto& s : stanzas_) {
-                if (s->name() != name) continue;
-                if (s->hotplug().empty() && s->setHotplug(name)) mark = s.get();
-                break;
+            auto it = firstOfName.find(name);
+            if (it != firstOfName.end() && it->second->hotplug().empty() && it->second->setHotplug(name)) {
+                mark = it->second;
             }
             b->marks.push_back(mark);
         }
@@ -255,17 +265,15 @@ tNetworkInterface* pk_networkConfig::getInterface(const tString& name, bool crea
     return newStanza(name);
 }
 
-bool pk_networkConfig::markedOnItsLine(const tNetworkInterface& stanza) const {
+tString pk_networkConfig::content() const {
+    // Stanzas whose mark an allow-hotplug line of the file still writes.
+    std::set<const tNetworkInterface*> markedOnALine;
     for (const auto& b : blocks_) {
         if (b->kind != Block::Hotplug) continue;
         for (size_t i = 0; i < b->names.size(); ++i) {
-            if (b->marks[i] == &stanza && stanza.hotplug() == b->names[i]) return true;
+            if (b->marks[i] && b->marks[i]->hotplug() == b->names[i]) markedOnALine.insert(b->marks[i]);
         }
     }
-    return false;
-}
-
-tString pk_networkConfig::content() const {
     tString out;
     for (const auto& b : blocks_) {
         switch (b->kind) {
@@ -282,7 +290,7 @@ tString pk_networkConfig::content() const {
         }
         case Block::Stanza: {
             const tNetworkInterface& s = *b->stanza;
-            if (!s.hotplug().empty() && !markedOnItsLine(s)) out += "allow-hotplug " + s.hotplug() + "\n";
+            if (!s.hotplug().empty() && !markedOnALine.count(&s)) out += "allow-hotplug " + s.hotplug() + "\n";
             const tString method = s.isAccessPoint() ? tString(tNetworkInterface::methodName(tNetworkInterface::eMethodStatic))
                                                      : s.methodName();
             out += "iface " + s.name() + " " + s.protocol() + " " + method + "\n";
@@ -311,7 +319,10 @@ bool pk_networkConfig::save(const tString& path) {
         return false;
     }
     const tString text = content();
-    if (!tFile::writeFileAtomic(target.c_str(), text.data(), text.size(), 0644)) {
+    // A Wi-Fi key is as good as the passphrase: only root may read it then.
+    bool secret = false;
+    for (const auto& s : stanzas_) secret = secret || !s->wpaPsk().empty();
+    if (!tFile::writeFileAtomic(target.c_str(), text.data(), text.size(), secret ? 0600 : 0644)) {
         kt::logf("netsetup: %s cannot be written", target.c_str());
         return false;
     }

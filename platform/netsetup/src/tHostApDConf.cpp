@@ -84,7 +84,10 @@ bool tHostApDConf::saveContent() {
         return false;
     }
     const tString text = content();
-    if (!tFile::writeFileAtomic(path_.c_str(), text.data(), text.size(), 0644)) {
+    // Keys of a protected access point are for root only.
+    bool secret = false;
+    for (const tString& line : lines_) secret = secret || line.startsWith("wpa_passphrase=") || line.startsWith("wpa_psk=");
+    if (!tFile::writeFileAtomic(path_.c_str(), text.data(), text.size(), secret ? 0600 : 0644)) {
         kt::logf("netsetup: %s cannot be written", path_.c_str());
         return false;
     }

@@ -29,8 +29,10 @@ tString tNetworkInterface::methodName() const {
 }
 
 void tNetworkInterface::setMethod(teMethod method) {
+    // Another method has no name to write but the one read from the file.
+    if (method == eMethodOther) return;
     method_ = method;
-    if (method != eMethodOther) otherMethod_.clear();
+    otherMethod_.clear();
 }
 
 bool tNetworkInterface::setMethodByName(const tString& name) {

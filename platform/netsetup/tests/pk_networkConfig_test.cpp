@@ -133,6 +133,20 @@ TEST(NetworkConfig, MissingFileIsAnEmptyModelAndSaveCreatesIt) {
     EXPECT_EQ(fileText(dir.name("copy")), "iface eth0 inet static\n");
 }
 
+TEST(NetworkConfig, FileWithAWifiKeyIsForRootOnly) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("interfaces", fixture());  // wlan0 has a key
+    pk_networkConfig cfg(path);
+    ASSERT_TRUE(cfg.save(""));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    cfg.getInterface("wlan0", false)->setWpaPsk("");
+    ASSERT_TRUE(cfg.save(""));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 TEST(NetworkConfig, DefaultFileIsBelowTheRootPrefix) {
     testsupport::TempDir root;
     root.dir("etc/network");
@@ -180,6 +194,7 @@ TEST(NetworkConfig, LinesItCannotPlaceAreLoggedAndKept) {
         {"iface eth0 inet \\\n  static\n  netmask \\", "iface eth0 inet static\n    netmask\n", 0},  // continuations
         {"iface eth0 inet static\r\n    address 1.2.3.4\r\n", "iface eth0 inet static\n    address 1.2.3.4\n", 0},
         {"\x01\x02\xff\n\n", nullptr, 1},
+        {"iface wlan0 inet dhcp\n    access-point yes\n", nullptr, 0},  // the mark only makes a static stanza one
     };
     testsupport::TempDir dir;
     for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 // stays, and what hostapd could not take is refused.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "netsetup_files.h"
 #include "tHostApDConf.h"
 #include "testsupport/log_capture.h"
@@ -61,6 +63,21 @@ TEST(HostApDConf, SsidsHostapdCannotTakeAreRefused) {
     EXPECT_TRUE(ap.setSsid("12345678901234567890123456789012"));  // 32 bytes is the most
     EXPECT_TRUE(ap.setSsid("Bahnhof \xc3\x9c" "bersee"));              // UTF-8 is bytes like any other
     EXPECT_EQ(ap.getSsid(), "Bahnhof \xc3\x9c" "bersee");
+}
+
+TEST(HostApDConf, FileWithAKeyIsForRootOnly) {
+    testsupport::TempDir dir;
+    const std::string open = dir.file("open.conf", kFile);
+    const std::string locked = dir.file("wpa.conf", std::string(kFile) + "wpa=2\nwpa_passphrase=secret words\n");
+    for (const std::string& path : {open, locked}) {
+        tHostApDConf ap(path);
+        ASSERT_TRUE(ap.saveContent());
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(open.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_EQ(::stat(locked.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(HostApDConf, FileThatCannotBeReadIsNeverOverwritten) {

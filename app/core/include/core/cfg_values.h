@@ -7,6 +7,7 @@
 #include "core/cfg_structs.h"
 #include "core/dither_settings.h"
 #include "core/pk_lang.h"
+#include "core/tImageChainList.h"
 #include "core/tParam.h"
 
 enum teCfgValueBool : int {
@@ -75,6 +76,11 @@ struct tCfgKey {
 // The line display's text while nothing else is shown.
 constexpr const char* LCD_DEFAULT_TEXT = "Bitte Aushangfahrplaene beachten";
 
+// Display synchronisation: none, source (serves its framebuffers to other
+// signs), drain (shows what a source sends); other values start nothing.
+enum tePkSyncRole : int { PK_SYNC_ROLE_NONE = 0, PK_SYNC_ROLE_SOURCE = 1, PK_SYNC_ROLE_DRAIN = 2 };
+constexpr uint16_t PK_SYNC_DEFAULT_PORT = 55551;
+
 struct tCfgValues {
     static constexpr int KEY_COUNT = 12;
 
@@ -137,4 +143,13 @@ struct tCfgValues {
     uint8_t lcdKelosAddress = 8;
 
     uint8_t kelosAddress = 1;  // the sign's own address on the station bus
+
+    // The image chains with the navigation position.
+    tImageChainList imageChains;
+
+    // customer device interface and display synchronisation
+    tPcdiParam pcdi;
+    int32_t syncRole = PK_SYNC_ROLE_NONE;
+    tString syncSourceIp;  // the source sign, for a drain
+    uint16_t syncPort = PK_SYNC_DEFAULT_PORT;
 };

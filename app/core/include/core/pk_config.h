@@ -11,16 +11,20 @@
 #include <memory>
 
 #include "core/cfg_values.h"
+#include "core/openvpn_store.h"
 #include "core/tDisplayConfig.h"
 #include "core/tDisplayUnitArray.h"
 #include "core/tFrameList.h"
+#include "core/tRemoteFileList.h"
 #include "core/user_store.h"
+#include "core/vhcm_store.h"
 #include "kt/tCriticalSection.h"
 #include "kt/tString.h"
 #include "pk_boardId.h"
 #include "protocol/pk_messageConfig.h"
 
-class pk_config : public pk_messageSetConfigReq, public pk_boardId, public tUserStore {
+class pk_config : public pk_messageSetConfigReq, public pk_boardId, public tUserStore, public tVhcmStore,
+                  public tOpenVpnStore {
 public:
     enum teLcdSource : int { LCD_SOURCE_DEFAULT = 0 };
 
@@ -93,6 +97,10 @@ public:
     void bid_setEpdcConfig(const tString& workDir, tEpdcConfig* in);
     void epdc_setWaveformFile(uint8_t port, const tString& workDir, tString name, bool wtwf);
     bool bid_writeBid();
+
+    // Image chains, copied whole with the navigation position.
+    bool getImageChainList(tImageChainList* out) const;
+    bool setImageChainList(tImageChainList* in);
 
     // Speech.
     uint16_t tts_getPitch() const { return v_.ttsPitch; }
@@ -193,6 +201,25 @@ public:
     bool timeSlot_featureActive_ts(tTimeSlot::teActivity activity) const;
     int timeSlot_durationToNextTimeSlot_sec_ts() const;
 
+    // Customer device interface, copied whole; null and the store's own
+    // record copy nothing.
+    void setPcdiInitialValues();
+    void pcdi_getCfg(tPcdiParam* out) const;
+    void pcdi_setCfg(tPcdiParam* in);
+
+    // Display synchronisation with other signs.
+    tePkSyncRole sync_getRole() const { return tePkSyncRole(v_.syncRole); }
+    void sync_setRole(tePkSyncRole role) { v_.syncRole = role; }
+    const tString& sync_getSourceIp() const { return v_.syncSourceIp; }
+    void sync_setSourceIp(const tString& ip) { v_.syncSourceIp = ip; }
+    uint16_t sync_getPort() const { return v_.syncPort; }
+    void sync_setPort(uint16_t port) { v_.syncPort = port; }
+
+    // Images fetched from remote links, each call under the list's own
+    // lock.  The list is replaced by deep copies, in order; false for null.
+    bool getRemoteImageList(tRemoteFileList* out);
+    bool setRemoteImageList(tRemoteFileList* in);
+
 private:
     friend tCfgValues& cfgValues(pk_config& c);
     friend tDisplayConfig& cfgDisplayModel(pk_config& c);
@@ -225,6 +252,8 @@ tString& cfgCurrentSchedule(pk_config& c);
     tCfgValues v_;
     tCriticalSection displayLock_{"_dcfg"};
     std::unique_ptr<tDisplayConfig> display_;  // guarded by displayLock_
+    tCriticalSection remoteImagesLock_;
+    tRemoteFileList remoteImages_;  // guarded by remoteImagesLock_
 };
 
 // The store's own settings and display model, for the section readers and

@@ -8,18 +8,30 @@ extern const tCfgSection cfgSectionOptions, cfgSectionLang, cfgSectionIlluminati
     cfgSectionSleep;
 extern const tCfgSection cfgSectionPlatform, cfgSectionOperation, cfgSectionTimeSlots, cfgSectionMobile,
     cfgSectionEpdc, cfgSectionDab, cfgSectionHeating, cfgSectionKelos, cfgSectionRadio;
+extern const tCfgSection cfgSectionImageChains, cfgSectionVhcm;
+extern const tCfgSection cfgSectionOpenVpn, cfgSectionPcdi, cfgSectionPowerFail, cfgSectionDisplaySync,
+    cfgSectionRemoteImages;
 
 namespace {
 
 const tCfgSection* const kSections[] = {
     &cfgSectionOptions, &cfgSectionLang,     &cfgSectionIllumination, &cfgSectionDisplay,
-    &cfgSectionDevice,  &cfgSectionUsers,    &cfgSectionLog,          &cfgSectionUpdate,
+    &cfgSectionDevice,
+    &cfgSectionImageChains, &cfgSectionUsers, &cfgSectionVhcm,
+    &cfgSectionLog,     &cfgSectionUpdate,
     &cfgSectionSchedule, &cfgSectionSleep, &cfgSectionMeasuring, &cfgSectionServer, &cfgSectionTest,
     &cfgSectionPlatform, &cfgSectionOperation, &cfgSectionTimeSlots, &cfgSectionMobile, &cfgSectionEpdc,
     &cfgSectionDab, &cfgSectionHeating, &cfgSectionKelos, &cfgSectionRadio,
-    &cfgSectionWifi,    &cfgSectionLcd,
+    &cfgSectionWifi,
+    &cfgSectionOpenVpn,
+    &cfgSectionLcd,
     &cfgSectionSpeech,  &cfgSectionKeys,     &cfgSectionImage,        &cfgSectionGesture,
-    &cfgSectionBasic,   &cfgSectionCalamity,
+    &cfgSectionPcdi,
+    &cfgSectionBasic,
+    &cfgSectionPowerFail,
+    &cfgSectionDisplaySync,
+    &cfgSectionCalamity,
+    &cfgSectionRemoteImages,
 };
 
 } // namespace

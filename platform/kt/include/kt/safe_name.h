@@ -10,4 +10,8 @@ namespace kt {
 // "/" and no control character.
 bool isSafeBaseName(const std::string& name);
 
+// True for a path below a base directory: safe base names joined by single
+// "/", so neither an absolute path nor ".." can leave the directory.
+bool isSafeRelativePath(const std::string& path);
+
 } // namespace kt
