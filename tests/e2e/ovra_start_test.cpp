@@ -76,6 +76,7 @@ TEST_F(OvraStart, EmptyWorkDirectoryWaitsStartsWithDefaultsAndStopsInOrder) {
 
     const char* order[] = {"main: soft off requested (shutdown: false)",
                            "prxy: stop proxy ...",
+                           "prxy: deleted.gesture",
                            "prxy: deleted.fileList",
                            "prxy: deleted.statistics",
                            "prxy: deleted.events",

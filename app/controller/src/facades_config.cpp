@@ -134,3 +134,7 @@ tstSleepOpt pk_proxy::sleep_getOptions() {
 void pk_proxy::sleep_setOptions(tstSleepOpt options) {
     reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.sleep_setUserEnabled(options.userEnabled); });
 }
+
+uint16_t pk_proxy::gesture_getProxyApproachTriggerValue() {
+    return reach(&pk_proxy::config_, uint16_t(800), [](pk_config& c) { return c.gesture_getProxyApproachTriggerValue(); });
+}

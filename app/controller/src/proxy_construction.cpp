@@ -16,6 +16,7 @@
 #include "file_types.h"
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
+#include "gesture.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "tImage.h"
@@ -50,6 +51,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     : tThread(false, "prxy stuff"),
       testType_(testType),
       protocolLibraryLog_(protocolLibraryLog),
+      gesture_("Gesture"),
       fileList_("_f"),
       journal_("_ev"),
       config_("_c"),
@@ -156,6 +158,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     logAbsent("web");
     logAbsent("platform");
     if (basic.dabEna) logAbsent("dab");
+    createGesture();
 
     lowPrio_initLowPriorityStuff();
 
@@ -261,6 +264,16 @@ void pk_proxy::setUsbAndModemLines(bool useMobileUart) {
     gpio.mobileWakeupEna(false);
     if (testType_ != PK_TEST_NONE) dfi_ovra_log("prxy: device is in TEST MODE, disable usb");
     gpio.usbHubEna(!useMobileUart && testType_ == PK_TEST_NONE);
+}
+
+void pk_proxy::createGesture() {
+    const tString device = ovra::systemPath("/dev/ttyUSB.SiMFB");
+    if (!tFileInfo::exists(device.c_str())) return;
+    tLockGuard guard(gesture_.lock, "");
+    gesture_.object = std::make_unique<gesture>(device.c_str(), &pk_proxy::gesture_getProxyApproachTriggerValue);
+    // What a gesture shows arrives with the display modes; until then the
+    // sensor runs without a handler.
+    gesture_.object->init();
 }
 
 void pk_proxy::lowPrio_initLowPriorityStuff() {

@@ -9,6 +9,7 @@
 
 #include "controller/pk_proxy.h"
 #include "controller/system_root.h"
+#include "handsense/simulated_sensor.h"
 #include "core/tParam.h"
 #include "kt/clock.h"
 #include "pk_gpio.h"
@@ -96,6 +97,16 @@ TEST_F(ControllerTest, DelayedEventWaitsWithoutHoldingBackLaterOnes) {
     EXPECT_TRUE(proxy.poll());  // the later event was carried out, the exit still waits
     clock_->advanceMs(5000);
     EXPECT_TRUE(endsSoon(proxy));
+}
+
+TEST_F(ControllerTest, GestureSensorAtItsDevicePathIsAskedAndReleased) {
+    dir_.dir("root/dev");
+    handsense::SimulatedSensor sensor;
+    ASSERT_TRUE(sensor.linkAt(root_ + "/dev/ttyUSB.SiMFB"));
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        EXPECT_GE(sensor.identifyRequests(), 1u);
+    }
 }
 
 TEST_F(ControllerTest, TestModeSwitchesTheUsbHubOff) {

@@ -50,7 +50,7 @@ class pk_auxCntrl;                 // app/comm/aux
 class pk_powerControl;             // app/comm/power
 class pk_test;                     // app/comm/test
 class pk_web;                      // app/web/core
-class gesture;                     // platform/handsense
+class gesture;
 class pk_gpio;
 class pk_networkState;
 class tNetworkInterface;
@@ -132,6 +132,8 @@ public:
     static bool get_unmuteAudioAmplifier();
     static void setMobileConfig(tMobileConfig* in);
     static bool get_enableMobileDevice();
+    // The gesture sensor's approach threshold, asked on its reader thread.
+    static uint16_t gesture_getProxyApproachTriggerValue();
     static void events_addEvent_(const tString& text, uint16_t category, uint8_t level, tStringList* subTexts,
                                  const tString& referenceImage);
     static void clearEvents();
@@ -160,6 +162,7 @@ private:
     void createStatistics(const tHwConfig& hw);
     void createGpio(int baseRevision);
     void setUsbAndModemLines(bool useMobileUart);
+    void createGesture();
     void lowPrio_initLowPriorityStuff();
     static void logAbsent(const char* name);
 
@@ -218,7 +221,7 @@ private:
     tAbsentComponent<pk_web> web_;
     tAbsentComponent<pk_mobileControl> mobileControl_{"_mc"};
     tAbsentComponent<pk_scheduler> scheduler_{"_s"};
-    tAbsentComponent<gesture> gesture_{"Gesture"};
+    tComponent<gesture> gesture_;  // "Gesture"
     tAbsentComponent<pk_sound> sound_{"_snd"};
     tAbsentComponent<pk_test> test_{"_tst"};
     tComponent<pk_fileList> fileList_;  // "_f"
