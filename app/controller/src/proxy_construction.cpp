@@ -4,6 +4,7 @@
 
 #include "controller/pk_proxy.h"
 #include "controller/system_root.h"
+#include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "core/pk_events.h"
@@ -19,6 +20,7 @@
 #include "gesture.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
+#include "refresh/pk_platform.h"
 #include "tImage.h"
 
 std::atomic<pk_proxy*> pk_proxy::pProxy_save{nullptr};
@@ -53,6 +55,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       protocolLibraryLog_(protocolLibraryLog),
       gesture_("Gesture"),
       fileList_("_f"),
+      platform_("_p"),
       journal_("_ev"),
       config_("_c"),
       networkState_("_ns"),
@@ -121,6 +124,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     dfi_ovra_log("prxy: hw cfg read");
 
     createGpio(hw.baseRevision);
+    heating_deactivateHeating();
     {
         tLockGuard guard(fileList_.lock, "");
         fileList_.object = std::make_unique<pk_fileList>(s_sWorkDirectory, &ovra::img_isSupported, nullptr);
@@ -156,7 +160,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     logAbsent("protSlave");
     logAbsent("srvConn");
     logAbsent("web");
-    logAbsent("platform");
+    createPlatform();
     if (basic.dabEna) logAbsent("dab");
     createGesture();
 
@@ -274,6 +278,19 @@ void pk_proxy::createGesture() {
     // What a gesture shows arrives with the display modes; until then the
     // sensor runs without a handler.
     gesture_.object->init();
+}
+
+void pk_proxy::createPlatform() {
+    tEpdcOpCfg op;
+    getEpdcOpCfg(&op);
+    // The library calls back for panel data only when asked to load it.
+    methods_.autoLoadWaveform = op.autoLoadWaveform ? &pk_proxy::autoLoadWaveform : nullptr;
+    methods_.epdc_autoLoadVcom = op.autoLoadVcom ? &pk_proxy::epdc_autoLoadVcom : nullptr;
+    pk_gpio* gpio = gpio_.get();  // lives until after the engine is deleted
+    tLockGuard guard(platform_.lock, "");
+    platform_.object = std::make_unique<pk_platform>("luB3", &methods_, gpio, &pk_proxy::getPortForInterface,
+                                                     &pk_proxy::getVcom);
+    platform_.object->start();
 }
 
 void pk_proxy::lowPrio_initLowPriorityStuff() {

@@ -61,4 +61,18 @@ void pk_proxy::fillMethods() {
     m.events_addEvent_ = &pk_proxy::events_addEvent_;
     m.clearEvents = &pk_proxy::clearEvents;
     m.getEventList = &pk_proxy::getEventList;
+    m.showImageToDisplay = &pk_proxy::showImageToDisplay;
+    m.retrieveFbContent = &pk_proxy::retrieveFbContent;
+    m.bid_setEpdcConfig = &pk_proxy::bid_setEpdcConfig;
+    m.heating_enable = &pk_proxy::heating_enable;
+    m.getDefaultLogicalDisplay = &pk_proxy::getDefaultLogicalDisplay;
+    m.enterEmergencyMode = &pk_proxy::enterEmergencyMode;
+    m.addToEmergencyMode = &pk_proxy::addToEmergencyMode;
+    m.leaveEmergencyMode = &pk_proxy::leaveEmergencyMode;
+    m.kq_demo = &pk_proxy::kq_demo;
+    m.ditheringRequired = &pk_proxy::ditheringRequired;
+    m.getRotationForPort = &pk_proxy::getRotationForPort;
+    m.enableEpdc = &pk_proxy::enableEpdc;
+    m.fileRemove = &pk_proxy::fileRemove;
+    m.removeFiles = &pk_proxy::removeFiles;
 }

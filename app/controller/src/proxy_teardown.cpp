@@ -14,6 +14,7 @@
 #include "gesture.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
+#include "refresh/pk_platform.h"
 
 template <typename T>
 void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
@@ -35,6 +36,7 @@ pk_proxy::~pk_proxy() {
     deleteComponent(gesture_, "gesture");
     deleteComponent(fileList_, "fileList");
     deleteComponent(statistics_, "statistics");
+    deleteComponent(platform_, "platform");
     deleteComponent(journal_, "events");
     deleteComponent(hardware_, "usbInfo");
     deleteComponent(processState_, "procState");
@@ -48,6 +50,7 @@ pk_proxy::~pk_proxy() {
     }
     deleteComponent(config_, "cfg");
     deleteComponent(networkState_, "nwState");
+    switchHeating(false, false);
     deleteComponent(gpio_, "gpio");
     sys_.reset();
     dfi_ovra_log("prxy: deleted.sys");

@@ -8,5 +8,7 @@ bool pk_proxy::poll() {
         return false;
     }
     tTime::checkForTimeChange();
+    updateDisplayTemperature();
+    heating_check();
     return true;
 }

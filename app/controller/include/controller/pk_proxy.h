@@ -16,12 +16,16 @@
 #include <vector>
 
 #include "controller/component.h"
+#include "core/dither_settings.h"
 #include "core/system_state.h"
+#include "epdc_common.h"
 #include "kt/tCriticalSection.h"
 #include "kt/tString.h"
 #include "kt/tThread.h"
 #include "kt/tTime.h"
 
+class epdc_framebuffer;
+class pk_platform;
 class pk_config;
 class pk_events;
 class pk_fileList;
@@ -35,7 +39,6 @@ class tProcessState;
 // Components of later versions (see tAbsentComponent), by where they will live.
 class pk_msgQueue;                 // app/controller: message queue "/pkMsgIn"
 class pk_imgBuffer;                // app/controller/fbc: frame buffer cache
-class pk_platform;                 // app/controller/refresh: e-paper refresh engine
 class pk_scheduler;                // app/controller/scheduler: content scheduler
 class pk_serverConnection;         // app/comm/server
 class pk_protocolSlave;            // app/comm/server
@@ -143,6 +146,49 @@ public:
     // unknown or without controller.
     static tString getThreadNameById(int threadId);
 
+    // Display road, removal of files, panel temperatures and heating, and
+    // the panel glue of the refresh engine (display_road.cpp,
+    // file_removal.cpp, heating.cpp, facades_panels.cpp).
+    static bool showImageToDisplay(const tString& file, uint16_t logicalDisplay, bool queueWhenBusy,
+                                   bool clearScreen, bool removeFile, bool realtime, teUpdateSource source,
+                                   const tString& id);
+    static bool showImageToDefaultDisplay(const tString& file, bool removeFile, teUpdateSource source);
+    static bool fileRemove(const tString& name, bool systemImage, const char* source);
+    static void removeFiles(const tString& directory, const tString& pattern);
+    static void updateDisplayTemperature();
+    static void setTempertureMeasureValues(double t0, double t1, double t2, double t3);
+    static double getTempFromAnalogIn(uint8_t port);
+    static int getAnalogInValue(uint8_t channel);
+    static void heating_enable(bool on);
+    static void heating_activateHeating(int kind);
+    static void heating_deactivateHeating();
+    static void heating_check();
+    static bool heatingEnabled(bool* on12V, bool* on230V);
+    static bool heatingEnabled_test(bool* on12V, bool* on230V, bool allowWithoutNeed);
+    static void bid_setEpdcConfig(tEpdcConfig* in);
+    static int getPortForInterface(long long interfaceId);
+    static int getVcom(unsigned char port);
+    static tString autoLoadWaveform(uint8_t port, const tString& file);
+    static void epdc_autoLoadVcom(uint8_t port, int vcom, const tString& displayId);
+    static int getRotationForPort(uint8_t port);
+    static uint16_t getDefaultLogicalDisplay();
+    static bool ditheringRequired(tePkColorDepth* depth);
+    static bool epdcState();
+    static tString platform_state();
+    static uint8_t epdc_powerState();
+    static bool epdc_getSystemState(uint8_t port, tstEpdcState* state, bool* busy);
+    static bool test_epdc_write_reg(uint8_t port, uint16_t reg, uint16_t value);
+    static bool test_epdc_read_reg(uint8_t port, uint16_t reg, uint16_t* value);
+    static bool enableEpdc(bool on);
+    static bool enterEmergencyMode();
+    static void addToEmergencyMode(const tString& file, uint16_t logicalDisplay);
+    static void leaveEmergencyMode();
+    static void kq_demo(int procedure);
+    static std::unique_ptr<epdc_framebuffer> getPortNewFramebuffer(uint8_t port);
+    static bool retrieveFbContent(tBlob* out, uint8_t logicalDisplay);
+    // Whether a queued update shows this file (the clean-up keeps it).
+    static bool fileIsEnlistedForUpdate(const tString& file);
+
 protected:
     int loop() override;
 
@@ -184,6 +230,9 @@ private:
     template <typename Holder, typename Call>
     static void reachVoid(Holder pk_proxy::*member, Call&& call);
 
+    void createPlatform();
+    void switchHeating(bool on12V, bool on230V);
+
     static void onSystemTimeChanged(int64_t oldTime, int64_t newTime);
     static void thread_loopNotification(int threadId);
     static void thread_memoryNotification(int threadId, unsigned bytes);
@@ -209,6 +258,12 @@ private:
     tCriticalSection environmentLock_;
     tEnvironment environment_;  // guarded by environmentLock_
 
+    tCriticalSection heatingLock_;
+    bool heating12V_ = false;   // guarded by heatingLock_
+    bool heating230V_ = false;  // guarded by heatingLock_
+    tCriticalSection heatingSafetyLock_;
+    tTimeout heatingSafety_{tTimeout::SECONDS};  // guarded by heatingSafetyLock_
+
     // Components, in the order of the delete list.  The named locks of
     // built components get their names in the constructor, where the
     // component types are complete.
@@ -226,7 +281,7 @@ private:
     tAbsentComponent<pk_test> test_{"_tst"};
     tComponent<pk_fileList> fileList_;  // "_f"
     tComponent<pk_statistics> statistics_;
-    tAbsentComponent<pk_platform> platform_{"_p"};
+    tComponent<pk_platform> platform_;  // "_p"
     tComponent<pk_events> journal_;  // "_ev"
     tAbsentComponent<pk_auxCntrl> auxCntrl_{"_x"};
     tAbsentComponent<pk_protocolSlave> protocolSlave_;
