@@ -162,7 +162,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     lowPrio_initLowPriorityStuff();
 
-    logAbsent("sync");
+    createSync();
     if (basic.calamityModeEna) logAbsent("calamityMode");
 
     if (basic.powerDownCpu)
@@ -274,6 +274,27 @@ void pk_proxy::createGesture() {
     // What a gesture shows arrives with the display modes; until then the
     // sensor runs without a handler.
     gesture_.object->init();
+}
+
+void pk_proxy::createSync() {
+    tePkSyncRole role = PK_SYNC_ROLE_NONE;
+    {
+        tLockGuard guard(config_.lock, "");
+        role = config_.object->sync_getRole();
+    }
+    switch (role) {
+    case PK_SYNC_ROLE_SOURCE:
+        dfi_ovra_log("prxy: sync role: source");
+        logAbsent("sync");
+        break;
+    case PK_SYNC_ROLE_DRAIN:
+        dfi_ovra_log("prxy: sync role: drain");
+        logAbsent("sync");
+        break;
+    default:
+        dfi_ovra_log("prxy: sync role: none");
+        break;
+    }
 }
 
 void pk_proxy::lowPrio_initLowPriorityStuff() {

@@ -9,6 +9,8 @@ void pk_proxy::fillMethods() {
     m.getSystemState = &pk_proxy::getSystemState;
     m.getCurrentSchedule = &pk_proxy::getCurrentSchedule;
     m.daylyUpdateTime = &pk_proxy::daylyUpdateTime;
+    m.pcdi_getCfg = &pk_proxy::pcdi_getCfg;
+    m.pcdi_setCfg = &pk_proxy::pcdi_setCfg;
     m.srvConn_get = &pk_proxy::srvConn_get;
     m.dispCfg_getCopy = &pk_proxy::dispCfg_getCopy;
     m.addDeviceEvent = &pk_proxy::addDeviceEvent;
@@ -36,12 +38,14 @@ void pk_proxy::fillMethods() {
     m.sleep_getOptions = &pk_proxy::sleep_getOptions;
     m.sleep_setOptions = &pk_proxy::sleep_setOptions;
     m.getImageUidList = &pk_proxy::getImageUidList;
+    m.getImageChainList = &pk_proxy::getImageChainList;
     m.timeslots_get = &pk_proxy::timeslots_get;
     m.timeslots_set = &pk_proxy::timeslots_set;
     m.getCalamityModeConfig = &pk_proxy::getCalamityModeConfig;
     m.networkInterfacePresent = &pk_proxy::networkInterfacePresent;
     m.getNetworkInterface = &pk_proxy::getNetworkInterface;
     m.getLogConfig = &pk_proxy::getLogConfig;
+    m.getRemoteImageList = &pk_proxy::getRemoteImageList;
     m.proc_refreshProcessState = &pk_proxy::proc_refreshProcessState;
     m.proc_getThreadState = &pk_proxy::proc_getThreadState;
     m.getApplicationRam = &pk_proxy::getApplicationRam;

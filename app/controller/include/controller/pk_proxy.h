@@ -87,6 +87,8 @@ public:
     static void getSystemState(tSystemState* state);
     static tString getCurrentSchedule();
     static int daylyUpdateTime();
+    static void pcdi_getCfg(tPcdiParam* out);
+    static void pcdi_setCfg(tPcdiParam* in);
     static void srvConn_get(tServerConn* out);
     static bool dispCfg_getCopy(tDisplayConfig* out);
     static bool usb_getDevice(uint32_t index, tUsbDevice* out);
@@ -110,12 +112,14 @@ public:
     static tstSleepOpt sleep_getOptions();
     static void sleep_setOptions(tstSleepOpt options);
     static std::vector<uint64_t> getImageUidList();
+    static bool getImageChainList(tImageChainList* out);
     static bool timeslots_get(tTimeslots* out);
     static bool timeslots_set(tTimeslots* in);
     static bool getCalamityModeConfig(tCalamityModeConfig* out);
     static bool networkInterfacePresent(const tString& name);
     static bool getNetworkInterface(uint32_t index, tNetworkInterface* out);
     static void getLogConfig(tLogConfig* out);
+    static bool getRemoteImageList(tRemoteFileList* out);
     static void proc_refreshProcessState();
     static bool proc_getThreadState(uint32_t index, tThreadStat* out);
     static uint32_t getApplicationRam();
@@ -163,6 +167,7 @@ private:
     void createGpio(int baseRevision);
     void setUsbAndModemLines(bool useMobileUart);
     void createGesture();
+    void createSync();
     void lowPrio_initLowPriorityStuff();
     static void logAbsent(const char* name);
 
