@@ -37,6 +37,7 @@ void pk_proxy::fillMethods() {
     m.setEpdcOpCfg = &pk_proxy::setEpdcOpCfg;
     m.sleep_getOptions = &pk_proxy::sleep_getOptions;
     m.sleep_setOptions = &pk_proxy::sleep_setOptions;
+    m.saveConfig = &pk_proxy::saveConfig;
     m.getImageUidList = &pk_proxy::getImageUidList;
     m.getImageChainList = &pk_proxy::getImageChainList;
     m.timeslots_get = &pk_proxy::timeslots_get;

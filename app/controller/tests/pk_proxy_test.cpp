@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "controller/pk_proxy.h"
@@ -81,12 +82,16 @@ TEST_F(ControllerTest, FacadesReachTheComponentsOnlyWhileTheControllerLives) {
     EXPECT_FALSE(pk_proxy::get_enableUsbHub());
 }
 
-TEST_F(ControllerTest, SoftExitEventEndsTheTick) {
+TEST_F(ControllerTest, SoftExitSavesOnceAndEndsTheTick) {
     pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
     EXPECT_TRUE(proxy.poll());
+    EXPECT_TRUE(pk_proxy::saveConfig("test"));
     ASSERT_TRUE(pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList()));
     EXPECT_TRUE(endsSoon(proxy));
     EXPECT_FALSE(proxy.shutdownRequested());
+    EXPECT_TRUE(std::ifstream(work_ + "/statistics.stat").good());
+    // Nothing is written while the program goes down.
+    EXPECT_FALSE(pk_proxy::saveConfig("late"));
 }
 
 TEST_F(ControllerTest, DelayedEventWaitsWithoutHoldingBackLaterOnes) {

@@ -82,6 +82,10 @@ public:
     static bool addDeviceEvent(tePkEvent event, const tStringList& args);
     static bool addDeviceEventDelayed(tePkEvent event, const tStringList& args, uint16_t delay_s);
 
+    // Writes the configuration (slot 66) unless saving is prohibited, then
+    // flushes and pauses 3.5 s on the caller's thread; true when written.
+    static bool saveConfig(const char* reason);
+
     // Facades, in slot order.
     static bool test_deviceIsInTestMode();
     static void getSystemState(tSystemState* state);
@@ -177,6 +181,11 @@ private:
     void clearDeviceEvents();
     void onEv_softExit(const tStringList& args);
 
+    // Persistent data (proxy_persistence.cpp).
+    void saveConfigWhenRequired();
+    void saveFilesBevoreAppExit();
+    static void syncFileSystem();
+
     // Tear-down (proxy_teardown.cpp).
     template <typename T>
     void deleteComponent(tComponent<T>& component, const char* name);
@@ -204,6 +213,8 @@ private:
     tstPkGeneralMethods methods_;
     std::atomic<bool> softOff_{false};
     std::atomic<bool> shutdownRequested_{false};
+    // Set by the last save before the end: nothing is written afterwards.
+    std::atomic<bool> savingProhibited_{false};
 
     tCriticalSection eventLock_{"_PKE"};
     std::vector<std::unique_ptr<tDeviceEvent>> events_;  // guarded by eventLock_
