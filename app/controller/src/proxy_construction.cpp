@@ -258,6 +258,11 @@ void pk_proxy::createGpio(int baseRevision) {
     gpio_.object->usbHubEna(true);
 }
 
+void pk_proxy::switchHeatingOff() {
+    tLockGuard guard(gpio_.lock, "");
+    if (pk_gpio* gpio = gpio_.get()) gpio->heating_enable(false, false);
+}
+
 void pk_proxy::setUsbAndModemLines(bool useMobileUart) {
     tLockGuard guard(gpio_.lock, "");
     pk_gpio& gpio = *gpio_.object;

@@ -62,6 +62,7 @@ void pk_proxy::onEv_softExit(const tStringList&) {
     // Without a refresh engine no display update can be running.
     dfi_ovra_log("prxy: shutdown application soft");
     saveFilesBevoreAppExit();
+    switchHeatingOff();
     dfi_ovra_log("prxy: begin soft off");
     softOff_.store(true);
 }

@@ -42,6 +42,10 @@ protected:
     }
 
     bool usbHubLine() const { return board_.line(pk_gpio::linesOfRevision(5).usbHub); }
+    bool heatingLine() const {
+        const pk_gpio::Lines& lines = pk_gpio::linesOfRevision(5);
+        return board_.line(lines.heating12V) || board_.line(lines.heating230V);
+    }
 
     testsupport::TempDir dir_;
     std::string root_;
@@ -80,6 +84,15 @@ TEST_F(ControllerTest, FacadesReachTheComponentsOnlyWhileTheControllerLives) {
     EXPECT_FALSE(pk_proxy::getBasicConfig(&basic));
     EXPECT_FALSE(pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList()));
     EXPECT_FALSE(pk_proxy::get_enableUsbHub());
+}
+
+TEST_F(ControllerTest, HeatingIsOffAfterStartAndAfterTearDown) {
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        EXPECT_FALSE(heatingLine());
+        board_.setLine(pk_gpio::linesOfRevision(5).heating12V, true);
+    }
+    EXPECT_FALSE(heatingLine());
 }
 
 TEST_F(ControllerTest, SoftExitSavesOnceAndEndsTheTick) {

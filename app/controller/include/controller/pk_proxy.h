@@ -171,6 +171,8 @@ private:
     void createGpio(int baseRevision);
     void setUsbAndModemLines(bool useMobileUart);
     void createGesture();
+    // Both heating supplies off (start, soft exit, tear-down).
+    void switchHeatingOff();
     void createSync();
     void lowPrio_initLowPriorityStuff();
     static void logAbsent(const char* name);
