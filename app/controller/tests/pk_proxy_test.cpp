@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "controller/pk_proxy.h"
@@ -125,6 +126,20 @@ TEST_F(ControllerTest, GestureSensorAtItsDevicePathIsAskedAndReleased) {
         pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
         EXPECT_GE(sensor.identifyRequests(), 1u);
     }
+}
+
+TEST_F(ControllerTest, UnreadableConfigurationIsRetriedWithinTheWaitAndKept) {
+    setenv("OVRA_CFG_WAIT_MS", "1000", 1);
+    dir_.file("work/cfg.xml", "<ovra><device timezone=");
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        tBasicConfig basic;
+        EXPECT_TRUE(pk_proxy::getBasicConfig(&basic));
+    }
+    std::ifstream log(work_ + "/app_log_1.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("read cfg finished (had to wait 1000 ms [2 times]; cfg: error"), std::string::npos) << text;
+    EXPECT_TRUE(std::ifstream(work_ + "/cfg.xml.readErr").good());
 }
 
 TEST_F(ControllerTest, TestModeSwitchesTheUsbHubOff) {
