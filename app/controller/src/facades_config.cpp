@@ -154,3 +154,7 @@ bool pk_proxy::getImageChainList(tImageChainList* out) {
 bool pk_proxy::getRemoteImageList(tRemoteFileList* out) {
     return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getRemoteImageList(out); });
 }
+
+uint16_t pk_proxy::getDefaultLogicalDisplay() {
+    return reach(&pk_proxy::config_, uint16_t(0), [](pk_config& c) { return c.getDefaultLogicalDisplay(); });
+}

@@ -97,7 +97,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     {
         tLockGuard guard(log_.lock, "");
-        log_.object = std::make_unique<pk_log>(s_sWorkDirectory, nullptr, &methods_);
+        log_.object = std::make_unique<pk_log>(s_sWorkDirectory, &pk_proxy::getCurrentImage, &methods_);
     }
     dfi_ovra_log("prxy: **** first log entry - luvorn application started *************");
     dfi_ovra_log("prxy: started after: %s (count: %d)", info.c_str(), startCount);

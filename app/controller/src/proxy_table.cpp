@@ -24,6 +24,7 @@ void pk_proxy::fillMethods() {
     m.getFrameList = &pk_proxy::getFrameList;
     m.setFallbackConfig = &pk_proxy::setFallbackConfig;
     m.getFallbackConfig = &pk_proxy::getFallbackConfig;
+    m.getDefaultLogicalDisplay = &pk_proxy::getDefaultLogicalDisplay;
     m.get_globalInt = &pk_proxy::get_globalInt;
     m.set_globalInt = &pk_proxy::set_globalInt;
     m.get_globalBool = &pk_proxy::get_globalBool;

@@ -102,6 +102,7 @@ public:
     static int getFrameList(tFrameList* out, bool withFrames);
     static void setFallbackConfig(tFallbackConfig* in);
     static void getFallbackConfig(tFallbackConfig* out);
+    static uint16_t getDefaultLogicalDisplay();
     static int get_globalInt(teCfgVlaueInt index);
     static void set_globalInt(teCfgVlaueInt index, int value);
     static bool get_globalBool(teCfgValueBool index);
@@ -146,6 +147,9 @@ public:
                                  const tString& referenceImage);
     static void clearEvents();
     static bool getEventList(pk_messageEventsRsp* out);
+
+    // The file shown on the default logical display; empty when none.
+    static tString getCurrentImage();
 
     // The name of a thread of this process by its kernel id; empty when
     // unknown or without controller.
