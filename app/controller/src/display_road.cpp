@@ -2,7 +2,6 @@
 // of the refresh engine.
 #include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
-#include "core/pk_config.h"
 #include "facade.h"
 #include "refresh/pk_platform.h"
 
@@ -34,11 +33,6 @@ bool pk_proxy::showImageToDefaultDisplay(const tString& file, bool removeFile, t
         return false;
     }
     return showImageToDisplay(file, getDefaultLogicalDisplay(), false, false, removeFile, false, source, tString());
-}
-
-uint16_t pk_proxy::getDefaultLogicalDisplay() {
-    return reach(&pk_proxy::config_, uint16_t(0),
-                 [](pk_config& c) { return static_cast<uint16_t>(c.getDefaultLogicalDisplay()); });
 }
 
 bool pk_proxy::fileIsEnlistedForUpdate(const tString& file) {

@@ -110,17 +110,19 @@ void pk_proxy::heating_activateHeating(int kind) {
 }
 
 void pk_proxy::heating_deactivateHeating() {
-    pk_proxy* proxy = pProxy_save.load();
-    if (!proxy) return;
-    proxy->switchHeating(false, false);
+    if (pk_proxy* proxy = pProxy_save.load()) proxy->switchHeatingOff();
+}
+
+void pk_proxy::switchHeatingOff() {
+    switchHeating(false, false);
     {
-        tLockGuard guard(proxy->heatingSafetyLock_, "deactivate");
-        proxy->heatingSafety_.clear();
+        tLockGuard guard(heatingSafetyLock_, "deactivate");
+        heatingSafety_.clear();
     }
-    tLockGuard guard(proxy->heatingLock_, "deactivate");
-    if (proxy->heating12V_ || proxy->heating230V_) {
-        proxy->heating12V_ = false;
-        proxy->heating230V_ = false;
+    tLockGuard guard(heatingLock_, "deactivate");
+    if (heating12V_ || heating230V_) {
+        heating12V_ = false;
+        heating230V_ = false;
         dfi_ovra_log("prxy: deactivate heating");
     }
 }

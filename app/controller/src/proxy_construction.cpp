@@ -100,7 +100,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     {
         tLockGuard guard(log_.lock, "");
-        log_.object = std::make_unique<pk_log>(s_sWorkDirectory, nullptr, &methods_);
+        log_.object = std::make_unique<pk_log>(s_sWorkDirectory, &pk_proxy::getCurrentImage, &methods_);
     }
     dfi_ovra_log("prxy: **** first log entry - luvorn application started *************");
     dfi_ovra_log("prxy: started after: %s (count: %d)", info.c_str(), startCount);
@@ -166,7 +166,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     lowPrio_initLowPriorityStuff();
 
-    logAbsent("sync");
+    createSync();
     if (basic.calamityModeEna) logAbsent("calamityMode");
 
     if (basic.powerDownCpu)
@@ -291,6 +291,27 @@ void pk_proxy::createPlatform() {
     platform_.object = std::make_unique<pk_platform>("luB3", &methods_, gpio, &pk_proxy::getPortForInterface,
                                                      &pk_proxy::getVcom);
     platform_.object->start();
+}
+
+void pk_proxy::createSync() {
+    tePkSyncRole role = PK_SYNC_ROLE_NONE;
+    {
+        tLockGuard guard(config_.lock, "");
+        role = config_.object->sync_getRole();
+    }
+    switch (role) {
+    case PK_SYNC_ROLE_SOURCE:
+        dfi_ovra_log("prxy: sync role: source");
+        logAbsent("sync");
+        break;
+    case PK_SYNC_ROLE_DRAIN:
+        dfi_ovra_log("prxy: sync role: drain");
+        logAbsent("sync");
+        break;
+    default:
+        dfi_ovra_log("prxy: sync role: none");
+        break;
+    }
 }
 
 void pk_proxy::lowPrio_initLowPriorityStuff() {
