@@ -9,6 +9,8 @@ void pk_proxy::fillMethods() {
     m.getSystemState = &pk_proxy::getSystemState;
     m.getCurrentSchedule = &pk_proxy::getCurrentSchedule;
     m.daylyUpdateTime = &pk_proxy::daylyUpdateTime;
+    m.pcdi_getCfg = &pk_proxy::pcdi_getCfg;
+    m.pcdi_setCfg = &pk_proxy::pcdi_setCfg;
     m.srvConn_get = &pk_proxy::srvConn_get;
     m.dispCfg_getCopy = &pk_proxy::dispCfg_getCopy;
     m.addDeviceEvent = &pk_proxy::addDeviceEvent;
@@ -22,6 +24,7 @@ void pk_proxy::fillMethods() {
     m.getFrameList = &pk_proxy::getFrameList;
     m.setFallbackConfig = &pk_proxy::setFallbackConfig;
     m.getFallbackConfig = &pk_proxy::getFallbackConfig;
+    m.getDefaultLogicalDisplay = &pk_proxy::getDefaultLogicalDisplay;
     m.get_globalInt = &pk_proxy::get_globalInt;
     m.set_globalInt = &pk_proxy::set_globalInt;
     m.get_globalBool = &pk_proxy::get_globalBool;
@@ -35,13 +38,16 @@ void pk_proxy::fillMethods() {
     m.setEpdcOpCfg = &pk_proxy::setEpdcOpCfg;
     m.sleep_getOptions = &pk_proxy::sleep_getOptions;
     m.sleep_setOptions = &pk_proxy::sleep_setOptions;
+    m.saveConfig = &pk_proxy::saveConfig;
     m.getImageUidList = &pk_proxy::getImageUidList;
+    m.getImageChainList = &pk_proxy::getImageChainList;
     m.timeslots_get = &pk_proxy::timeslots_get;
     m.timeslots_set = &pk_proxy::timeslots_set;
     m.getCalamityModeConfig = &pk_proxy::getCalamityModeConfig;
     m.networkInterfacePresent = &pk_proxy::networkInterfacePresent;
     m.getNetworkInterface = &pk_proxy::getNetworkInterface;
     m.getLogConfig = &pk_proxy::getLogConfig;
+    m.getRemoteImageList = &pk_proxy::getRemoteImageList;
     m.proc_refreshProcessState = &pk_proxy::proc_refreshProcessState;
     m.proc_getThreadState = &pk_proxy::proc_getThreadState;
     m.getApplicationRam = &pk_proxy::getApplicationRam;

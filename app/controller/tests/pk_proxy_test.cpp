@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "controller/pk_proxy.h"
@@ -41,6 +43,10 @@ protected:
     }
 
     bool usbHubLine() const { return board_.line(pk_gpio::linesOfRevision(5).usbHub); }
+    bool heatingLine() const {
+        const pk_gpio::Lines& lines = pk_gpio::linesOfRevision(5);
+        return board_.line(lines.heating12V) || board_.line(lines.heating230V);
+    }
 
     testsupport::TempDir dir_;
     std::string root_;
@@ -81,12 +87,25 @@ TEST_F(ControllerTest, FacadesReachTheComponentsOnlyWhileTheControllerLives) {
     EXPECT_FALSE(pk_proxy::get_enableUsbHub());
 }
 
-TEST_F(ControllerTest, SoftExitEventEndsTheTick) {
+TEST_F(ControllerTest, HeatingIsOffAfterStartAndAfterTearDown) {
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        EXPECT_FALSE(heatingLine());
+        board_.setLine(pk_gpio::linesOfRevision(5).heating12V, true);
+    }
+    EXPECT_FALSE(heatingLine());
+}
+
+TEST_F(ControllerTest, SoftExitSavesOnceAndEndsTheTick) {
     pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
     EXPECT_TRUE(proxy.poll());
+    EXPECT_TRUE(pk_proxy::saveConfig("test"));
     ASSERT_TRUE(pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList()));
     EXPECT_TRUE(endsSoon(proxy));
     EXPECT_FALSE(proxy.shutdownRequested());
+    EXPECT_TRUE(std::ifstream(work_ + "/statistics.stat").good());
+    // Nothing is written while the program goes down.
+    EXPECT_FALSE(pk_proxy::saveConfig("late"));
 }
 
 TEST_F(ControllerTest, DelayedEventWaitsWithoutHoldingBackLaterOnes) {
@@ -107,6 +126,20 @@ TEST_F(ControllerTest, GestureSensorAtItsDevicePathIsAskedAndReleased) {
         pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
         EXPECT_GE(sensor.identifyRequests(), 1u);
     }
+}
+
+TEST_F(ControllerTest, UnreadableConfigurationIsRetriedWithinTheWaitAndKept) {
+    setenv("OVRA_CFG_WAIT_MS", "1000", 1);
+    dir_.file("work/cfg.xml", "<ovra><device timezone=");
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        tBasicConfig basic;
+        EXPECT_TRUE(pk_proxy::getBasicConfig(&basic));
+    }
+    std::ifstream log(work_ + "/app_log_1.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("read cfg finished (had to wait 1000 ms [2 times]; cfg: error"), std::string::npos) << text;
+    EXPECT_TRUE(std::ifstream(work_ + "/cfg.xml.readErr").good());
 }
 
 TEST_F(ControllerTest, TestModeSwitchesTheUsbHubOff) {
