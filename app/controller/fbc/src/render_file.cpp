@@ -59,7 +59,12 @@ pk_imgBuffer::tRender pk_imgBuffer::renderBitmap(const tString& file, const tStr
     tImage image(path, "pk_imgBuffer", true);
     if (image.width() && image.height()) return addImage_ts(file, &image, index) ? tRender::STORED : tRender::FAILED;
 
-    const int64_t age = tTime::nowUncritical() - tFileInfo::changeTime(path.c_str());
+    const int64_t changeTime = tFileInfo::changeTime(path.c_str());
+    if (changeTime < 0) {
+        dfi_ovra_log("iBuf: file '%s' not found", file.c_str());
+        return tRender::FAILED;
+    }
+    const int64_t age = tTime::nowUncritical() - changeTime;
     if (age >= 0 && age < kSettle_s) {
         dfi_ovra_log("iBuf: file '%s' can not be loaded yet, it has just changed", file.c_str());
         return tRender::FAILED;

@@ -326,6 +326,8 @@ TEST_F(CacheTest, MissingEntryGivesAnEmptyContainer) {
     EXPECT_FALSE(cache->getFbForFile_ts("b.png", 0, true, &fbs, false));
     EXPECT_EQ(fbs.getFramebuffer(0), nullptr);
     EXPECT_FALSE(cache->getFbForFile_ts("missing.png", 0, true, &fbs, true));
+    EXPECT_TRUE(log_.contains("iBuf: file 'missing.png' not found"));
+    EXPECT_TRUE(sign().removed.empty());
 }
 
 TEST_F(CacheTest, NamesLeavingTheWorkDirectoryAreRefused) {
