@@ -54,7 +54,8 @@ public:
     static constexpr int kMinCapacity = 10;
     static constexpr int kMaxCapacity = 100;
 
-    // Any callback may be null; what needs it then fails with a log line.
+    // Any callback may be null: the cache then does without (default
+    // settings, no logical display, no port framebuffers, no frames).
     // methods is the controller's table and lives as long as the controller,
     // which outlives the cache.  The thread is started by the owner.
     pk_imgBuffer(const tString& workDir, getImageOperationSettings_fn getImageOperationSettings,
