@@ -22,8 +22,10 @@ bool pk_proxy::fileRemove(const tString& name, bool systemImage, const char* sou
         dfi_ovra_log("prxy: removing '%s' failed", path.c_str());
         return false;
     }
-    // The frame buffer cache drops its renderings of the file once it is
-    // part of the program.
+    if (systemImage)
+        clearFramebufferSvg();
+    else
+        imgBuf_clearImageBufferForFile(base);
     addDeviceEvent(PK_EVENT_CHECK_IMAGE_CHAINS, tStringList{path});
     return true;
 }

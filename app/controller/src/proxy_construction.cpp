@@ -14,6 +14,7 @@
 #include "core/pk_statistics.h"
 #include "core/pk_sys.h"
 #include "core/tDeviceHardwareConfig.h"
+#include "fbc/pk_imgBuffer.h"
 #include "file_types.h"
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
@@ -57,6 +58,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       fileList_("_f"),
       platform_("_p"),
       journal_("_ev"),
+      imgBuffer_("_ib"),
       config_("_c"),
       networkState_("_ns"),
       gpio_("_g") {
@@ -132,7 +134,15 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     }
     logAbsent("auxCntrl");
     pk_sys::readRtc1();
-    logAbsent("iBuf");
+    {
+        tLockGuard guard(imgBuffer_.lock, "");
+        // The refresh engine, built later, hands out the port framebuffers;
+        // the cache's thread starts after it.
+        imgBuffer_.object = std::make_unique<pk_imgBuffer>(
+            s_sWorkDirectory, &pk_proxy::getImageOperationSettings, &pk_proxy::getPortNewFramebuffer,
+            &pk_proxy::getDisplayArrayForLogicalDisplay_ts, &pk_proxy::logicalDisplayCount_ts, &pk_proxy::frm_getById,
+            &methods_);
+    }
 
     createJournalDirectories();
     {
@@ -163,6 +173,10 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     createPlatform();
     if (basic.dabEna) logAbsent("dab");
     createGesture();
+    {
+        tLockGuard guard(imgBuffer_.lock, "");
+        imgBuffer_.object->start();
+    }
 
     lowPrio_initLowPriorityStuff();
 

@@ -82,6 +82,8 @@ void pk_proxy::fillMethods() {
     m.events_addEvent_ = &pk_proxy::events_addEvent_;
     m.clearEvents = &pk_proxy::clearEvents;
     m.getEventList = &pk_proxy::getEventList;
+    m.imgBuf_getFrambufferForFile_ts = &pk_proxy::imgBuf_getFrambufferForFile_ts;
+    m.clearFramebuffer = &pk_proxy::clearFramebuffer;
     m.showImageToDisplay = &pk_proxy::showImageToDisplay;
     m.retrieveFbContent = &pk_proxy::retrieveFbContent;
     m.bid_setEpdcConfig = &pk_proxy::bid_setEpdcConfig;
