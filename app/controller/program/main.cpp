@@ -18,6 +18,7 @@
 #include "kt/tProcess.h"
 #include "options.h"
 #include "sim/board.h"
+#include "sim_panels.h"
 
 namespace {
 
@@ -41,8 +42,25 @@ void crashWhenAsked() {
     const char* crash = std::getenv("OVRA_TEST_CRASH");
     if (crash && tString(crash) == "1") raise(SIGSEGV);
 }
+
+// Test builds only: every "*.show" file that appears in OVRA_TEST_SHOW_DIR
+// names a picture of the work directory, shown through the display road on
+// the default logical display.
+void showWhenAsked() {
+    const char* dir = std::getenv("OVRA_TEST_SHOW_DIR");
+    if (!dir || !*dir) return;
+    tStringList requests = tFileInfo::getFileList(dir, true, ".show");
+    requests.sortAlphabetical();
+    for (const tString& request : requests) {
+        tString name;
+        name.loadFromFile(request.c_str(), 256);
+        tFile::removeFile(request.c_str());
+        pk_proxy::showImageToDisplay(name.trim(), 0, true, false, false, false, UPD_SRC_WEB_SHOW_FILE, "e2e");
+    }
+}
 #else
 void crashWhenAsked() {}
+void showWhenAsked() {}
 #endif
 
 } // namespace
@@ -63,6 +81,7 @@ int main(int argc, char** argv) {
     // The simulated board, when asked for, outlives the controller.
     std::unique_ptr<sim::Board> board =
         options.simulatedBoard ? std::make_unique<sim::Board>() : sim::Board::fromEnvironment();
+    std::unique_ptr<ovra::SimulatedPanels> panels = board ? ovra::SimulatedPanels::fromEnvironment(*board) : nullptr;
 
     dfi_ovra_log("main: app.starting");
     bool shutdown = false;
@@ -87,7 +106,9 @@ int main(int argc, char** argv) {
                 pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList());
             }
             crashWhenAsked();
+            showWhenAsked();
             if (!proxy.poll()) break;
+            if (panels) panels->saveUpdated();
         }
 
         shutdown = proxy.shutdownRequested();

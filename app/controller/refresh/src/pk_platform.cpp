@@ -249,12 +249,10 @@ int pk_platform::stateMachineStep() {
             changeState(STATE_IDLE, "file for update not present");
             return 1;
         }
-        bool present = false;
-        if (methods_->filePresent)
-            present = methods_->filePresent(task_.filename(), nullptr, false);
-        else if (methods_->workDir)
-            present = tFileInfo::exists((methods_->workDir() + task_.filenameWithoutPath()).c_str());
-        if (!present) return 1;
+        // The task names a file of the work directory, whatever directory
+        // came with the name.
+        const tString path = (methods_->workDir ? methods_->workDir() : tString()) + task_.filenameWithoutPath();
+        if (!tFileInfo::exists(path.c_str())) return 1;
         footer("files for update are present");
         changeState(STATE_CHECK_TEMPERATURE, "files for update are present");
         return 0;
