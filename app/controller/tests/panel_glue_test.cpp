@@ -6,15 +6,22 @@
 
 #include <cstdlib>
 
+#include <chrono>
+#include <thread>
+
+#include "boardinfo/board_record.h"
 #include "controller/pk_proxy.h"
 #include "controller/system_root.h"
 #include "core/ntc.h"
 #include "core/tParam.h"
+#include "epdc_sim.h"
 #include "kt/clock.h"
+#include "kt/tBlob.h"
 #include "kt/tFile.h"
 #include "pk_gpio.h"
 #include "protocol/pk_messageEvents.h"
 #include "sim/board.h"
+#include "tImage.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -195,6 +202,51 @@ TEST_F(PanelGlueTest, FileRemovalTakesTheBareNameAndPatternsNeverReachAShell) {
     pk_proxy::removeFiles(tmp, "../work/*");
     EXPECT_TRUE(tFileInfo::exists((tmp + "/contest.txt").c_str()));
     EXPECT_TRUE(tFileInfo::exists((work_ + "/cfg.xml").c_str()));
+}
+
+TEST_F(PanelGlueTest, ReadingBackTurnsEachPanelToItsPlaceOnTheDisplay) {
+    // The tiled portrait display: port 1, turned by half a turn, above port 0.
+    epdcsim::Simulation sim(board_);
+    epdcsim::ControllerConfig panel;
+    panel.width = 1280;
+    panel.height = 960;
+    sim.addBoardController(0, panel);
+    sim.addBoardController(1, panel);
+    std::vector<uint8_t> bytes(2001, 0x5A);
+    dir_.dir("work/epson/ecode/PL107T11");
+    dir_.file("work/epson/ecode/PL107T11/S1D13524.bin", bytes);
+    dir_.file("work/epson/panel.wbf", bytes);
+    boardinfo::tBoardRecord record;
+    for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
+    dir_.file("work/boardId.rec", boardinfo::encodeBoardRecord(record));
+    configure("");
+    // Dark: the top left and the bottom right quarter.
+    tImage picture;
+    picture.init(1280, 1920, 3);
+    picture.setWhite();
+    picture.setColorToArea(0, 0, 640, 960, 0xFF000000u);
+    picture.setColorToArea(640, 960, 640, 960, 0xFF000000u);
+    ASSERT_TRUE(picture.savePng(work_ + "/quarters.png"));
+
+    pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+    ASSERT_TRUE(pk_proxy::showImageToDisplay("quarters.png", 0, true, false, false, false, UPD_SRC_WEB_SHOW_FILE, ""));
+    for (int i = 0; i < 600 && !pk_proxy::epdcState(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pk_proxy::epdcState());
+
+    tBlob png;
+    ASSERT_TRUE(pk_proxy::retrieveFbContent(&png, 0));
+    tImage back;
+    ASSERT_TRUE(back.loadPngFromBlob(&png, false));
+    ASSERT_EQ(1280u, back.width());
+    ASSERT_EQ(1920u, back.height());
+    auto grey = [&](unsigned x, unsigned y) { return back.pixels()[y * back.width() + x] & 0xFF; };
+    struct Spot {
+        unsigned x, y;
+        bool dark;
+    } spots[] = {{100, 100, true}, {1180, 100, false}, {100, 1820, false}, {1180, 1820, true},
+                 {600, 900, true}, {700, 900, false}, {600, 1000, false}, {700, 1000, true}};
+    for (const Spot& s : spots) EXPECT_EQ(s.dark, grey(s.x, s.y) < 128) << s.x << "," << s.y;
+    EXPECT_FALSE(pk_proxy::retrieveFbContent(&png, 7));
 }
 
 TEST_F(PanelGlueTest, TheDisplayRoadRefusesNamelessPicturesAndQueuesOthers) {
