@@ -164,6 +164,23 @@ TEST_F(EngineTest, ThreeCrcFailuresInARowPowerTheControllersDown) {
     EXPECT_EQ(nullptr, journalEntry(powerDown));
 }
 
+TEST_F(EngineTest, ARunThatOverrunsTheTimeOutIsReportedOnceAsWhatItWas) {
+    panelsOn({0});
+    // A slow reset makes the run take 100 s of (test) time and succeed.
+    env().op.timing[EPDC_TIMING_HARD_RESET_TIME] = 100000;
+    start();
+    ASSERT_TRUE(show(file("slow.png")));
+    runUntilIdle();
+    const std::vector<Event> finished = eventsOf(PK_EVENT_DISPLAY_UPDATE_FINISHED);
+    ASSERT_EQ(1u, finished.size());
+    EXPECT_EQ("1", finished[0].args.at(1));
+    EXPECT_TRUE(engine->lastUpdateResult());
+    EXPECT_TRUE(logged("plat: 'show image' -> 'idle' (reason: display update o.k. (slow.png))"));
+    EXPECT_TRUE(logged("plat: display update took longer than 90 s (logical display 0)"));
+    EXPECT_EQ(nullptr, journalEntry("display update timed out (logical display 0)"));
+    EXPECT_NE(nullptr, journalEntry("display update on display 0 successful"));
+}
+
 TEST_F(EngineTest, LibraryLogLinesBecomeEventTwentyFour) {
     panelsOn({0});
     start();
