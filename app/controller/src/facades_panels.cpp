@@ -4,8 +4,11 @@
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "core/tDisplayUnitArray.h"
+#include "controller/system_root.h"
+#include "core/tFbcontainer.h"
 #include "core/tParam.h"
 #include "epdc_framebuffer.h"
+#include "fbc/pk_imgBuffer.h"
 #include "facade.h"
 #include "kt/safe_name.h"
 #include "kt/tBlob.h"
@@ -142,19 +145,7 @@ std::unique_ptr<epdc_framebuffer> pk_proxy::getPortNewFramebuffer(uint8_t port) 
     return platform ? platform->getPortNewFramebuffer(port) : nullptr;
 }
 
-bool pk_proxy::retrieveFbContent(tBlob* out, uint8_t logicalDisplay) {
-    dfi_ovra_log("prxy: retrieve fb content (d/f %u)", logicalDisplay);
-    tDisplayUnitArray array(tString("retrieve"));
-    const bool haveArray = reach(&pk_proxy::config_, false, [&](pk_config& c) {
-        return c.dispCfg_getDisplayArrayByLogicalDisplayIdx_ts(&array, logicalDisplay);
-    });
-    if (!haveArray) {
-        dfi_ovra_log("prxy: ERROR retrieve fb content (d/f %u), getting da failed", logicalDisplay);
-        return false;
-    }
-    tImage result;
-    if (!result.init(array.resolutionX(), array.resolutionY(), 3)) return false;
-    result.setWhite();
+void pk_proxy::placeUnits(tDisplayUnitArray& array, tImage& out, const std::function<bool(tDisplayUnit&)>& print) {
     int y = 0;
     for (uint32_t row = 0; row < array.height(); ++row) {
         int x = 0;
@@ -162,12 +153,9 @@ bool pk_proxy::retrieveFbContent(tBlob* out, uint8_t logicalDisplay) {
         for (uint32_t column = 0; column < array.width(); ++column) {
             tDisplayUnit* unit = array.get(column, row);
             if (!unit) continue;
-            const bool printed = reach(&pk_proxy::platform_, false, [&](pk_platform& p) {
-                return p.printFbContentToImage(unit->port(), &unit->image());
-            });
-            if (printed) {
+            if (print(*unit)) {
                 unit->rotateImage(true);
-                result.set(&unit->image(), x, y, false);
+                out.set(&unit->image(), x, y, false);
             } else {
                 dfi_ovra_log("prxy: failed to get fb content for port %u", unit->port());
             }
@@ -178,8 +166,117 @@ bool pk_proxy::retrieveFbContent(tBlob* out, uint8_t logicalDisplay) {
         }
         y += rowHeight;
     }
+}
+
+bool pk_proxy::retrieveFbContent(tBlob* out, uint8_t logicalDisplay) {
+    dfi_ovra_log("prxy: retrieve fb content (d/f %u)", logicalDisplay);
+    tDisplayUnitArray array(tString("retrieve"));
+    if (!getDisplayArrayForLogicalDisplay_ts(&array, logicalDisplay)) {
+        dfi_ovra_log("prxy: ERROR retrieve fb content (d/f %u), getting da failed", logicalDisplay);
+        return false;
+    }
+    tImage result;
+    if (!result.init(array.resolutionX(), array.resolutionY(), 3)) return false;
+    result.setWhite();
+    // "_p" once per unit: a running update is never held up by a read-back.
+    placeUnits(array, result, [](tDisplayUnit& unit) {
+        return reach(&pk_proxy::platform_, false,
+                     [&](pk_platform& p) { return p.printFbContentToImage(unit.port(), &unit.image()); });
+    });
     const bool saved = out ? result.savePngToBlob(out) : result.savePng(workDir() + "fbc.png");
     if (!saved) return false;
     dfi_ovra_log("prxy: retrieved fbc");
     return true;
+}
+
+bool pk_proxy::getBufferedImage(const tString& file, tImage* out, uint8_t logicalDisplay) {
+    if (!out) return false;
+    tDisplayUnitArray array(tString("buffered"));
+    if (!getDisplayArrayForLogicalDisplay_ts(&array, logicalDisplay)) {
+        dfi_ovra_log("prxy: ERROR retrieve buffered content (d/f %u), getting da failed", logicalDisplay);
+        return false;
+    }
+    if (!out->init(array.resolutionX(), array.resolutionY(), 3)) return false;
+    out->setWhite();
+    tFbcontainer content;
+    const bool found = reach(&pk_proxy::imgBuffer_, false, [&](pk_imgBuffer& b) {
+        return b.getFbForFile_ts(file, logicalDisplay, false, &content, true);
+    });
+    if (!found) return false;
+    placeUnits(array, *out, [&](tDisplayUnit& unit) {
+        const epdc_framebuffer* fb = content.getFramebuffer(unit.port());
+        return fb && fb->printFbContentToImage(&unit.image());
+    });
+    return true;
+}
+
+bool pk_proxy::includeImageToAnotherinFb_byImage(const tString& target, const tString& partName, tImage* part,
+                                                 uint16_t x, uint16_t y, uint8_t logicalDisplay,
+                                                 bool clearOverlay) {
+    pk_proxy* proxy = pProxy_save.load();
+    if (!proxy || !part) return false;
+    const tString name = target.fileName();
+    const tString path = workDir() + name;
+    if (!kt::isSafeBaseName(name) || !tFileInfo::exists(path.c_str())) {
+        dfi_ovra_log("prxy: inclImg: file to modify does not exist (%s)", path.c_str());
+        return false;
+    }
+    tstPkGeneralMethods& m = proxy->methods_;
+    m.enterHighPowerMode(HIGH_POWER_IMAGE_COMPOSITION);
+    // The composition starts from the file itself (earlier parts dropped)
+    // or from what the cache holds for it (earlier parts kept).
+    tImage base;
+    bool haveBase = false;
+    if (clearOverlay) {
+        tDisplayUnitArray array(tString("include"));
+        tImage source;
+        if (!getDisplayArrayForLogicalDisplay_ts(&array, logicalDisplay)) {
+            dfi_ovra_log("prxy: get disp arr failed");
+        } else if (source.load(path, "proxy", false) && base.init(array.resolutionX(), array.resolutionY(), 3)) {
+            source.resize(&base, false);
+            haveBase = true;
+        }
+    } else {
+        haveBase = getBufferedImage(name, &base, logicalDisplay);
+    }
+    if (!haveBase) {
+        dfi_ovra_log("prxy: inclImg: failed to get buffered content");
+        m.leaveHighPowerMode(HIGH_POWER_IMAGE_COMPOSITION);
+        return false;
+    }
+    base.set(part, x, y, true);
+    if (get_globalBool(CFG_BOOL_SAVE_ALL_IMAGES)) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned n = (counter.fetch_add(1) + 1) % 5;
+        dfi_ovra_log("prxy: save received part to /tmp");
+        part->savePng(ovra::systemPath(("/tmp/part_" + tString::fromUInt(n) + ".png").c_str()));
+    }
+    const bool stored = reach(&pk_proxy::imgBuffer_, false,
+                              [&](pk_imgBuffer& b) { return b.addImage_ts(name, &base, logicalDisplay); });
+    m.leaveHighPowerMode(HIGH_POWER_IMAGE_COMPOSITION);
+    if (!stored) {
+        dfi_ovra_log("prxy: inclImg: add image to image buffer failed");
+        return false;
+    }
+    dfi_ovra_log("prxy: included '%s' into '%s' on position %u,%u (%u x %u)", partName.c_str(), name.c_str(), x, y,
+                 part->width(), part->height());
+    return true;
+}
+
+bool pk_proxy::includeImageToAnotherinFb_byBlob(const tString& target, const tString& partName, tBlob* blob,
+                                                uint16_t x, uint16_t y, uint8_t logicalDisplay, bool clearOverlay) {
+    tImage part;
+    if (!blob || !part.loadFromBlob(partName, blob, "proxy", true)) {
+        dfi_ovra_log("prxy: %s: load image from blob failed", "includeImageToAnotherinFb_byBlob");
+        return false;
+    }
+    return includeImageToAnotherinFb_byImage(target, partName, &part, x, y, logicalDisplay, clearOverlay);
+}
+
+void pk_proxy::img_configChanged() {
+    reachVoid(&pk_proxy::platform_, [](pk_platform& p) {
+        p.clearFbContent();
+        p.initEpdController(&pk_proxy::getVcom);
+    });
+    clearFramebuffer();
 }

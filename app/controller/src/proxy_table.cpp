@@ -86,6 +86,7 @@ void pk_proxy::fillMethods() {
     m.clearFramebuffer = &pk_proxy::clearFramebuffer;
     m.showImageToDisplay = &pk_proxy::showImageToDisplay;
     m.retrieveFbContent = &pk_proxy::retrieveFbContent;
+    m.getBufferedImage = &pk_proxy::getBufferedImage;
     m.bid_setEpdcConfig = &pk_proxy::bid_setEpdcConfig;
     m.heating_enable = &pk_proxy::heating_enable;
     m.enterEmergencyMode = &pk_proxy::enterEmergencyMode;

@@ -61,6 +61,38 @@ protected:
         return state.panelTemperature[port];
     }
 
+    // The tiled portrait display: port 1, turned by half a turn, above
+    // port 0; with sim, the two panels are wired to the board.  The work
+    // directory gets "quarters.png", dark in its top left and bottom right
+    // quarters.
+    void twoPanels(epdcsim::Simulation* sim) {
+        if (sim) {
+            epdcsim::ControllerConfig panel;
+            panel.width = 1280;
+            panel.height = 960;
+            sim->addBoardController(0, panel);
+            sim->addBoardController(1, panel);
+        }
+        std::vector<uint8_t> bytes(2001, 0x5A);
+        dir_.dir("work/epson/ecode/PL107T11");
+        dir_.file("work/epson/ecode/PL107T11/S1D13524.bin", bytes);
+        dir_.file("work/epson/panel.wbf", bytes);
+        boardinfo::tBoardRecord record;
+        for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
+        dir_.file("work/boardId.rec", boardinfo::encodeBoardRecord(record));
+        configure("");
+        tImage picture;
+        picture.init(1280, 1920, 3);
+        picture.setWhite();
+        picture.setColorToArea(0, 0, 640, 960, 0xFF000000u);
+        picture.setColorToArea(640, 960, 640, 960, 0xFF000000u);
+        ASSERT_TRUE(picture.savePng(work_ + "/quarters.png"));
+    }
+
+    static bool dark(const tImage& img, unsigned x, unsigned y) {
+        return (img.pixels()[y * img.width() + x] & 0xFF) < 128;
+    }
+
     bool line(unsigned number) const { return board_.line(number); }
     const pk_gpio::Lines& lines() const { return pk_gpio::linesOfRevision(5); }
 
@@ -205,29 +237,8 @@ TEST_F(PanelGlueTest, FileRemovalTakesTheBareNameAndPatternsNeverReachAShell) {
 }
 
 TEST_F(PanelGlueTest, ReadingBackTurnsEachPanelToItsPlaceOnTheDisplay) {
-    // The tiled portrait display: port 1, turned by half a turn, above port 0.
     epdcsim::Simulation sim(board_);
-    epdcsim::ControllerConfig panel;
-    panel.width = 1280;
-    panel.height = 960;
-    sim.addBoardController(0, panel);
-    sim.addBoardController(1, panel);
-    std::vector<uint8_t> bytes(2001, 0x5A);
-    dir_.dir("work/epson/ecode/PL107T11");
-    dir_.file("work/epson/ecode/PL107T11/S1D13524.bin", bytes);
-    dir_.file("work/epson/panel.wbf", bytes);
-    boardinfo::tBoardRecord record;
-    for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
-    dir_.file("work/boardId.rec", boardinfo::encodeBoardRecord(record));
-    configure("");
-    // Dark: the top left and the bottom right quarter.
-    tImage picture;
-    picture.init(1280, 1920, 3);
-    picture.setWhite();
-    picture.setColorToArea(0, 0, 640, 960, 0xFF000000u);
-    picture.setColorToArea(640, 960, 640, 960, 0xFF000000u);
-    ASSERT_TRUE(picture.savePng(work_ + "/quarters.png"));
-
+    twoPanels(&sim);
     pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
     ASSERT_TRUE(pk_proxy::showImageToDisplay("quarters.png", 0, true, false, false, false, UPD_SRC_WEB_SHOW_FILE, ""));
     for (int i = 0; i < 600 && !pk_proxy::epdcState(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -239,14 +250,44 @@ TEST_F(PanelGlueTest, ReadingBackTurnsEachPanelToItsPlaceOnTheDisplay) {
     ASSERT_TRUE(back.loadPngFromBlob(&png, false));
     ASSERT_EQ(1280u, back.width());
     ASSERT_EQ(1920u, back.height());
-    auto grey = [&](unsigned x, unsigned y) { return back.pixels()[y * back.width() + x] & 0xFF; };
     struct Spot {
         unsigned x, y;
         bool dark;
     } spots[] = {{100, 100, true}, {1180, 100, false}, {100, 1820, false}, {1180, 1820, true},
                  {600, 900, true}, {700, 900, false}, {600, 1000, false}, {700, 1000, true}};
-    for (const Spot& s : spots) EXPECT_EQ(s.dark, grey(s.x, s.y) < 128) << s.x << "," << s.y;
+    for (const Spot& s : spots) EXPECT_EQ(s.dark, dark(back, s.x, s.y)) << s.x << "," << s.y;
     EXPECT_FALSE(pk_proxy::retrieveFbContent(&png, 7));
+}
+
+TEST_F(PanelGlueTest, PartsAddUpInTheCachedPictureUntilTheOverlayIsCleared) {
+    twoPanels(nullptr);
+    pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+    tImage part;
+    part.init(100, 100, 3);
+    part.setColorToArea(0, 0, 100, 100, 0xFF000000u);
+    // All three parts land in the white top right quarter.
+    ASSERT_TRUE(pk_proxy::includeImageToAnotherinFb_byImage("quarters.png", "a", &part, 700, 100, 0, false));
+    ASSERT_TRUE(pk_proxy::includeImageToAnotherinFb_byImage("/x/quarters.png", "b", &part, 700, 300, 0, false));
+    tImage cached;
+    ASSERT_TRUE(pk_proxy::getBufferedImage("quarters.png", &cached, 0));
+    EXPECT_TRUE(dark(cached, 750, 150));
+    EXPECT_TRUE(dark(cached, 750, 350));
+    EXPECT_FALSE(dark(cached, 750, 550));
+    EXPECT_TRUE(dark(cached, 100, 100));
+    EXPECT_TRUE(dark(cached, 1180, 1820));
+
+    ASSERT_TRUE(pk_proxy::includeImageToAnotherinFb_byImage("quarters.png", "c", &part, 700, 500, 0, true));
+    ASSERT_TRUE(pk_proxy::getBufferedImage("quarters.png", &cached, 0));
+    EXPECT_FALSE(dark(cached, 750, 150));
+    EXPECT_FALSE(dark(cached, 750, 350));
+    EXPECT_TRUE(dark(cached, 750, 550));
+    EXPECT_TRUE(dark(cached, 100, 100));
+
+    EXPECT_FALSE(pk_proxy::includeImageToAnotherinFb_byImage("missing.png", "d", &part, 0, 0, 0, false));
+    tBlob garbage;
+    garbage.append("not a png", 9);
+    EXPECT_FALSE(pk_proxy::includeImageToAnotherinFb_byBlob("quarters.png", "e.png", &garbage, 0, 0, 0, false));
+    EXPECT_FALSE(pk_proxy::getBufferedImage("quarters.png", &cached, 9));
 }
 
 TEST_F(PanelGlueTest, TheDisplayRoadRefusesNamelessPicturesAndQueuesOthers) {

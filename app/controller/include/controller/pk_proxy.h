@@ -12,6 +12,7 @@
 // files by area.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,8 @@
 class epdc_framebuffer;
 class pk_platform;
 class pk_config;
+class tDisplayUnit;
+class tDisplayUnitArray;
 class pk_events;
 class pk_fileList;
 class pk_lang;
@@ -219,6 +222,14 @@ public:
     static void kq_demo(int procedure);
     static std::unique_ptr<epdc_framebuffer> getPortNewFramebuffer(uint8_t port);
     static bool retrieveFbContent(tBlob* out, uint8_t logicalDisplay);
+    static bool getBufferedImage(const tString& file, tImage* out, uint8_t logicalDisplay);
+    static bool includeImageToAnotherinFb_byImage(const tString& target, const tString& partName, tImage* part,
+                                                  uint16_t x, uint16_t y, uint8_t logicalDisplay,
+                                                  bool clearOverlay);
+    static bool includeImageToAnotherinFb_byBlob(const tString& target, const tString& partName, tBlob* blob,
+                                                 uint16_t x, uint16_t y, uint8_t logicalDisplay, bool clearOverlay);
+    // After image or display settings changed: panels and cache start afresh.
+    static void img_configChanged();
     // Whether a queued update shows this file (the clean-up keeps it).
     static bool fileIsEnlistedForUpdate(const tString& file);
 
@@ -272,6 +283,9 @@ private:
     static void reachVoid(Holder pk_proxy::*member, Call&& call);
 
     void createPlatform();
+    // Each unit of the array gets its picture from print (false: none for
+    // the port) and is turned back into its place of out, row by row.
+    static void placeUnits(tDisplayUnitArray& array, tImage& out, const std::function<bool(tDisplayUnit&)>& print);
     void switchHeating(bool on12V, bool on230V);
 
     static void onSystemTimeChanged(int64_t oldTime, int64_t newTime);
