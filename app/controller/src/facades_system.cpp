@@ -4,6 +4,8 @@
 #include "core/tDeviceHardwareConfig.h"
 #include "facade.h"
 #include "kt/tProcessState.h"
+#include "tImagePng.h"
+#include "tSimpleSvg.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 
@@ -102,4 +104,13 @@ bool pk_proxy::get_mobileWake() {
 
 bool pk_proxy::get_enableMobileDevice() {
     return reach(&pk_proxy::gpio_, false, [](pk_gpio& g) { return g.get_miniPciExpressEnable(); });
+}
+
+void pk_proxy::refreshTracing() {
+    svg_registerLogCallback(get_globalInt(CFG_INT_SVG_TRACE_LEVEL), &pk_proxy::trace_svg);
+    png_registerLogCallback(get_globalInt(CFG_INT_PNG_TRACE_LEVEL), &pk_proxy::trace_svg);
+}
+
+void pk_proxy::trace_svg(const char* text) {
+    if (text) dfi_ovra_log("%s", text);
 }

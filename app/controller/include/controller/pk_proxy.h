@@ -117,6 +117,7 @@ public:
     static tstSleepOpt sleep_getOptions();
     static void sleep_setOptions(tstSleepOpt options);
     static std::vector<uint64_t> getImageUidList();
+    static void refreshTracing();
     static bool getImageChainList(tImageChainList* out);
     static bool timeslots_get(tTimeslots* out);
     static bool timeslots_set(tTimeslots* in);
@@ -205,6 +206,8 @@ private:
     static void reachVoid(Holder pk_proxy::*member, Call&& call);
 
     static void onSystemTimeChanged(int64_t oldTime, int64_t newTime);
+    // The image library's log lines, into the program's log.
+    static void trace_svg(const char* text);
     static void thread_loopNotification(int threadId);
     static void thread_memoryNotification(int threadId, unsigned bytes);
 
