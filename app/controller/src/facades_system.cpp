@@ -114,3 +114,19 @@ void pk_proxy::refreshTracing() {
 void pk_proxy::trace_svg(const char* text) {
     if (text) dfi_ovra_log("%s", text);
 }
+
+void pk_proxy::notifyTraffic(teTrafficDirection direction) {
+    pk_proxy* proxy = pProxy_save.load();
+    if (!proxy || (direction != TRAFFIC_TX && direction != TRAFFIC_RX)) return;
+    tLockGuard guard(proxy->trafficLock_, "");
+    proxy->trafficTimeout_[direction].setTimeout(90);
+}
+
+bool pk_proxy::trafficTimeoutOccured() {
+    pk_proxy* proxy = pProxy_save.load();
+    if (!proxy) return false;
+    tLockGuard guard(proxy->trafficLock_, "");
+    for (const tTimeout& timeout : proxy->trafficTimeout_)
+        if (!timeout.initialized() || timeout.timeoutOccured()) return true;
+    return false;
+}

@@ -63,6 +63,8 @@ void pk_proxy::fillMethods() {
     m.timeslots_get = &pk_proxy::timeslots_get;
     m.timeslots_set = &pk_proxy::timeslots_set;
     m.getCalamityModeConfig = &pk_proxy::getCalamityModeConfig;
+    m.notifyTraffic = &pk_proxy::notifyTraffic;
+    m.trafficTimeoutOccured = &pk_proxy::trafficTimeoutOccured;
     m.networkInterfacePresent = &pk_proxy::networkInterfacePresent;
     m.getNetworkInterface = &pk_proxy::getNetworkInterface;
     m.getLogConfig = &pk_proxy::getLogConfig;

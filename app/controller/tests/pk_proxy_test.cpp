@@ -176,6 +176,21 @@ TEST_F(ControllerTest, ImageLibraryLinesReachTheLogAtTheConfiguredLevel) {
     EXPECT_NE(text.find("svg : note 2"), std::string::npos) << text;
 }
 
+TEST_F(ControllerTest, TrafficTimeoutNeedsTrafficBothWaysWithinNinetySeconds) {
+    pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+    EXPECT_TRUE(pk_proxy::trafficTimeoutOccured());
+    pk_proxy::notifyTraffic(TRAFFIC_TX);
+    EXPECT_TRUE(pk_proxy::trafficTimeoutOccured());
+    pk_proxy::notifyTraffic(TRAFFIC_RX);
+    EXPECT_FALSE(pk_proxy::trafficTimeoutOccured());
+    clock_->advanceMs(60000);
+    pk_proxy::notifyTraffic(TRAFFIC_RX);
+    clock_->advanceMs(30001);
+    EXPECT_TRUE(pk_proxy::trafficTimeoutOccured());
+    pk_proxy::notifyTraffic(TRAFFIC_TX);
+    EXPECT_FALSE(pk_proxy::trafficTimeoutOccured());
+}
+
 TEST_F(ControllerTest, TestModeSwitchesTheUsbHubOff) {
     pk_proxy proxy(work_, false, "test", 1, PK_TEST_EPDC);
     EXPECT_TRUE(pk_proxy::test_deviceIsInTestMode());

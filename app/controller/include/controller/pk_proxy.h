@@ -122,6 +122,11 @@ public:
     static bool timeslots_get(tTimeslots* out);
     static bool timeslots_set(tTimeslots* in);
     static bool getCalamityModeConfig(tCalamityModeConfig* out);
+    // Traffic seen in one direction restarts its 90 s time-out.
+    static void notifyTraffic(teTrafficDirection direction);
+    // False only while both directions have seen traffic within their
+    // time-out; false without controller.
+    static bool trafficTimeoutOccured();
     static bool networkInterfacePresent(const tString& name);
     static bool getNetworkInterface(uint32_t index, tNetworkInterface* out);
     static void getLogConfig(tLogConfig* out);
@@ -233,6 +238,9 @@ private:
 
     tCriticalSection environmentLock_;
     tEnvironment environment_;  // guarded by environmentLock_
+
+    tCriticalSection trafficLock_;
+    tTimeout trafficTimeout_[2];  // per teTrafficDirection, guarded by trafficLock_
 
     // Components, in the order of the delete list.  The named locks of
     // built components get their names in the constructor, where the
