@@ -8,8 +8,10 @@
 // the table.  The controller's work is split by concern over
 // proxy_construction.cpp (start order), proxy_teardown.cpp (delete order),
 // proxy_events.cpp (device-event queue and the controller thread),
-// proxy_tick.cpp (poll), proxy_table.cpp (the table) and the facades_*.cpp
-// files by area.
+// proxy_tick.cpp (poll), proxy_persistence.cpp (saving), proxy_table.cpp
+// (the table) and the facades_*.cpp files by area.  A component of a later
+// version joins as a tComponent in the delete-order list below, one step in
+// the constructor and one in the destructor, and its facades.
 #include <atomic>
 #include <cstdint>
 #include <memory>
