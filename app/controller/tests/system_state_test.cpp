@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "controller/pk_proxy.h"
 #include "controller_fixture.h"
@@ -225,6 +226,34 @@ TEST_F(SystemStateTest, VersionTextsBySelector) {
     EXPECT_EQ(pk_proxy::getVersion(PK_VERSION_APPLICATION), "2.39.0.1933 - REL 94");
     EXPECT_EQ(proxy_->methods()->getVersion(PK_VERSION_AUX_FIRMWARE), "");  // no auxiliary controller
     EXPECT_EQ(pk_proxy::getVersion(static_cast<tePkVersion>(7)), "");
+}
+
+// The auxiliary controller's thread writes while the tick and readers on
+// other threads copy.
+TEST_F(SystemStateTest, WritersAndReadersOnSeveralThreads) {
+    std::thread aux([] {
+        for (int i = 0; i < 200; ++i) {
+            measure(40, 12000, 1000);
+            pk_proxy::updateGyroData(i, -i, 0, 0, 0, 0);
+            pk_proxy::updateFastStateMeasurement(3, 100 + i, 0, 0, 0, 0);
+        }
+    });
+    std::thread reader([] {
+        for (int i = 0; i < 200; ++i) {
+            const tSystemState s = state();
+            EXPECT_TRUE(s.meanPower == tSystemState::kNoMeanPower || s.meanPower == 12000u);
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        proxy_->sysState_updateLoadAndUpTimes();
+        proxy_->doLedStuff(true);
+    }
+    aux.join();
+    reader.join();
+    const tSystemState s = state();
+    EXPECT_EQ(s.meanPower, 12000u);
+    EXPECT_EQ(s.proximityMinRange_mm, 100);
+    EXPECT_EQ(s.proximityMaxRange_mm, 299);
 }
 
 TEST_F(SystemStateTest, WritersAndReadersDoNothingWithoutController) {
