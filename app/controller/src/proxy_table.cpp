@@ -89,6 +89,16 @@ void pk_proxy::fillMethods() {
     m.clearEvents = &pk_proxy::clearEvents;
     m.getEventList = &pk_proxy::getEventList;
 
+    // System state, measurements and versions.
+    m.sysState_resetGyroData = &pk_proxy::sysState_resetGyroData;
+    m.updateSystemStateMeasurement = &pk_proxy::updateSystemStateMeasurement;
+    m.updateSystemStateAuxExtended = &pk_proxy::updateSystemStateAuxExtended;
+    m.updateGyroData = &pk_proxy::updateGyroData;
+    m.updateFastStateMeasurement = &pk_proxy::updateFastStateMeasurement;
+    m.versionInformation = &pk_proxy::versionInformation;
+    m.getVersion = &pk_proxy::getVersion;
+    m.onIlluminationStateChanged = &pk_proxy::onIlluminationStateChanged;
+
     if (!m.enterEmergencyMode) m.enterEmergencyMode = &emergencyModeWithoutPanels;
 
     // Every slot still empty answers its neutral value.  Slots 55 and 56

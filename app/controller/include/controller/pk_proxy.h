@@ -276,4 +276,49 @@ private:
     tAbsentComponent<pk_dab> dab_;
     std::unique_ptr<pk_sys> sys_;
     std::unique_ptr<pk_lang> lang_;
+
+    // System state record, measurements, state texts, status LEDs and the
+    // version table (system_state*.cpp, status_leds.cpp, version_table.cpp).
+public:
+    // Writers of the record: the auxiliary controller thread's readings
+    // (slots 6 to 10, 97) and the tick's load and up-times.
+    static void sysState_resetGyroData();
+    static void updateSystemStateMeasurement(uint8_t humidity, uint16_t voltage1_mV, uint32_t current1,
+                                             int16_t caseTemperature, uint16_t voltage2_mV, uint32_t current2,
+                                             uint64_t energy_uWs);
+    static void updateSystemStateAuxExtended(int8_t detectedBaseRevision, bool mainsDetected, bool bit1,
+                                             bool rtcSupplyGood);
+    static void updateGyroData(int32_t ax, int32_t ay, int32_t az, int32_t gx, int32_t gy, int32_t gz);
+    static void updateFastStateMeasurement(uint8_t sensorType, int32_t range, int32_t rate, int32_t luminance,
+                                           uint8_t activity, uint16_t keyBits);
+    static void onIlluminationStateChanged(uint8_t active, uint8_t mode);
+    // Reads the kernel's up-time, the CPU load and the base library's
+    // up-time into the record; the tick calls it once a second.
+    void sysState_updateLoadAndUpTimes();
+
+    // Version texts (slots 30 and 59).
+    static tVersionTable versionInformation(bool shortForm);
+    static tString getVersion(tePkVersion which);
+
+    // State texts and figures of the statistics; neutral values without
+    // the component.
+    tString calamityMode_state();
+    double power_heat_W();
+    double energy_own_Wh();
+    double energy_heat_kWh();
+    uint64_t statistics_getTrafficRx();
+    uint64_t statistics_getTrafficTx();
+    int16_t statistics_getMinCaseTemp();
+    int64_t statistics_getMinCaseTempTime();
+    int16_t statistics_getMaxCaseTemp();
+    int64_t statistics_getMaxCaseTempTime();
+
+    // Identify: the four user LEDs blink together instead of the
+    // heartbeat.  The tick calls doLedStuff once a second.
+    void identify(bool on) { identify_.store(on); }
+    void doLedStuff(bool newSecond);
+
+private:
+    std::atomic<bool> identify_{false};
+    bool identifyLevel_ = false;  // tick thread only
 };
