@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -81,6 +83,22 @@ TEST_F(ControllerTest, FacadesReachTheComponentsOnlyWhileTheControllerLives) {
         EXPECT_EQ(methods->autoLoadWaveform, nullptr);
         EXPECT_EQ(methods->epdc_autoLoadVcom, nullptr);
         EXPECT_TRUE(methods->getBasicConfig(&basic));
+
+        // Every other slot is set, answering its neutral value where its
+        // component is not part of the program.
+        void (*slots[157])();
+        static_assert(sizeof(slots) == sizeof(tstPkGeneralMethods), "one pointer per slot");
+        std::memcpy(slots, methods, sizeof(slots));
+        for (size_t i = 0; i < 157; ++i) {
+            if (i == 55 || i == 56) continue;
+            EXPECT_NE(slots[i], nullptr) << "slot " << i;
+        }
+        EXPECT_FALSE(methods->realtimeActive_ts(1));
+        const tstKeyInfo key = methods->getKeyInfo(PK_UI_KEY_FIRST);
+        EXPECT_EQ(key.usage, PK_KEY_USAGE_NONE);
+        EXPECT_EQ(key.event, PK_KEY_EVENT_UP);
+        EXPECT_EQ(methods->getSchedulerState().nextScheduledImageUpdate, INT64_MAX);
+        EXPECT_TRUE(methods->enterEmergencyMode());
     }
     EXPECT_FALSE(pk_proxy::getBasicConfig(&basic));
     EXPECT_FALSE(pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList()));
