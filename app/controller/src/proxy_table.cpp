@@ -88,6 +88,8 @@ void pk_proxy::fillMethods() {
     m.events_addEvent_ = &pk_proxy::events_addEvent_;
     m.clearEvents = &pk_proxy::clearEvents;
     m.getEventList = &pk_proxy::getEventList;
+    m.imgBuf_getFrambufferForFile_ts = &pk_proxy::imgBuf_getFrambufferForFile_ts;
+    m.clearFramebuffer = &pk_proxy::clearFramebuffer;
 
     // System state, measurements and versions.
     m.sysState_resetGyroData = &pk_proxy::sysState_resetGyroData;

@@ -32,6 +32,10 @@ class pk_log;
 class pk_statistics;
 class pk_sys;
 class tDeviceHardwareConfig;
+class tDisplayUnitArray;
+struct tFbcontainer;
+struct tFrame;
+struct tstImageOperationSettings;
 class tProcessState;
 
 // Components of later versions (see tAbsentComponent), by where they will live.
@@ -159,6 +163,24 @@ public:
     // The file shown on the default logical display; empty when none.
     static tString getCurrentImage();
 
+    // Frame buffer cache (lock "_ib") and the callbacks it is built with.
+    static bool imgBuf_getFrambufferForFile_ts(const tString& file, uint8_t logicalDisplay, tFbcontainer* out,
+                                               bool renderWhenMissing);
+    // Takes no controller lock: the refresh engine writes back after its
+    // updates, and the cache outlives the engine.  -2 without a cache.
+    static int imgBuf_updateFrambufferForFile_ts(const tString& file, uint8_t logicalDisplay, tFbcontainer* in);
+    static bool imgBuf_addFile_ts(const tString& file, uint8_t logicalDisplay);
+    static bool imgBuf_imgBuffered_ts(const tString& file, uint8_t logicalDisplay);
+    static bool imgBuf_clearImageBufferForFile(const tString& file);
+    static void clearFramebuffer();
+    // Drops the renderings of SVG files, which may use system images.
+    static void clearFramebufferSvg();
+    static void getImageOperationSettings(tstImageOperationSettings* out);
+    // index -1 is the default logical display.
+    static bool getDisplayArrayForLogicalDisplay_ts(tDisplayUnitArray* out, int index);
+    static uint16_t logicalDisplayCount_ts();
+    static bool frm_getById(uint16_t id, tFrame* out);
+
     // The name of a thread of this process by its kernel id; empty when
     // unknown or without controller.
     static tString getThreadNameById(int threadId);
@@ -268,7 +290,7 @@ private:
     tComponent<tDeviceHardwareConfig> hardware_;
     tAbsentComponent<pk_powerControl> powerControl_{"_pc"};
     tComponent<tProcessState> processState_;
-    tAbsentComponent<pk_imgBuffer> imgBuffer_{"_ib"};
+    tComponent<pk_imgBuffer> imgBuffer_;  // "_ib"
     tComponent<pk_log> log_;
     tComponent<pk_config> config_;  // "_c"
     tComponent<pk_networkState> networkState_;  // "_ns"

@@ -70,6 +70,7 @@ enum teTrafficDirection : int { TRAFFIC_TX = 0, TRAFFIC_RX = 1 };
 // Requester bits of high-power mode; the web test page uses its own bits
 // below 0x4000.
 enum teHighPowerRequest : uint32_t {
+    HIGH_POWER_IMAGE_BUFFER = 1,
     HIGH_POWER_IMAGE_COMPOSITION = 2,
     HIGH_POWER_DISPLAY_UPDATE = 4,
     HIGH_POWER_LOG_COLLECTION = 32,
