@@ -2,6 +2,8 @@
 // due event per pass.
 #include "facade.h"
 #include "core/dfi_ovra_log.h"
+#include "core/pk_config.h"
+#include "event_args.h"
 #include "kt/tProcessState.h"
 
 bool pk_proxy::addDeviceEvent(tePkEvent event, const tStringList& args) {
@@ -38,18 +40,8 @@ void pk_proxy::handleDeviceEvents() {
             break;
         }
     }
-    if (!due) return;
-    switch (due->code) {
-    case PK_EVENT_SOFT_EXIT:
-        onEv_softExit(due->args);
-        break;
-    default:
-        if (due->code < 0 || due->code >= PK_EVENT_COUNT)
-            dfi_ovra_log("prxy: invalid event (%u)", static_cast<unsigned>(due->code));
-        else
-            dfi_ovra_log("prxy: event %u not handled in this version", static_cast<unsigned>(due->code));
-        break;
-    }
+    // Carried out without the queue's lock: a handler may raise events.
+    if (due) dispatch(due->code, due->args);
 }
 
 void pk_proxy::clearDeviceEvents() {
@@ -57,22 +49,48 @@ void pk_proxy::clearDeviceEvents() {
     events_.clear();
 }
 
-void pk_proxy::onEv_softExit(const tStringList&) {
-    dfi_ovra_log("prxy: test if shutdown application soft is possible");
-    // Without a refresh engine no display update can be running.
-    dfi_ovra_log("prxy: shutdown application soft");
-    dfi_ovra_log("prxy: begin soft off");
-    softOff_.store(true);
+void pk_proxy::notify(const char* text) {
+    if (!text || !*text || !pProxy_save.load()) return;
+    dfi_ovra_log("%s", text);
+    addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, tStringList{tString(text)});
+}
+
+void pk_proxy::lowPrio_saveBid() {
+    if (pk_proxy* proxy = pProxy_save.load()) proxy->bidSaveRequested_.store(true);
+}
+
+bool pk_proxy::lowPrio_savingBidInProgress() {
+    pk_proxy* proxy = pProxy_save.load();
+    return proxy && proxy->bidSaveRequested_.load();
+}
+
+void pk_proxy::doBidSave() {
+    std::printf("save bid\r\n");
+    dfi_ovra_log("prxy: save bid");
+    const int64_t started = tTime::sysTime_ms();
+    // The server connection takes the device serial as its own address
+    // once it is built.
+    reachVoid(&pk_proxy::config_, [](pk_config& c) {
+        if (!c.bid_writeBid()) dfi_ovra_log("prxy: save bid failed");
+    });
+    std::printf("save bid finished\r\n");
+    dfi_ovra_log("prxy: save bid took %llu ms", static_cast<unsigned long long>(tTime::sysTime_ms() - started));
+    bidSaveRequested_.store(false);
 }
 
 int pk_proxy::loop() {
     handleDeviceEvents();
     stayIdle(40);
+    if (bidSaveRequested_.load()) doBidSave();
+    const bool saveDue = reach(&pk_proxy::config_, false, [](pk_config& c) { return c.savingConfigRequired(); });
+    if (saveDue) saveConfig("new schedule");
     return 1;
 }
 
 void pk_proxy::onSystemTimeChanged(int64_t oldTime, int64_t newTime) {
     dfi_ovra_log("prxy: system time changed (%d seconds)", static_cast<int>(newTime - oldTime));
+    // The modem, the scheduler and the DAB wrapper are told once they are
+    // built.
 }
 
 void pk_proxy::thread_loopNotification(int threadId) {

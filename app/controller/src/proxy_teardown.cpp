@@ -11,6 +11,8 @@
 #include "core/pk_sys.h"
 #include "core/tDeviceHardwareConfig.h"
 #include "kt/tProcessState.h"
+#include "network_supervision.h"
+#include "pk_msgQueue.h"
 #include "gesture.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
@@ -32,6 +34,7 @@ pk_proxy::~pk_proxy() {
     stopAndWaitForExit(600);
     clearDeviceEvents();
 
+    deleteComponent(msgQueue_, "msgQueue");
     deleteComponent(gesture_, "gesture");
     deleteComponent(fileList_, "fileList");
     deleteComponent(statistics_, "statistics");
