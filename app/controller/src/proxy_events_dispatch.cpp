@@ -25,7 +25,9 @@ const char* onOff(const tStringList& args) { return eventNumber(args, 0, 0) != 0
 void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
     switch (code) {
     case PK_EVENT_RELOAD_WORK_DIRECTORY: onEv_reloadWorkDirectory(); break;
-    case PK_EVENT_SPEAK_TEXT: logAbsent("sound (speak text)"); break;
+    case PK_EVENT_SPEAK_TEXT:
+        dfi_ovra_log("prxy: sound not built in this version (speak text, id %s)", eventArg(args, 1).c_str());
+        break;
     case PK_EVENT_AUX_FIRMWARE_UPDATE: onEv_auxFirmwareUpdate(eventArg(args, 0)); break;
     case PK_EVENT_SHUTDOWN_SYSTEM: onEv_shutdown(); break;
     case PK_EVENT_FORCE_POWER_NAP:
