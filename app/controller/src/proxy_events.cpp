@@ -1,5 +1,7 @@
 // Device events: any thread queues, the controller thread carries out one
 // due event per pass.
+#include <cstdio>
+
 #include "facade.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
@@ -56,15 +58,16 @@ void pk_proxy::notify(const char* text) {
 }
 
 void pk_proxy::lowPrio_saveBid() {
-    if (pk_proxy* proxy = pProxy_save.load()) proxy->bidSaveRequested_.store(true);
+    if (pk_proxy* proxy = pProxy_save.load()) ++proxy->bidSaveRequests_;
 }
 
 bool pk_proxy::lowPrio_savingBidInProgress() {
     pk_proxy* proxy = pProxy_save.load();
-    return proxy && proxy->bidSaveRequested_.load();
+    return proxy && proxy->bidSaveRequests_.load() != 0;
 }
 
 void pk_proxy::doBidSave() {
+    unsigned served = bidSaveRequests_.load();
     std::printf("save bid\r\n");
     dfi_ovra_log("prxy: save bid");
     const int64_t started = tTime::sysTime_ms();
@@ -75,13 +78,15 @@ void pk_proxy::doBidSave() {
     });
     std::printf("save bid finished\r\n");
     dfi_ovra_log("prxy: save bid took %llu ms", static_cast<unsigned long long>(tTime::sysTime_ms() - started));
-    bidSaveRequested_.store(false);
+    // A request that came in while writing may have changed the record
+    // again: it stays and is served at the next pass.
+    bidSaveRequests_.compare_exchange_strong(served, 0);
 }
 
 int pk_proxy::loop() {
     handleDeviceEvents();
     stayIdle(40);
-    if (bidSaveRequested_.load()) doBidSave();
+    if (bidSaveRequests_.load() != 0) doBidSave();
     const bool saveDue = reach(&pk_proxy::config_, false, [](pk_config& c) { return c.savingConfigRequired(); });
     if (saveDue) saveConfig("new schedule");
     return 1;

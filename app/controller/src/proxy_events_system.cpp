@@ -17,7 +17,7 @@ void pk_proxy::onEv_shutdown() {
     // The board identification is written by this very thread between
     // events, so waiting here for that would wait for ever: a pending save
     // is done now, before the power goes.
-    if (bidSaveRequested_.load()) {
+    if (bidSaveRequests_.load() != 0) {
         dfi_ovra_log("prxy: shutdown system now, wait for bid saving finished");
         doBidSave();
         dfi_ovra_log("prxy: shutdown system now, bid saving finished");

@@ -131,6 +131,14 @@ TEST_F(DeviceEvents, ShutdownWritesAPendingBoardRecordFirstAndEndsTheTick) {
     EXPECT_NE(log.find("prxy: soft off requested"), std::string::npos);
 }
 
+TEST_F(DeviceEvents, BoardRecordSaveIsDoneByTheControllerThread) {
+    EXPECT_FALSE(pk_proxy::lowPrio_savingBidInProgress());
+    pk_proxy::lowPrio_saveBid();
+    EXPECT_TRUE(waitFor([] { return !pk_proxy::lowPrio_savingBidInProgress(); }));
+    EXPECT_TRUE(waitForLog("prxy: save bid took"));
+    EXPECT_TRUE(tFileInfo::exists((work_ + "/boardId.rec").c_str()));
+}
+
 // Received files: the route each name takes.
 class ReceivedFiles : public DeviceEvents {
 protected:

@@ -292,7 +292,8 @@ private:
     void perSecond();
     void superviseNetwork();
 
-    std::atomic<bool> bidSaveRequested_{false};
+    // Requests of a board-identification save since the last one written.
+    std::atomic<unsigned> bidSaveRequests_{0};
     // Soft exits postponed while an update ran, over the program's life.
     unsigned exitPostponements_ = 0;  // controller thread only
     std::atomic<int> logCollectionPid_{-1};
