@@ -138,3 +138,23 @@ void pk_proxy::sleep_setOptions(tstSleepOpt options) {
 uint16_t pk_proxy::gesture_getProxyApproachTriggerValue() {
     return reach(&pk_proxy::config_, uint16_t(800), [](pk_config& c) { return c.gesture_getProxyApproachTriggerValue(); });
 }
+
+void pk_proxy::pcdi_getCfg(tPcdiParam* out) {
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.pcdi_getCfg(out); });
+}
+
+void pk_proxy::pcdi_setCfg(tPcdiParam* in) {
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.pcdi_setCfg(in); });
+}
+
+bool pk_proxy::getImageChainList(tImageChainList* out) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getImageChainList(out); });
+}
+
+bool pk_proxy::getRemoteImageList(tRemoteFileList* out) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getRemoteImageList(out); });
+}
+
+uint16_t pk_proxy::getDefaultLogicalDisplay() {
+    return reach(&pk_proxy::config_, uint16_t(0), [](pk_config& c) { return c.getDefaultLogicalDisplay(); });
+}

@@ -99,7 +99,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     {
         tLockGuard guard(log_.lock, "");
-        log_.object = std::make_unique<pk_log>(s_sWorkDirectory, nullptr, &methods_);
+        log_.object = std::make_unique<pk_log>(s_sWorkDirectory, &pk_proxy::getCurrentImage, &methods_);
     }
     dfi_ovra_log("prxy: **** first log entry - luvorn application started *************");
     dfi_ovra_log("prxy: started after: %s (count: %d)", info.c_str(), startCount);
@@ -164,7 +164,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     lowPrio_initLowPriorityStuff();
 
-    logAbsent("sync");
+    createSync();
     if (basic.calamityModeEna) logAbsent("calamityMode");
 
     if (basic.powerDownCpu)
@@ -264,6 +264,11 @@ void pk_proxy::createGpio(int baseRevision) {
     gpio_.object->usbHubEna(true);
 }
 
+void pk_proxy::switchHeatingOff() {
+    tLockGuard guard(gpio_.lock, "");
+    if (pk_gpio* gpio = gpio_.get()) gpio->heating_enable(false, false);
+}
+
 void pk_proxy::setUsbAndModemLines(bool useMobileUart) {
     tLockGuard guard(gpio_.lock, "");
     pk_gpio& gpio = *gpio_.object;
@@ -280,6 +285,27 @@ void pk_proxy::createGesture() {
     // What a gesture shows arrives with the display modes; until then the
     // sensor runs without a handler.
     gesture_.object->init();
+}
+
+void pk_proxy::createSync() {
+    tePkSyncRole role = PK_SYNC_ROLE_NONE;
+    {
+        tLockGuard guard(config_.lock, "");
+        role = config_.object->sync_getRole();
+    }
+    switch (role) {
+    case PK_SYNC_ROLE_SOURCE:
+        dfi_ovra_log("prxy: sync role: source");
+        logAbsent("sync");
+        break;
+    case PK_SYNC_ROLE_DRAIN:
+        dfi_ovra_log("prxy: sync role: drain");
+        logAbsent("sync");
+        break;
+    default:
+        dfi_ovra_log("prxy: sync role: none");
+        break;
+    }
 }
 
 void pk_proxy::lowPrio_initLowPriorityStuff() {

@@ -86,9 +86,8 @@ void pk_proxy::doBidSave() {
 int pk_proxy::loop() {
     handleDeviceEvents();
     stayIdle(40);
-    if (bidSaveRequests_.load() != 0) doBidSave();
-    const bool saveDue = reach(&pk_proxy::config_, false, [](pk_config& c) { return c.savingConfigRequired(); });
-    if (saveDue) saveConfig("new schedule");
+    if (bidSaveRequests_.load() != 0 && !savingProhibited_.load()) doBidSave();
+    saveConfigWhenRequired();
     return 1;
 }
 

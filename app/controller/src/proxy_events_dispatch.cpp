@@ -94,13 +94,14 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
         logAbsent("pwrCntrl (time valid)");
         break;
     case PK_EVENT_FIRST_START_AFTER_UPDATE: onEv_firstStartAfterUpdate(); break;
-    case PK_EVENT_SAVE_AND_PROHIBIT_SAVING: logAbsent("saving prohibition"); break;
-    case PK_EVENT_RELEASE_SAVING_PROHIBITION: logAbsent("saving prohibition"); break;
+    case PK_EVENT_SAVE_AND_PROHIBIT_SAVING: saveFilesBevoreAppExit(); break;
+    case PK_EVENT_RELEASE_SAVING_PROHIBITION: logAbsent("release of the saving prohibition"); break;
     default: dfi_ovra_log("prxy: invalid event (%u)", static_cast<unsigned>(code)); break;
     }
 }
 
 void pk_proxy::onEv_resetStatistics() {
+    if (savingProhibited_.load()) return;
     reachVoid(&pk_proxy::statistics_, [](pk_statistics& s) {
         s.resetStatistics();
         s.save();

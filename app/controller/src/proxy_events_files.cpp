@@ -4,7 +4,6 @@
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "core/pk_fileList.h"
-#include "core/pk_sys.h"
 #include "facade.h"
 #include "file_types.h"
 #include "kt/safe_name.h"
@@ -59,7 +58,7 @@ void pk_proxy::onEv_fileReceived(const tString& argument) {
                      static_cast<unsigned>(argument.size()));
         return;
     }
-    pk_sys::sync_("file received");
+    syncFileSystem();
     if (endsWithEither(name, ".txt", ".TXT")) {
         dfi_ovra_log("prxy: new schedule added -> advise reload work directory");
         addDeviceEvent(PK_EVENT_RELOAD_WORK_DIRECTORY, tStringList());
@@ -81,7 +80,7 @@ void pk_proxy::onEv_fileReceived(const tString& argument) {
 void pk_proxy::routeFont(const tString& name) {
     // The fonts directory is where the SVG renderer looks.
     if (!moveInto(name, workDir() + "fonts")) return;
-    pk_sys::sync_("font received");
+    syncFileSystem();
     addDeviceEvent(PK_EVENT_REFRESH_FONT_CACHE, tStringList());
 }
 
@@ -92,7 +91,7 @@ void pk_proxy::routeRadioFirmware(const tString& name) {
         tFile::removeFile((directory + old).c_str());
     }
     if (!moveInto(name, directory)) return;
-    pk_sys::sync_("firmware received");
+    syncFileSystem();
     addDeviceEvent(PK_EVENT_AUX_FIRMWARE_UPDATE, tStringList{directory + name});
 }
 

@@ -41,10 +41,12 @@ void pk_proxy::onEv_goToSleep(const tStringList& args) {
 void pk_proxy::onEv_wakeup(uint32_t seconds, bool) {
     dfi_ovra_log("prxy: wake up in %u seconds (modified: %u)", seconds, ovra::correctedWakeupSeconds(seconds));
     saveJournal();
-    reachVoid(&pk_proxy::statistics_, [&](pk_statistics& s) {
-        s.setWakeUpValues(seconds);
-        s.save();
-    });
+    if (!savingProhibited_.load()) {
+        reachVoid(&pk_proxy::statistics_, [&](pk_statistics& s) {
+            s.setWakeUpValues(seconds);
+            s.save();
+        });
+    }
     tTime::sleep(150);
     logAbsent("auxCntrl (wake-up order)");
 }

@@ -4,7 +4,6 @@
 #include "controller/system_hooks.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
-#include "core/pk_sys.h"
 #include "exit_postponement.h"
 #include "facade.h"
 
@@ -12,8 +11,11 @@ void pk_proxy::onEv_shutdown() {
     dfi_ovra_log("prxy: shutdown system now");
     // Without a refresh engine there is no controller to switch off.
     dfi_ovra_log("prxy: deactivated epdc");
-    logAbsent("heating and modem supply (shutdown)");
-    logAbsent("persistent data saving (shutdown)");
+    switchHeatingOff();
+    // The modem supply is switched off with the modem's control.
+    logAbsent("mobileCntrl (supply off)");
+    switchHeatingOff();
+    saveFilesBevoreAppExit();
     // The board identification is written by this very thread between
     // events, so waiting here for that would wait for ever: a pending save
     // is done now, before the power goes.
@@ -40,7 +42,8 @@ void pk_proxy::onEv_softExit(const tStringList& args) {
     } else {
         dfi_ovra_log("prxy: shutdown application soft");
     }
-    logAbsent("persistent data saving and heating (soft exit)");
+    saveFilesBevoreAppExit();
+    switchHeatingOff();
     dfi_ovra_log("prxy: begin soft off");
     softOff_.store(true);
 }
@@ -49,10 +52,9 @@ void pk_proxy::onEv_reboot(const tStringList& subEvents) {
     dfi_ovra_log("prxy: beginn reboot");
     tStringList sub = subEvents;
     events_addEvent_("system reboot", 1, 1, &sub, tString());
-    logAbsent("persistent data saving (reboot)");
-    saveJournal();
+    saveFilesBevoreAppExit();
     tTime::sleep(500);
-    pk_sys::sync_("reboot");
+    syncFileSystem();
     tTime::sleep(5000);
     dfi_ovra_log("prxy: finally reboot");
     tTime::sleep(750);
@@ -62,8 +64,7 @@ void pk_proxy::onEv_reboot(const tStringList& subEvents) {
 void pk_proxy::onEv_restartProgram() {
     dfi_ovra_log("prxy: restart application (hard)");
     events_addEvent_("application restart (hard)", 1, 2, nullptr, tString());
-    logAbsent("persistent data saving (restart)");
-    saveJournal();
+    saveFilesBevoreAppExit();
     ovra::systemHooks().restartOwnProcess();
 }
 

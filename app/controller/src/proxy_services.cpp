@@ -1,19 +1,16 @@
-// The controller's small services: the web footer messages, saving the
-// configuration, and setting the clocks from an outside time source.
+// The controller's small services: the web footer messages and setting
+// the clocks from an outside time source.
 #include <ctime>
 
 #include "controller/pk_proxy.h"
 #include "controller/system_hooks.h"
 #include "core/dfi_ovra_log.h"
-#include "core/pk_config.h"
-#include "core/pk_sys.h"
 #include "facade.h"
 #include "kt/clock.h"
 
 namespace {
 
 constexpr size_t kFooterMessages = 40;
-constexpr int64_t kSaveDwell_ms = 3500;
 constexpr int64_t kClockTolerance_s = 2;
 
 } // namespace
@@ -36,17 +33,6 @@ tString pk_proxy::getFooterMsg() {
     tString oldest = std::move(proxy->footerMessages_.front());
     proxy->footerMessages_.erase(proxy->footerMessages_.begin());
     return oldest;
-}
-
-bool pk_proxy::saveConfig(const char* reason) {
-    // The saving prohibition of the power-fail road stops this too once
-    // it is built.
-    const bool written = reach(&pk_proxy::config_, false, [](pk_config& c) { return c.saveConfig_(); });
-    if (!written) return false;
-    pk_sys::sync_("config saved");
-    tTime::sleep(kSaveDwell_ms);
-    dfi_ovra_log("prxy: config saved (src: %s)", reason ? reason : "none");
-    return true;
 }
 
 bool pk_proxy::time_setFromExternalSource(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,

@@ -51,6 +51,7 @@ pk_proxy::~pk_proxy() {
     }
     deleteComponent(config_, "cfg");
     deleteComponent(networkState_, "nwState");
+    switchHeatingOff();
     deleteComponent(gpio_, "gpio");
     sys_.reset();
     dfi_ovra_log("prxy: deleted.sys");

@@ -80,28 +80,40 @@ TEST_F(DeviceEvents, LogCollectionKeepsItsProcessAndTellsTheFooter) {
     EXPECT_EQ(footer, pk_lang::get(450));
 }
 
-TEST_F(DeviceEvents, RebootAndRestartGoToTheBoardAndTheJournal) {
-    ASSERT_TRUE(raise(PK_EVENT_REBOOT, {"refreshing interfaces failed 31 times consecutively"}));
-    ASSERT_TRUE(waitFor([&] { return !board_.systemActions().empty(); }));
-    EXPECT_EQ(board_.systemActions(), std::vector<std::string>{"reboot"});
-    EXPECT_TRUE(logged("prxy: beginn reboot"));
-    EXPECT_TRUE(logged("prxy: finally reboot"));
-
-    ASSERT_TRUE(raise(PK_EVENT_RESTART_PROGRAM));
-    ASSERT_TRUE(waitFor([&] { return board_.systemActions().size() == 2; }));
-    // The process is ended by its own id, never by its name.
-    EXPECT_EQ(board_.systemActions()[1], "restart " + std::to_string(::getpid()));
-    for (const auto& call : runner_->calls()) EXPECT_NE(call.at(0), "killall");
-
-    // Both handlers save the journal before the end.
+// The journal as the controller saved it in the work directory.
+std::string savedJournal(const std::string& work) {
     std::string entries;
-    for (const tString& file : tFileInfo::getFileList((work_ + "/events").c_str(), true)) {
+    for (const tString& file : tFileInfo::getFileList((work + "/events").c_str(), true)) {
         tString text;
         if (text.loadFromFile(file.c_str())) entries += text;
     }
-    EXPECT_NE(entries.find("system reboot"), std::string::npos);
+    return entries;
+}
+
+TEST_F(DeviceEvents, RebootSavesEverythingAndGoesToTheBoard) {
+    ASSERT_TRUE(raise(PK_EVENT_REBOOT, {"refreshing interfaces failed 31 times consecutively"}));
+    ASSERT_TRUE(waitFor([&] { return !board_.systemActions().empty(); }));
+    EXPECT_EQ(board_.systemActions(), std::vector<std::string>{"reboot"});
+    const std::string log = logText();
+    const char* order[] = {"prxy: beginn reboot", "prxy: save files before exit", "prxy: finally reboot",
+                           "main: simulated board: reboot"};
+    size_t last = 0;
+    for (const char* line : order) {
+        const size_t at = log.find(line, last);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+        last = at;
+    }
+    const std::string entries = savedJournal(work_);
+    EXPECT_NE(entries.find("system reboot"), std::string::npos) << entries;
     EXPECT_NE(entries.find("refreshing interfaces failed 31 times consecutively"), std::string::npos);
-    EXPECT_NE(entries.find("application restart (hard)"), std::string::npos);
+}
+
+TEST_F(DeviceEvents, RestartEndsTheProcessByItsOwnId) {
+    ASSERT_TRUE(raise(PK_EVENT_RESTART_PROGRAM));
+    ASSERT_TRUE(waitFor([&] { return !board_.systemActions().empty(); }));
+    EXPECT_EQ(board_.systemActions(), std::vector<std::string>{"restart " + std::to_string(::getpid())});
+    for (const auto& call : runner_->calls()) EXPECT_NE(call.at(0), "killall");
+    EXPECT_NE(savedJournal(work_).find("application restart (hard)"), std::string::npos);
 }
 
 TEST_F(DeviceEvents, RadioFirmwareSuccessRebootsTenSecondsLater) {

@@ -82,11 +82,17 @@ public:
     static bool addDeviceEvent(tePkEvent event, const tStringList& args);
     static bool addDeviceEventDelayed(tePkEvent event, const tStringList& args, uint16_t delay_s);
 
+    // Writes the configuration (slot 66) unless saving is prohibited, then
+    // flushes and pauses 3.5 s on the caller's thread; true when written.
+    static bool saveConfig(const char* reason);
+
     // Facades, in slot order.
     static bool test_deviceIsInTestMode();
     static void getSystemState(tSystemState* state);
     static tString getCurrentSchedule();
     static int daylyUpdateTime();
+    static void pcdi_getCfg(tPcdiParam* out);
+    static void pcdi_setCfg(tPcdiParam* in);
     static void srvConn_get(tServerConn* out);
     static bool dispCfg_getCopy(tDisplayConfig* out);
     static bool usb_getDevice(uint32_t index, tUsbDevice* out);
@@ -96,6 +102,7 @@ public:
     static int getFrameList(tFrameList* out, bool withFrames);
     static void setFallbackConfig(tFallbackConfig* in);
     static void getFallbackConfig(tFallbackConfig* out);
+    static uint16_t getDefaultLogicalDisplay();
     static int get_globalInt(teCfgVlaueInt index);
     static void set_globalInt(teCfgVlaueInt index, int value);
     static bool get_globalBool(teCfgValueBool index);
@@ -110,12 +117,14 @@ public:
     static tstSleepOpt sleep_getOptions();
     static void sleep_setOptions(tstSleepOpt options);
     static std::vector<uint64_t> getImageUidList();
+    static bool getImageChainList(tImageChainList* out);
     static bool timeslots_get(tTimeslots* out);
     static bool timeslots_set(tTimeslots* in);
     static bool getCalamityModeConfig(tCalamityModeConfig* out);
     static bool networkInterfacePresent(const tString& name);
     static bool getNetworkInterface(uint32_t index, tNetworkInterface* out);
     static void getLogConfig(tLogConfig* out);
+    static bool getRemoteImageList(tRemoteFileList* out);
     static void proc_refreshProcessState();
     static bool proc_getThreadState(uint32_t index, tThreadStat* out);
     static uint32_t getApplicationRam();
@@ -138,6 +147,9 @@ public:
                                  const tString& referenceImage);
     static void clearEvents();
     static bool getEventList(pk_messageEventsRsp* out);
+
+    // The file shown on the default logical display; empty when none.
+    static tString getCurrentImage();
 
     // The name of a thread of this process by its kernel id; empty when
     // unknown or without controller.
@@ -163,6 +175,9 @@ private:
     void createGpio(int baseRevision);
     void setUsbAndModemLines(bool useMobileUart);
     void createGesture();
+    // Both heating supplies off (start, soft exit, tear-down).
+    void switchHeatingOff();
+    void createSync();
     void lowPrio_initLowPriorityStuff();
     static void logAbsent(const char* name);
 
@@ -171,6 +186,11 @@ private:
     void handleDeviceEvents();
     void clearDeviceEvents();
     void onEv_softExit(const tStringList& args);
+
+    // Persistent data (proxy_persistence.cpp).
+    void saveConfigWhenRequired();
+    void saveFilesBevoreAppExit();
+    static void syncFileSystem();
 
     // Tear-down (proxy_teardown.cpp).
     template <typename T>
@@ -199,6 +219,8 @@ private:
     tstPkGeneralMethods methods_;
     std::atomic<bool> softOff_{false};
     std::atomic<bool> shutdownRequested_{false};
+    // Set by the last save before the end: nothing is written afterwards.
+    std::atomic<bool> savingProhibited_{false};
 
     tCriticalSection eventLock_{"_PKE"};
     std::vector<std::unique_ptr<tDeviceEvent>> events_;  // guarded by eventLock_
@@ -254,9 +276,6 @@ public:
     // The web footer messages, at most 40, oldest first.
     static void onEv_addWebFooterMsg(tString text);
     static tString getFooterMsg();
-    // Writes the configuration (slot 66); on a write, flushes, pauses 3.5 s
-    // on the caller's thread and logs the reason.
-    static bool saveConfig(const char* reason);
     static bool time_setFromExternalSource(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
                                            uint8_t second, const char* source);
     static bool getTimeValid();
