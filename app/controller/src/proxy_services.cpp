@@ -65,9 +65,3 @@ bool pk_proxy::time_setFromExternalSource(uint16_t year, uint8_t month, uint8_t 
     dfi_ovra_log("prxy: set time from external source to aux FAILED (from %s)", from);
     return true;
 }
-
-bool pk_proxy::getTimeValid() {
-    // Power supervision decides once it is built; until then no time is
-    // known to be valid.
-    return false;
-}

@@ -33,7 +33,6 @@ void pk_proxy::fillMethods() {
     m.dispCfg_getCopy = &pk_proxy::dispCfg_getCopy;
     m.addDeviceEvent = &pk_proxy::addDeviceEvent;
     m.addDeviceEventDelayed = &pk_proxy::addDeviceEventDelayed;
-    m.getTimeValid = &pk_proxy::getTimeValid;
     m.usb_getDevice = &pk_proxy::usb_getDevice;
     m.usb_getKnownDevice = &pk_proxy::usb_getKnownDevice;
     m.opMode = &pk_proxy::opMode;

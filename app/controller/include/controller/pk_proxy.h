@@ -278,7 +278,6 @@ public:
     static tString getFooterMsg();
     static bool time_setFromExternalSource(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
                                            uint8_t second, const char* source);
-    static bool getTimeValid();
     // The message queue of outside commands ("/pkMsgIn", or OVRA_MSG_QUEUE
     // for tests and demos).
     static tString msgQueueName();
