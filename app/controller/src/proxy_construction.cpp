@@ -166,6 +166,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     createSync();
     if (basic.calamityModeEna) logAbsent("calamityMode");
+    refreshTracing();
 
     if (basic.powerDownCpu)
         pk_sys::setLowSpeed();

@@ -8,8 +8,10 @@
 // the table.  The controller's work is split by concern over
 // proxy_construction.cpp (start order), proxy_teardown.cpp (delete order),
 // proxy_events.cpp (device-event queue and the controller thread),
-// proxy_tick.cpp (poll), proxy_table.cpp (the table) and the facades_*.cpp
-// files by area.
+// proxy_tick.cpp (poll), proxy_persistence.cpp (saving), proxy_table.cpp
+// (the table) and the facades_*.cpp files by area.  A component of a later
+// version joins as a tComponent in the delete-order list below, one step in
+// the constructor and one in the destructor, and its facades.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -117,10 +119,16 @@ public:
     static tstSleepOpt sleep_getOptions();
     static void sleep_setOptions(tstSleepOpt options);
     static std::vector<uint64_t> getImageUidList();
+    static void refreshTracing();
     static bool getImageChainList(tImageChainList* out);
     static bool timeslots_get(tTimeslots* out);
     static bool timeslots_set(tTimeslots* in);
     static bool getCalamityModeConfig(tCalamityModeConfig* out);
+    // Traffic seen in one direction restarts its 90 s time-out.
+    static void notifyTraffic(teTrafficDirection direction);
+    // False only while both directions have seen traffic within their
+    // time-out; false without controller.
+    static bool trafficTimeoutOccured();
     static bool networkInterfacePresent(const tString& name);
     static bool getNetworkInterface(uint32_t index, tNetworkInterface* out);
     static void getLogConfig(tLogConfig* out);
@@ -205,6 +213,8 @@ private:
     static void reachVoid(Holder pk_proxy::*member, Call&& call);
 
     static void onSystemTimeChanged(int64_t oldTime, int64_t newTime);
+    // The image library's log lines, into the program's log.
+    static void trace_svg(const char* text);
     static void thread_loopNotification(int threadId);
     static void thread_memoryNotification(int threadId, unsigned bytes);
 
@@ -230,6 +240,9 @@ private:
 
     tCriticalSection environmentLock_;
     tEnvironment environment_;  // guarded by environmentLock_
+
+    tCriticalSection trafficLock_;
+    tTimeout trafficTimeout_[2];  // per teTrafficDirection, guarded by trafficLock_
 
     // Components, in the order of the delete list.  The named locks of
     // built components get their names in the constructor, where the
