@@ -269,7 +269,7 @@ private:
     // Components, in the order of the delete list.  The named locks of
     // built components get their names in the constructor, where the
     // component types are complete.
-    tAbsentComponent<pk_msgQueue> msgQueue_;
+    tComponent<pk_msgQueue> msgQueue_;
     tAbsentComponent<pk_calamityMode> calamityMode_;
     tAbsentComponent<pk_sync> sync_;
     tAbsentComponent<pk_keyControl> keyControl_{"_kc"};
@@ -343,4 +343,65 @@ public:
 private:
     std::atomic<bool> identify_{false};
     bool identifyLevel_ = false;  // tick thread only
+
+    // Device events, tick, message queue, footer list, saving and time
+    // (proxy_events*.cpp, proxy_tick*.cpp, proxy_services.cpp).
+public:
+    // Asks the controller thread to write the board identification at its
+    // next pass; true while such a request waits (false without controller).
+    static void lowPrio_saveBid();
+    static bool lowPrio_savingBidInProgress();
+    // A notification text of the DAB wrapper: logged unchanged and shown as
+    // a footer message.
+    static void notify(const char* text);
+    // The web footer messages, at most 40, oldest first.
+    static void onEv_addWebFooterMsg(tString text);
+    static tString getFooterMsg();
+    static bool time_setFromExternalSource(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+                                           uint8_t second, const char* source);
+    // The message queue of outside commands ("/pkMsgIn", or OVRA_MSG_QUEUE
+    // for tests and demos).
+    static tString msgQueueName();
+
+private:
+    void dispatch(tePkEvent code, const tStringList& args);
+    void doBidSave();
+    void onEv_shutdown();
+    void onEv_reboot(const tStringList& subEvents);
+    void onEv_restartProgram();
+    void onEv_radioFirmware(bool succeeded);
+    void onEv_firstStartAfterUpdate();
+    void onEv_reloadWorkDirectory();
+    void onEv_auxFirmwareUpdate(const tString& path);
+    void onEv_fileReceived(const tString& argument);
+    void routeRadioFirmware(const tString& name);
+    void routeFont(const tString& name);
+    void routeImage(const tString& name);
+    void onEv_announceSleep(const tStringList& args, bool lowPower);
+    void onEv_goToSleep(const tStringList& args);
+    void onEv_wakeup(uint32_t seconds, bool flag);
+    void onEv_wakeupPower(uint32_t mV, bool flag);
+    void onEv_environmentRecord();
+    void onEv_resetStatistics();
+    void onEv_logCollectionStarted(const tString& pid);
+    void onEv_refreshFontCache();
+    void saveJournal();
+    void checkMessages();
+    void perMinute();
+    void perSecond();
+    void superviseNetwork();
+
+    // Requests of a board-identification save since the last one written.
+    std::atomic<unsigned> bidSaveRequests_{0};
+    // Soft exits postponed while an update ran, over the program's life.
+    unsigned exitPostponements_ = 0;  // controller thread only
+    std::atomic<int> logCollectionPid_{-1};
+    tCriticalSection footerLock_{"_fc"};
+    tStringList footerMessages_;  // guarded by footerLock_
+    // Tick state (main thread only).
+    uint8_t lastSecond_ = 0xff;
+    uint8_t lastMinute_ = 0xff;
+    bool firstPoll_ = true;
+    std::unique_ptr<class tNetworkSupervision> networkSupervision_;
+    unsigned ttsMessageId_ = 0;  // under msgQueue_.lock
 };
