@@ -55,7 +55,7 @@ class pk_customerDeviceInterface;  // app/comm/pcdi
 class pk_sync;                     // app/comm/sync
 class pk_dab;                      // app/comm/dab
 class pk_calamityMode;             // app/comm/calamity
-class pk_sound;                    // app/comm/sound
+class tSoundJobs;                  // app/comm/sound: the sound thread
 class pk_keyControl;               // app/comm/keys
 class pk_mobileControl;            // app/comm/mobile
 class pk_auxCntrl;                 // app/comm/aux
@@ -348,7 +348,7 @@ private:
     tAbsentComponent<pk_mobileControl> mobileControl_{"_mc"};
     tAbsentComponent<pk_scheduler> scheduler_{"_s"};
     tComponent<gesture> gesture_;  // "Gesture"
-    tAbsentComponent<pk_sound> sound_{"_snd"};
+    tComponent<tSoundJobs> sound_;  // "_snd"
     tAbsentComponent<pk_test> test_{"_tst"};
     tComponent<pk_fileList> fileList_;  // "_f"
     tComponent<pk_statistics> statistics_;
@@ -452,6 +452,7 @@ private:
     void onEv_wakeupPower(uint32_t mV, bool flag);
     void onEv_environmentRecord();
     void onEv_resetStatistics();
+    void onEv_speakText(const tString& text, const tString& id);
     void onEv_logCollectionStarted(const tString& pid);
     void onEv_refreshFontCache();
     void saveJournal();
@@ -473,4 +474,28 @@ private:
     bool firstPoll_ = true;
     std::unique_ptr<class tNetworkSupervision> networkSupervision_;
     unsigned ttsMessageId_ = 0;  // under msgQueue_.lock
+
+    // Speech coordination (speech.cpp): whether an update is spoken, the
+    // speech texts of images, the engine's settings and the sound card.
+public:
+    // Whether an update of file from source is spoken; with withText also
+    // the image's speech text, and only when it has one.
+    static bool ttsExecutionRequired(const tString& file, teUpdateSource source, tString& text, bool withText);
+    // Slot 69: the file list's result (false without it).
+    static bool tts_updateTtsTextForImage(const tString& image, const tString& text, bool prepare, bool quiet);
+    // Clears the speech text of file, or of the alternative image assigned
+    // to file for visually handicapped users.
+    static void removeTts(const tString& file, bool ofVhcmImage);
+    // The sound thread's question; outputs untouched without configuration.
+    static void tts_getParameter(uint16_t* pitch, uint16_t* speed, uint8_t* volume, tString* device);
+    static void tts_init();
+    static void tts_setLang(tePkTtsLang language);
+    static tStringList tts_nuance_getVoiceList();
+    // Selects card index of the sound card list for speech and rewrites
+    // /etc/asound.conf for it (card 0 when there is no such card: false).
+    // The configuration is not saved here.
+    static bool tts_setHwByIndex(unsigned index, bool* changed);
+
+private:
+    void createSound();
 };
