@@ -498,4 +498,19 @@ public:
 
 private:
     void createSound();
+
+    // The line display (line_display.cpp): its settings (stored, not
+    // saved, except the bus address) and the rows meant for it.  Row
+    // sources: 1 the scheduler, 2 the server's departure task.  No driver
+    // is built, so every row write logs and answers false.
+public:
+    static void lcd_setDefaultDisplayText(const tString& text);
+    static void lcd_setScrollSpeed_ms(uint16_t ms);
+    static void lcd_setKelosAddress(uint8_t address);
+    static bool lcd_writeRow(const tString& line, const tString& destination, const tString& extra,
+                             const tString& time, int source);
+    static bool lcd_writeRowFromScheduler(const tString& line, const tString& destination, const tString& extra,
+                                          const tString& time);
+    // The first departure of a departure list file of the work directory.
+    static bool refreshLcd(const tString& file);
 };
