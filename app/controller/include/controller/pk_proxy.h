@@ -66,6 +66,10 @@ class gesture;
 class pk_gpio;
 class pk_networkState;
 class tNetworkInterface;
+class tImageFreetype;
+namespace ovra {
+struct tDiagnosticFacts;
+}
 
 class pk_proxy : public tThread {
 public:
@@ -513,4 +517,20 @@ public:
                                           const tString& time);
     // The first departure of a departure list file of the work directory.
     static bool refreshLcd(const tString& file);
+
+    // Diagnostic pages (self_pages.cpp), drawn at the size of the default
+    // logical display and written as "test_slfInfo.png"; the path, or empty
+    // text when the page could not be drawn or written.
+public:
+    // The serial number and the network addresses are drawn only with
+    // showIdentity: the caller passes whether the asking user holds the
+    // test right.
+    static tString printSelfInfo(bool showIdentity);
+    // Also announces itself by speech and keeps a time-stamped copy in the
+    // work directory's "doc" folder.
+    static tString runSelfTest();
+
+private:
+    static bool prepareDiagnosticPage(const char* tag, bool selfTest, ovra::tDiagnosticFacts* facts,
+                                      std::unique_ptr<tImageFreetype>* canvas, int64_t* startedMs);
 };
