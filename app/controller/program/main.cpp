@@ -10,12 +10,13 @@
 #include <csignal>
 #include <memory>
 
+#include "board_system_hooks.h"
 #include "controller/pk_proxy.h"
+#include "controller/system_hooks.h"
 #include "controller/system_root.h"
 #include "core/dfi_ovra_log.h"
 #include "crash_handler.h"
 #include "kt/tFile.h"
-#include "kt/tProcess.h"
 #include "options.h"
 #include "sim/board.h"
 #include "sim_panels.h"
@@ -81,6 +82,13 @@ int main(int argc, char** argv) {
     // The simulated board, when asked for, outlives the controller.
     std::unique_ptr<sim::Board> board =
         options.simulatedBoard ? std::make_unique<sim::Board>() : sim::Board::fromEnvironment();
+    // On the simulated board the reboot, power-down, clock and restart are
+    // the board's, so a run on a workstation leaves the host alone.
+    std::unique_ptr<ovra::tBoardSystemHooks> boardHooks;
+    if (board) {
+        boardHooks = std::make_unique<ovra::tBoardSystemHooks>(*board);
+        ovra::setSystemHooks(boardHooks.get());
+    }
     std::unique_ptr<ovra::SimulatedPanels> panels = board ? ovra::SimulatedPanels::fromEnvironment(*board) : nullptr;
 
     dfi_ovra_log("main: app.starting");
@@ -117,6 +125,7 @@ int main(int argc, char** argv) {
         ovra::setControllerPresent(false);
         dfi_ovra_log("main: stopping ovra");
     }
-    if (shutdown) kt::commandRunner().run({"shutdown", "-h", "now"}, -1);
+    if (shutdown) ovra::systemHooks().shutdown();
+    ovra::setSystemHooks(nullptr);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "core/tDeviceHardwareConfig.h"
 #include "fbc/pk_imgBuffer.h"
 #include "file_types.h"
+#include "network_supervision.h"
+#include "pk_msgQueue.h"
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
 #include "gesture.h"
@@ -182,13 +184,18 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     createSync();
     if (basic.calamityModeEna) logAbsent("calamityMode");
+    refreshTracing();
 
     if (basic.powerDownCpu)
         pk_sys::setLowSpeed();
     else
         pk_sys::setHighSpeed();
 
-    logAbsent("msgQueue");
+    {
+        tLockGuard guard(msgQueue_.lock, "");
+        msgQueue_.object = std::make_unique<pk_msgQueue>(msgQueueName());
+    }
+    networkSupervision_ = std::make_unique<tNetworkSupervision>(s_sWorkDirectory + "networkReboot.stamp");
     setUsbAndModemLines(basic.useMobileUart);
     if (testType_ != PK_TEST_NONE) logAbsent("test");
     if (basic.pcdiEna) logAbsent("pcdi");

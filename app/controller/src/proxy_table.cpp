@@ -55,10 +55,13 @@ void pk_proxy::fillMethods() {
     m.sleep_setOptions = &pk_proxy::sleep_setOptions;
     m.saveConfig = &pk_proxy::saveConfig;
     m.getImageUidList = &pk_proxy::getImageUidList;
+    m.refreshTracing = &pk_proxy::refreshTracing;
     m.getImageChainList = &pk_proxy::getImageChainList;
     m.timeslots_get = &pk_proxy::timeslots_get;
     m.timeslots_set = &pk_proxy::timeslots_set;
     m.getCalamityModeConfig = &pk_proxy::getCalamityModeConfig;
+    m.notifyTraffic = &pk_proxy::notifyTraffic;
+    m.trafficTimeoutOccured = &pk_proxy::trafficTimeoutOccured;
     m.networkInterfacePresent = &pk_proxy::networkInterfacePresent;
     m.getNetworkInterface = &pk_proxy::getNetworkInterface;
     m.getLogConfig = &pk_proxy::getLogConfig;
@@ -98,6 +101,16 @@ void pk_proxy::fillMethods() {
     m.enableEpdc = &pk_proxy::enableEpdc;
     m.fileRemove = &pk_proxy::fileRemove;
     m.removeFiles = &pk_proxy::removeFiles;
+
+    // System state, measurements and versions.
+    m.sysState_resetGyroData = &pk_proxy::sysState_resetGyroData;
+    m.updateSystemStateMeasurement = &pk_proxy::updateSystemStateMeasurement;
+    m.updateSystemStateAuxExtended = &pk_proxy::updateSystemStateAuxExtended;
+    m.updateGyroData = &pk_proxy::updateGyroData;
+    m.updateFastStateMeasurement = &pk_proxy::updateFastStateMeasurement;
+    m.versionInformation = &pk_proxy::versionInformation;
+    m.getVersion = &pk_proxy::getVersion;
+    m.onIlluminationStateChanged = &pk_proxy::onIlluminationStateChanged;
 
     // Every slot still empty answers its neutral value.  Slots 55 and 56
     // stay empty unless automatic waveform or VCOM loading is configured.

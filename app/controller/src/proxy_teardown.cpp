@@ -12,6 +12,8 @@
 #include "core/tDeviceHardwareConfig.h"
 #include "fbc/pk_imgBuffer.h"
 #include "kt/tProcessState.h"
+#include "network_supervision.h"
+#include "pk_msgQueue.h"
 #include "gesture.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
@@ -34,6 +36,7 @@ pk_proxy::~pk_proxy() {
     stopAndWaitForExit(600);
     clearDeviceEvents();
 
+    deleteComponent(msgQueue_, "msgQueue");
     deleteComponent(gesture_, "gesture");
     deleteComponent(fileList_, "fileList");
     deleteComponent(statistics_, "statistics");

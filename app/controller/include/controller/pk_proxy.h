@@ -8,8 +8,10 @@
 // the table.  The controller's work is split by concern over
 // proxy_construction.cpp (start order), proxy_teardown.cpp (delete order),
 // proxy_events.cpp (device-event queue and the controller thread),
-// proxy_tick.cpp (poll), proxy_table.cpp (the table) and the facades_*.cpp
-// files by area.
+// proxy_tick.cpp (poll), proxy_persistence.cpp (saving), proxy_table.cpp
+// (the table) and the facades_*.cpp files by area.  A component of a later
+// version joins as a tComponent in the delete-order list below, one step in
+// the constructor and one in the destructor, and its facades.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -127,10 +129,16 @@ public:
     static tstSleepOpt sleep_getOptions();
     static void sleep_setOptions(tstSleepOpt options);
     static std::vector<uint64_t> getImageUidList();
+    static void refreshTracing();
     static bool getImageChainList(tImageChainList* out);
     static bool timeslots_get(tTimeslots* out);
     static bool timeslots_set(tTimeslots* in);
     static bool getCalamityModeConfig(tCalamityModeConfig* out);
+    // Traffic seen in one direction restarts its 90 s time-out.
+    static void notifyTraffic(teTrafficDirection direction);
+    // False only while both directions have seen traffic within their
+    // time-out; false without controller.
+    static bool trafficTimeoutOccured();
     static bool networkInterfacePresent(const tString& name);
     static bool getNetworkInterface(uint32_t index, tNetworkInterface* out);
     static void getLogConfig(tLogConfig* out);
@@ -289,6 +297,8 @@ private:
     void switchHeating(bool on12V, bool on230V);
 
     static void onSystemTimeChanged(int64_t oldTime, int64_t newTime);
+    // The image library's log lines, into the program's log.
+    static void trace_svg(const char* text);
     static void thread_loopNotification(int threadId);
     static void thread_memoryNotification(int threadId, unsigned bytes);
 
@@ -322,10 +332,13 @@ private:
     tCriticalSection heatingSafetyLock_;
     tTimeout heatingSafety_{tTimeout::SECONDS};  // guarded by heatingSafetyLock_
 
+    tCriticalSection trafficLock_;
+    tTimeout trafficTimeout_[2];  // per teTrafficDirection, guarded by trafficLock_
+
     // Components, in the order of the delete list.  The named locks of
     // built components get their names in the constructor, where the
     // component types are complete.
-    tAbsentComponent<pk_msgQueue> msgQueue_;
+    tComponent<pk_msgQueue> msgQueue_;
     tAbsentComponent<pk_calamityMode> calamityMode_;
     tAbsentComponent<pk_sync> sync_;
     tAbsentComponent<pk_keyControl> keyControl_{"_kc"};
@@ -354,4 +367,110 @@ private:
     tAbsentComponent<pk_dab> dab_;
     std::unique_ptr<pk_sys> sys_;
     std::unique_ptr<pk_lang> lang_;
+
+    // System state record, measurements, state texts, status LEDs and the
+    // version table (system_state*.cpp, status_leds.cpp, version_table.cpp).
+public:
+    // Writers of the record: the auxiliary controller thread's readings
+    // (slots 6 to 10, 97) and the tick's load and up-times.
+    static void sysState_resetGyroData();
+    static void updateSystemStateMeasurement(uint8_t humidity, uint16_t voltage1_mV, uint32_t current1,
+                                             int16_t caseTemperature, uint16_t voltage2_mV, uint32_t current2,
+                                             uint64_t energy_uWs);
+    static void updateSystemStateAuxExtended(int8_t detectedBaseRevision, bool mainsDetected, bool bit1,
+                                             bool rtcSupplyGood);
+    static void updateGyroData(int32_t ax, int32_t ay, int32_t az, int32_t gx, int32_t gy, int32_t gz);
+    static void updateFastStateMeasurement(uint8_t sensorType, int32_t range, int32_t rate, int32_t luminance,
+                                           uint8_t activity, uint16_t keyBits);
+    static void onIlluminationStateChanged(uint8_t active, uint8_t mode);
+    // Reads the kernel's up-time, the CPU load and the base library's
+    // up-time into the record; the tick calls it once a second.
+    void sysState_updateLoadAndUpTimes();
+
+    // Version texts (slots 30 and 59).
+    static tVersionTable versionInformation(bool shortForm);
+    static tString getVersion(tePkVersion which);
+
+    // State texts and figures of the statistics; neutral values without
+    // the component.
+    tString calamityMode_state();
+    double power_heat_W();
+    double energy_own_Wh();
+    double energy_heat_kWh();
+    uint64_t statistics_getTrafficRx();
+    uint64_t statistics_getTrafficTx();
+    int16_t statistics_getMinCaseTemp();
+    int64_t statistics_getMinCaseTempTime();
+    int16_t statistics_getMaxCaseTemp();
+    int64_t statistics_getMaxCaseTempTime();
+
+    // Identify: the four user LEDs blink together instead of the
+    // heartbeat.  The tick calls doLedStuff once a second.
+    void identify(bool on) { identify_.store(on); }
+    void doLedStuff(bool newSecond);
+
+private:
+    std::atomic<bool> identify_{false};
+    bool identifyLevel_ = false;  // tick thread only
+
+    // Device events, tick, message queue, footer list, saving and time
+    // (proxy_events*.cpp, proxy_tick*.cpp, proxy_services.cpp).
+public:
+    // Asks the controller thread to write the board identification at its
+    // next pass; true while such a request waits (false without controller).
+    static void lowPrio_saveBid();
+    static bool lowPrio_savingBidInProgress();
+    // A notification text of the DAB wrapper: logged unchanged and shown as
+    // a footer message.
+    static void notify(const char* text);
+    // The web footer messages, at most 40, oldest first.
+    static void onEv_addWebFooterMsg(tString text);
+    static tString getFooterMsg();
+    static bool time_setFromExternalSource(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+                                           uint8_t second, const char* source);
+    // The message queue of outside commands ("/pkMsgIn", or OVRA_MSG_QUEUE
+    // for tests and demos).
+    static tString msgQueueName();
+
+private:
+    void dispatch(tePkEvent code, const tStringList& args);
+    void doBidSave();
+    void onEv_shutdown();
+    void onEv_reboot(const tStringList& subEvents);
+    void onEv_restartProgram();
+    void onEv_radioFirmware(bool succeeded);
+    void onEv_firstStartAfterUpdate();
+    void onEv_reloadWorkDirectory();
+    void onEv_auxFirmwareUpdate(const tString& path);
+    void onEv_fileReceived(const tString& argument);
+    void routeRadioFirmware(const tString& name);
+    void routeFont(const tString& name);
+    void routeImage(const tString& name);
+    void onEv_announceSleep(const tStringList& args, bool lowPower);
+    void onEv_goToSleep(const tStringList& args);
+    void onEv_wakeup(uint32_t seconds, bool flag);
+    void onEv_wakeupPower(uint32_t mV, bool flag);
+    void onEv_environmentRecord();
+    void onEv_resetStatistics();
+    void onEv_logCollectionStarted(const tString& pid);
+    void onEv_refreshFontCache();
+    void saveJournal();
+    void checkMessages();
+    void perMinute();
+    void perSecond();
+    void superviseNetwork();
+
+    // Requests of a board-identification save since the last one written.
+    std::atomic<unsigned> bidSaveRequests_{0};
+    // Soft exits postponed while an update ran, over the program's life.
+    unsigned exitPostponements_ = 0;  // controller thread only
+    std::atomic<int> logCollectionPid_{-1};
+    tCriticalSection footerLock_{"_fc"};
+    tStringList footerMessages_;  // guarded by footerLock_
+    // Tick state (main thread only).
+    uint8_t lastSecond_ = 0xff;
+    uint8_t lastMinute_ = 0xff;
+    bool firstPoll_ = true;
+    std::unique_ptr<class tNetworkSupervision> networkSupervision_;
+    unsigned ttsMessageId_ = 0;  // under msgQueue_.lock
 };

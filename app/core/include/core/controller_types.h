@@ -4,6 +4,7 @@
 // so they are fixed.
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "core/cfg_values.h"
 #include "kt/tString.h"
@@ -54,6 +55,15 @@ enum tePkUserInterface : int { PK_UI_KEY_FIRST = 0, PK_UI_KEY_LAST = 11, PK_UI_K
 
 // Which version text: the program's, or the auxiliary controller's firmware.
 enum tePkVersion : int { PK_VERSION_APPLICATION = 0, PK_VERSION_AUX_FIRMWARE = 1 };
+
+// One row of the version table the status pages show, e.g. "lib.", "image",
+// "1.5.1.119"; the rows keep the order they were added in.
+struct tVersionRow {
+    tString category;
+    tString component;
+    tString version;
+};
+using tVersionTable = std::vector<tVersionRow>;
 
 enum teTrafficDirection : int { TRAFFIC_TX = 0, TRAFFIC_RX = 1 };
 
