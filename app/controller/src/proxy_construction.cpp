@@ -161,6 +161,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     logAbsent("sync");
     if (basic.calamityModeEna) logAbsent("calamityMode");
+    refreshTracing();
 
     if (basic.powerDownCpu)
         pk_sys::setLowSpeed();
