@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "ovra_process.h"
@@ -72,10 +73,15 @@ TEST_F(OvraStart, EmptyWorkDirectoryWaitsStartsWithDefaultsAndStopsInOrder) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_EQ(count(out, "main: break main loop (due to sig 15)"), 1u) << out;
     EXPECT_EQ(count(out, "prxy: begin soft off"), 1u);
+    EXPECT_NE(out.find("prxy: save files before exit"), std::string::npos);
+    std::ifstream journal(work_ + "/events/events.xml");
+    const std::string saved((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("application initialized"), std::string::npos) << saved;
     EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
 
     const char* order[] = {"main: soft off requested (shutdown: false)",
                            "prxy: stop proxy ...",
+                           "prxy: deleted.gesture",
                            "prxy: deleted.fileList",
                            "prxy: deleted.statistics",
                            "prxy: deleted.events",

@@ -136,6 +136,22 @@ void pk_proxy::sleep_setOptions(tstSleepOpt options) {
     reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.sleep_setUserEnabled(options.userEnabled); });
 }
 
+uint16_t pk_proxy::gesture_getProxyApproachTriggerValue() {
+    return reach(&pk_proxy::config_, uint16_t(800), [](pk_config& c) { return c.gesture_getProxyApproachTriggerValue(); });
+}
+
+void pk_proxy::pcdi_getCfg(tPcdiParam* out) {
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.pcdi_getCfg(out); });
+}
+
+void pk_proxy::pcdi_setCfg(tPcdiParam* in) {
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.pcdi_setCfg(in); });
+}
+
+bool pk_proxy::getImageChainList(tImageChainList* out) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getImageChainList(out); });
+}
+
 bool pk_proxy::getRemoteImageList(tRemoteFileList* out) {
     return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getRemoteImageList(out); });
 }
@@ -190,4 +206,8 @@ void pk_proxy::log_setEventLogSelected(uint16_t category, uint8_t level, bool se
         log.categoryFlags[category * JOURNAL_LEVELS + level] = selected;
         c.setLogConfig(&log);
     });
+}
+
+uint16_t pk_proxy::getDefaultLogicalDisplay() {
+    return reach(&pk_proxy::config_, uint16_t(0), [](pk_config& c) { return c.getDefaultLogicalDisplay(); });
 }

@@ -1,5 +1,5 @@
-// Facades of the event journal (lock "_ev"), the file list (lock "_f")
-// and the statistics.
+// Facades of the event journal (lock "_ev"), the file list (lock "_f") and
+// the statistics.
 #include "core/pk_events.h"
 #include "core/pk_fileList.h"
 #include "core/pk_statistics.h"
@@ -40,8 +40,9 @@ bool pk_proxy::getEvent(pk_messageEvent* out, unsigned index) {
     return reach(&pk_proxy::journal_, false, [&](pk_events& e) { return e.getEvent(*out, index); });
 }
 
-// While saving is prohibited the journal's own flag keeps the file as it is.
 bool pk_proxy::events_save() {
+    pk_proxy* proxy = pProxy_save.load();
+    if (!proxy || proxy->savingProhibited_.load()) return false;
     return reach(&pk_proxy::journal_, false, [](pk_events& e) { return e.save(); });
 }
 
@@ -66,4 +67,10 @@ bool pk_proxy::saveImageInfo(bool quiet, bool fileInfo, bool ttsInfo) {
 
 uint32_t pk_proxy::getLastImgUpdateTime() {
     return reach(&pk_proxy::statistics_, uint32_t(0), [](pk_statistics& s) { return s.getLastImgUpdateTime(); });
+}
+
+tString pk_proxy::getCurrentImage() {
+    const uint16_t display = getDefaultLogicalDisplay();
+    return reach(&pk_proxy::statistics_, tString(),
+                 [&](pk_statistics& s) { return s.getCurrentImageForLogDisp(display); });
 }

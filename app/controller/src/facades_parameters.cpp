@@ -64,10 +64,8 @@ bool pk_proxy::setUpdateParameter(tUpdateParameter* in) {
     // A new heating regime starts from cold: the heating decides afresh.
     if (heatingChanged) {
         pk_proxy* proxy = pProxy_save.load();
-        if (proxy && proxy->methods_.heating_enable)
-            proxy->methods_.heating_enable(false);
-        else
-            dfi_ovra_log("prxy: heating regime changed, no heating to switch off");
+        if (proxy) proxy->methods_.heating_enable(false);
+        dfi_ovra_log("prxy: heating regime changed, heating switched off");
     }
     return true;
 }
@@ -112,10 +110,7 @@ bool pk_proxy::setGeneralDeviceConfig(const tString& name, tePkLang lang, float 
         c.position_set(position);
         return true;
     });
-    if (proxy->methods_.saveConfig)
-        proxy->methods_.saveConfig("general device config");
-    else
-        dfi_ovra_log("prxy: general device config stored, saved with the next save");
+    saveConfig("general device config");
     if (proxy->lang_) proxy->lang_->selectLang(lang);
     return stored;
 }

@@ -16,6 +16,7 @@
 #include "file_types.h"
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
+#include "gesture.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "tImage.h"
@@ -50,6 +51,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     : tThread(false, "prxy stuff"),
       testType_(testType),
       protocolLibraryLog_(protocolLibraryLog),
+      gesture_("Gesture"),
       fileList_("_f"),
       journal_("_ev"),
       config_("_c"),
@@ -95,7 +97,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     {
         tLockGuard guard(log_.lock, "");
-        log_.object = std::make_unique<pk_log>(s_sWorkDirectory, nullptr, &methods_);
+        log_.object = std::make_unique<pk_log>(s_sWorkDirectory, &pk_proxy::getCurrentImage, &methods_);
     }
     dfi_ovra_log("prxy: **** first log entry - luvorn application started *************");
     dfi_ovra_log("prxy: started after: %s (count: %d)", info.c_str(), startCount);
@@ -156,10 +158,11 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     logAbsent("web");
     logAbsent("platform");
     if (basic.dabEna) logAbsent("dab");
+    createGesture();
 
     lowPrio_initLowPriorityStuff();
 
-    logAbsent("sync");
+    createSync();
     if (basic.calamityModeEna) logAbsent("calamityMode");
     refreshTracing();
 
@@ -256,12 +259,48 @@ void pk_proxy::createGpio(int baseRevision) {
     gpio_.object->usbHubEna(true);
 }
 
+void pk_proxy::switchHeatingOff() {
+    tLockGuard guard(gpio_.lock, "");
+    if (pk_gpio* gpio = gpio_.get()) gpio->heating_enable(false, false);
+}
+
 void pk_proxy::setUsbAndModemLines(bool useMobileUart) {
     tLockGuard guard(gpio_.lock, "");
     pk_gpio& gpio = *gpio_.object;
     gpio.mobileWakeupEna(false);
     if (testType_ != PK_TEST_NONE) dfi_ovra_log("prxy: device is in TEST MODE, disable usb");
     gpio.usbHubEna(!useMobileUart && testType_ == PK_TEST_NONE);
+}
+
+void pk_proxy::createGesture() {
+    const tString device = ovra::systemPath("/dev/ttyUSB.SiMFB");
+    if (!tFileInfo::exists(device.c_str())) return;
+    tLockGuard guard(gesture_.lock, "");
+    gesture_.object = std::make_unique<gesture>(device.c_str(), &pk_proxy::gesture_getProxyApproachTriggerValue);
+    // What a gesture shows arrives with the display modes; until then the
+    // sensor runs without a handler.
+    gesture_.object->init();
+}
+
+void pk_proxy::createSync() {
+    tePkSyncRole role = PK_SYNC_ROLE_NONE;
+    {
+        tLockGuard guard(config_.lock, "");
+        role = config_.object->sync_getRole();
+    }
+    switch (role) {
+    case PK_SYNC_ROLE_SOURCE:
+        dfi_ovra_log("prxy: sync role: source");
+        logAbsent("sync");
+        break;
+    case PK_SYNC_ROLE_DRAIN:
+        dfi_ovra_log("prxy: sync role: drain");
+        logAbsent("sync");
+        break;
+    default:
+        dfi_ovra_log("prxy: sync role: none");
+        break;
+    }
 }
 
 void pk_proxy::lowPrio_initLowPriorityStuff() {

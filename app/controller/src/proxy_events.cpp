@@ -61,6 +61,8 @@ void pk_proxy::onEv_softExit(const tStringList&) {
     dfi_ovra_log("prxy: test if shutdown application soft is possible");
     // Without a refresh engine no display update can be running.
     dfi_ovra_log("prxy: shutdown application soft");
+    saveFilesBevoreAppExit();
+    switchHeatingOff();
     dfi_ovra_log("prxy: begin soft off");
     softOff_.store(true);
 }
@@ -68,6 +70,7 @@ void pk_proxy::onEv_softExit(const tStringList&) {
 int pk_proxy::loop() {
     handleDeviceEvents();
     stayIdle(40);
+    saveConfigWhenRequired();
     return 1;
 }
 

@@ -1,7 +1,25 @@
-// The callback table the components receive.  Slots whose component or
-// facade is not part of this version stay null; a component that calls
-// them arrives together with them.
+// The callback table the components receive.
 #include "controller/pk_proxy.h"
+
+namespace {
+
+// What a slot answers while its component, and with it its facade, is not
+// part of the program: the neutral value of its result (false, 0, an empty
+// text or list, a record at its defaults), without touching anything.
+template <typename R, typename... A>
+R neutralAnswer(A...) {
+    return R();
+}
+
+template <typename R, typename... A>
+void orNeutral(R (*&slot)(A...)) {
+    if (!slot) slot = &neutralAnswer<R, A...>;
+}
+
+// Without a refresh engine there is no emergency mode to refuse.
+bool emergencyModeWithoutPanels() { return true; }
+
+} // namespace
 
 void pk_proxy::fillMethods() {
     tstPkGeneralMethods& m = methods_;
@@ -9,6 +27,8 @@ void pk_proxy::fillMethods() {
     m.getSystemState = &pk_proxy::getSystemState;
     m.getCurrentSchedule = &pk_proxy::getCurrentSchedule;
     m.daylyUpdateTime = &pk_proxy::daylyUpdateTime;
+    m.pcdi_getCfg = &pk_proxy::pcdi_getCfg;
+    m.pcdi_setCfg = &pk_proxy::pcdi_setCfg;
     m.srvConn_get = &pk_proxy::srvConn_get;
     m.dispCfg_getCopy = &pk_proxy::dispCfg_getCopy;
     m.addDeviceEvent = &pk_proxy::addDeviceEvent;
@@ -22,6 +42,7 @@ void pk_proxy::fillMethods() {
     m.getFrameList = &pk_proxy::getFrameList;
     m.setFallbackConfig = &pk_proxy::setFallbackConfig;
     m.getFallbackConfig = &pk_proxy::getFallbackConfig;
+    m.getDefaultLogicalDisplay = &pk_proxy::getDefaultLogicalDisplay;
     m.get_globalInt = &pk_proxy::get_globalInt;
     m.set_globalInt = &pk_proxy::set_globalInt;
     m.get_globalBool = &pk_proxy::get_globalBool;
@@ -35,13 +56,16 @@ void pk_proxy::fillMethods() {
     m.setEpdcOpCfg = &pk_proxy::setEpdcOpCfg;
     m.sleep_getOptions = &pk_proxy::sleep_getOptions;
     m.sleep_setOptions = &pk_proxy::sleep_setOptions;
+    m.saveConfig = &pk_proxy::saveConfig;
     m.getImageUidList = &pk_proxy::getImageUidList;
+    m.getImageChainList = &pk_proxy::getImageChainList;
     m.timeslots_get = &pk_proxy::timeslots_get;
     m.timeslots_set = &pk_proxy::timeslots_set;
     m.getCalamityModeConfig = &pk_proxy::getCalamityModeConfig;
     m.networkInterfacePresent = &pk_proxy::networkInterfacePresent;
     m.getNetworkInterface = &pk_proxy::getNetworkInterface;
     m.getLogConfig = &pk_proxy::getLogConfig;
+    m.getRemoteImageList = &pk_proxy::getRemoteImageList;
     m.proc_refreshProcessState = &pk_proxy::proc_refreshProcessState;
     m.proc_getThreadState = &pk_proxy::proc_getThreadState;
     m.getApplicationRam = &pk_proxy::getApplicationRam;
@@ -61,6 +85,7 @@ void pk_proxy::fillMethods() {
     m.events_addEvent_ = &pk_proxy::events_addEvent_;
     m.clearEvents = &pk_proxy::clearEvents;
     m.getEventList = &pk_proxy::getEventList;
+
     // Configuration, users, files and hardware.
     m.system_getDeviceName = &pk_proxy::system_getDeviceName;
     m.getParam = &pk_proxy::getParam;
@@ -79,7 +104,6 @@ void pk_proxy::fillMethods() {
     m.trafficTimeoutOccured = &pk_proxy::trafficTimeoutOccured;
     m.getParamByStr = &pk_proxy::getParamByStr;
     m.getVolumeMultiplierForDevice = &pk_proxy::getVolumeMultiplierForDevice;
-    m.getRemoteImageList = &pk_proxy::getRemoteImageList;
     m.enaEth0 = &pk_proxy::enaEth0;
     m.enableBBB3V = &pk_proxy::enableBBB3V;
     m.enableMobileWake = &pk_proxy::enableMobileWake;
@@ -101,5 +125,162 @@ void pk_proxy::fillMethods() {
     m.getFileContent = &pk_proxy::getFileContent;
     m.getFileConfig = &pk_proxy::getFileConfig;
     m.setFileConfig = &pk_proxy::setFileConfig;
+
+    if (!m.enterEmergencyMode) m.enterEmergencyMode = &emergencyModeWithoutPanels;
+
+    // Every slot still empty answers its neutral value.  Slots 55 and 56
+    // stay empty unless automatic waveform or VCOM loading is configured.
+    orNeutral(m.test_deviceIsInTestMode);
+    orNeutral(m.realtimeActive_ts);
+    orNeutral(m.showImageToDisplay);
+    orNeutral(m.instantMessageActiveForFrame);
+    orNeutral(m.sched_addNewLocalSchedulEntry);
+    orNeutral(m.getSystemState);
+    orNeutral(m.sysState_resetGyroData);
+    orNeutral(m.updateSystemStateMeasurement);
+    orNeutral(m.updateSystemStateAuxExtended);
+    orNeutral(m.updateGyroData);
+    orNeutral(m.updateFastStateMeasurement);
+    orNeutral(m.setGlobalPosistion);
+    orNeutral(m.retrieveFbContent);
+    orNeutral(m.getCurrentSchedule);
+    orNeutral(m.daylyUpdateTime);
+    orNeutral(m.getKeyInfo);
+    orNeutral(m.getKeyUsageStr);
+    orNeutral(m.pcdi_getCfg);
+    orNeutral(m.pcdi_setCfg);
+    orNeutral(m.srvConn_get);
+    orNeutral(m.dispCfg_getCopy);
+    orNeutral(m.addDeviceEvent);
+    orNeutral(m.addDeviceEventDelayed);
+    orNeutral(m.system_getDeviceName);
+    orNeutral(m.usb_getDevice);
+    orNeutral(m.usb_getKnownDevice);
+    orNeutral(m.opMode);
+    orNeutral(m.heating_enable);
+    orNeutral(m.versionInformation);
+    orNeutral(m.auxCntrl_getCfg);
+    orNeutral(m.auxCntrl_setCfg);
+    orNeutral(m.getSchedulerState);
+    orNeutral(m.getFrameList);
+    orNeutral(m.setFallbackConfig);
+    orNeutral(m.getFallbackConfig);
+    orNeutral(m.getParam);
+    orNeutral(m.getDefaultLogicalDisplay);
+    orNeutral(m.get_globalInt);
+    orNeutral(m.set_globalInt);
+    orNeutral(m.get_globalBool);
+    orNeutral(m.set_globalBool);
+    orNeutral(m.getBasicConfig);
+    orNeutral(m.getHwCfg);
+    orNeutral(m.setHwCfg);
+    orNeutral(m.getUpdateParameter);
+    orNeutral(m.setUpdateParameter);
+    orNeutral(m.getDabConfig);
+    orNeutral(m.setDabConfig);
+    orNeutral(m.dab_getMetrics);
+    orNeutral(m.getEpdcConfig);
+    orNeutral(m.bid_setEpdcConfig);
+    orNeutral(m.getEpdcOpCfg);
+    orNeutral(m.setEpdcOpCfg);
+    orNeutral(m.sleep_getOptions);
+    orNeutral(m.sleep_setOptions);
+    orNeutral(m.getVersion);
+    orNeutral(m.handleJsonTelegram);
+    orNeutral(m.protHandler);
+    orNeutral(m.getGeneralDeviceConfig);
+    orNeutral(m.setGeneralDeviceConfig);
+    orNeutral(m.listAvailableImages);
+    orNeutral(m.listSystemImages);
+    orNeutral(m.saveConfig);
+    orNeutral(m.getDeviceSerial);
+    orNeutral(m.getFreeRam_percent);
+    orNeutral(m.tts_updateTtsTextForImage);
+    orNeutral(m.getVhcm);
+    orNeutral(m.setVhcm);
+    orNeutral(m.getAssignedVhcmImage);
+    orNeutral(m.getAssignedReferenceImage);
+    orNeutral(m.assignImageToRefImage);
+    orNeutral(m.removeVhcmAssignement);
+    orNeutral(m.getImageUidList);
+    orNeutral(m.refreshTracing);
+    orNeutral(m.getImageChainList);
+    orNeutral(m.getImageInImageChain);
+    orNeutral(m.getChainIndex);
+    orNeutral(m.timeslots_get);
+    orNeutral(m.timeslots_set);
+    orNeutral(m.getCalamityModeConfig);
+    orNeutral(m.addToEmergencyMode);
+    orNeutral(m.leaveEmergencyMode);
+    orNeutral(m.kq_demo);
+    orNeutral(m.ditheringRequired);
+    orNeutral(m.sync_displayContent);
+    orNeutral(m.notifyTraffic);
+    orNeutral(m.trafficTimeoutOccured);
+    orNeutral(m.networkInterfacePresent);
+    orNeutral(m.getNetworkInterface);
+    orNeutral(m.getRotationForPort);
+    orNeutral(m.getParamByStr);
+    orNeutral(m.getVolumeMultiplierForDevice);
+    orNeutral(m.onIlluminationStateChanged);
+    orNeutral(m.illumination_activate);
+    orNeutral(m.getLogConfig);
+    orNeutral(m.getRemoteImageList);
+    orNeutral(m.proc_refreshProcessState);
+    orNeutral(m.proc_getThreadState);
+    orNeutral(m.getApplicationRam);
+    orNeutral(m.selectSwConfigAndDeviceRotation);
+    orNeutral(m.audio_getConfig);
+    orNeutral(m.audio_setConfig);
+    orNeutral(m.getSysEnv);
+    orNeutral(m.setSysEnv);
+    orNeutral(m.audio_play);
+    orNeutral(m.enterHighPowerMode);
+    orNeutral(m.leaveHighPowerMode);
+    orNeutral(m.gpioHold);
+    orNeutral(m.enaEth0);
+    orNeutral(m.enableBBB3V);
+    orNeutral(m.enableUsbHub);
+    orNeutral(m.enableMobileWake);
+    orNeutral(m.enableAudioAmplifier);
+    orNeutral(m.unmuteAudioAmplifier);
+    orNeutral(m.enableEpdc);
+    orNeutral(m.get_enableBBB3V);
+    orNeutral(m.get_enableUsbHub);
+    orNeutral(m.get_mobileWake);
+    orNeutral(m.get_enableAudioAmplifier);
+    orNeutral(m.get_unmuteAudioAmplifier);
+    orNeutral(m.getMobileConfig);
+    orNeutral(m.setMobileConfig);
+    orNeutral(m.getMobileState);
+    orNeutral(m.mobile_getOperatorList);
+    orNeutral(m.enableMobileDevice);
+    orNeutral(m.get_enableMobileDevice);
+    orNeutral(m.events_addEvent_);
+    orNeutral(m.clearEvents);
+    orNeutral(m.getEventList);
+    orNeutral(m.getBufferedImage);
+    orNeutral(m.imgBuf_getFrambufferForFile_ts);
+    orNeutral(m.clearFramebuffer);
+    orNeutral(m.userPwIsSafe);
+    orNeutral(m.cfg_authorizeUser);
+    orNeutral(m.user_changePassword);
+    orNeutral(m.user_ChangeUserName);
+    orNeutral(m.user_add);
+    orNeutral(m.user_remove);
+    orNeutral(m.user_setRight);
+    orNeutral(m.user_setRole);
+    orNeutral(m.user_hasRight);
+    orNeutral(m.user_isAdmin);
+    orNeutral(m.user_isLu);
+    orNeutral(m.getTimeValid);
+    orNeutral(m.fileRemove);
+    orNeutral(m.removeFiles);
+    orNeutral(m.saveFile);
+    orNeutral(m.filePresent);
+    orNeutral(m.getFileContent);
+    orNeutral(m.retrieveFile);
+    orNeutral(m.getFileConfig);
+    orNeutral(m.setFileConfig);
 }
 

@@ -11,6 +11,7 @@
 #include "core/pk_sys.h"
 #include "core/tDeviceHardwareConfig.h"
 #include "kt/tProcessState.h"
+#include "gesture.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 
@@ -31,6 +32,7 @@ pk_proxy::~pk_proxy() {
     stopAndWaitForExit(600);
     clearDeviceEvents();
 
+    deleteComponent(gesture_, "gesture");
     deleteComponent(fileList_, "fileList");
     deleteComponent(statistics_, "statistics");
     deleteComponent(journal_, "events");
@@ -46,6 +48,7 @@ pk_proxy::~pk_proxy() {
     }
     deleteComponent(config_, "cfg");
     deleteComponent(networkState_, "nwState");
+    switchHeatingOff();
     deleteComponent(gpio_, "gpio");
     sys_.reset();
     dfi_ovra_log("prxy: deleted.sys");

@@ -268,6 +268,10 @@ TEST_F(FacadesTest, GeneralDeviceConfigRoundTrip) {
     EXPECT_FLOAT_EQ(latitude, 47.5f);
     EXPECT_FLOAT_EQ(longitude, 9.25f);
     EXPECT_EQ(pk_lang::getLangIdx(), PK_LANG_GERMAN);
+    tBlob saved;
+    ASSERT_TRUE(saved.loadFromFile((work_ + "/cfg.xml").c_str()));
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(saved.getBuf()), saved.size()).find("Stop 7"),
+              std::string::npos);
     EXPECT_TRUE(pk_proxy::getGeneralDeviceConfig(&name, nullptr, nullptr, nullptr));
 }
 

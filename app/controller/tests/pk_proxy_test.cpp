@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "controller/pk_proxy.h"
 #include "controller/system_root.h"
+#include "handsense/simulated_sensor.h"
 #include "core/tParam.h"
 #include "kt/clock.h"
 #include "pk_gpio.h"
@@ -40,6 +45,10 @@ protected:
     }
 
     bool usbHubLine() const { return board_.line(pk_gpio::linesOfRevision(5).usbHub); }
+    bool heatingLine() const {
+        const pk_gpio::Lines& lines = pk_gpio::linesOfRevision(5);
+        return board_.line(lines.heating12V) || board_.line(lines.heating230V);
+    }
 
     testsupport::TempDir dir_;
     std::string root_;
@@ -74,18 +83,47 @@ TEST_F(ControllerTest, FacadesReachTheComponentsOnlyWhileTheControllerLives) {
         EXPECT_EQ(methods->autoLoadWaveform, nullptr);
         EXPECT_EQ(methods->epdc_autoLoadVcom, nullptr);
         EXPECT_TRUE(methods->getBasicConfig(&basic));
+
+        // Every other slot is set, answering its neutral value where its
+        // component is not part of the program.
+        void (*slots[157])();
+        static_assert(sizeof(slots) == sizeof(tstPkGeneralMethods), "one pointer per slot");
+        std::memcpy(slots, methods, sizeof(slots));
+        for (size_t i = 0; i < 157; ++i) {
+            if (i == 55 || i == 56) continue;
+            EXPECT_NE(slots[i], nullptr) << "slot " << i;
+        }
+        EXPECT_FALSE(methods->realtimeActive_ts(1));
+        const tstKeyInfo key = methods->getKeyInfo(PK_UI_KEY_FIRST);
+        EXPECT_EQ(key.usage, PK_KEY_USAGE_NONE);
+        EXPECT_EQ(key.event, PK_KEY_EVENT_UP);
+        EXPECT_EQ(methods->getSchedulerState().nextScheduledImageUpdate, INT64_MAX);
+        EXPECT_TRUE(methods->enterEmergencyMode());
     }
     EXPECT_FALSE(pk_proxy::getBasicConfig(&basic));
     EXPECT_FALSE(pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList()));
     EXPECT_FALSE(pk_proxy::get_enableUsbHub());
 }
 
-TEST_F(ControllerTest, SoftExitEventEndsTheTick) {
+TEST_F(ControllerTest, HeatingIsOffAfterStartAndAfterTearDown) {
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        EXPECT_FALSE(heatingLine());
+        board_.setLine(pk_gpio::linesOfRevision(5).heating12V, true);
+    }
+    EXPECT_FALSE(heatingLine());
+}
+
+TEST_F(ControllerTest, SoftExitSavesOnceAndEndsTheTick) {
     pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
     EXPECT_TRUE(proxy.poll());
+    EXPECT_TRUE(pk_proxy::saveConfig("test"));
     ASSERT_TRUE(pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList()));
     EXPECT_TRUE(endsSoon(proxy));
     EXPECT_FALSE(proxy.shutdownRequested());
+    EXPECT_TRUE(std::ifstream(work_ + "/statistics.stat").good());
+    // Nothing is written while the program goes down.
+    EXPECT_FALSE(pk_proxy::saveConfig("late"));
 }
 
 TEST_F(ControllerTest, DelayedEventWaitsWithoutHoldingBackLaterOnes) {
@@ -96,6 +134,30 @@ TEST_F(ControllerTest, DelayedEventWaitsWithoutHoldingBackLaterOnes) {
     EXPECT_TRUE(proxy.poll());  // the later event was carried out, the exit still waits
     clock_->advanceMs(5000);
     EXPECT_TRUE(endsSoon(proxy));
+}
+
+TEST_F(ControllerTest, GestureSensorAtItsDevicePathIsAskedAndReleased) {
+    dir_.dir("root/dev");
+    handsense::SimulatedSensor sensor;
+    ASSERT_TRUE(sensor.linkAt(root_ + "/dev/ttyUSB.SiMFB"));
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        EXPECT_GE(sensor.identifyRequests(), 1u);
+    }
+}
+
+TEST_F(ControllerTest, UnreadableConfigurationIsRetriedWithinTheWaitAndKept) {
+    setenv("OVRA_CFG_WAIT_MS", "1000", 1);
+    dir_.file("work/cfg.xml", "<ovra><device timezone=");
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        tBasicConfig basic;
+        EXPECT_TRUE(pk_proxy::getBasicConfig(&basic));
+    }
+    std::ifstream log(work_ + "/app_log_1.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("read cfg finished (had to wait 1000 ms [2 times]; cfg: error"), std::string::npos) << text;
+    EXPECT_TRUE(std::ifstream(work_ + "/cfg.xml.readErr").good());
 }
 
 TEST_F(ControllerTest, TestModeSwitchesTheUsbHubOff) {

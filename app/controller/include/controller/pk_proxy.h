@@ -50,7 +50,7 @@ class pk_auxCntrl;                 // app/comm/aux
 class pk_powerControl;             // app/comm/power
 class pk_test;                     // app/comm/test
 class pk_web;                      // app/web/core
-class gesture;                     // platform/handsense
+class gesture;
 class pk_gpio;
 class pk_networkState;
 class tNetworkInterface;
@@ -83,11 +83,17 @@ public:
     static bool addDeviceEvent(tePkEvent event, const tStringList& args);
     static bool addDeviceEventDelayed(tePkEvent event, const tStringList& args, uint16_t delay_s);
 
+    // Writes the configuration (slot 66) unless saving is prohibited, then
+    // flushes and pauses 3.5 s on the caller's thread; true when written.
+    static bool saveConfig(const char* reason);
+
     // Facades, in slot order.
     static bool test_deviceIsInTestMode();
     static void getSystemState(tSystemState* state);
     static tString getCurrentSchedule();
     static int daylyUpdateTime();
+    static void pcdi_getCfg(tPcdiParam* out);
+    static void pcdi_setCfg(tPcdiParam* in);
     static void srvConn_get(tServerConn* out);
     static bool dispCfg_getCopy(tDisplayConfig* out);
     static bool usb_getDevice(uint32_t index, tUsbDevice* out);
@@ -97,6 +103,7 @@ public:
     static int getFrameList(tFrameList* out, bool withFrames);
     static void setFallbackConfig(tFallbackConfig* in);
     static void getFallbackConfig(tFallbackConfig* out);
+    static uint16_t getDefaultLogicalDisplay();
     static int get_globalInt(teCfgVlaueInt index);
     static void set_globalInt(teCfgVlaueInt index, int value);
     static bool get_globalBool(teCfgValueBool index);
@@ -111,12 +118,14 @@ public:
     static tstSleepOpt sleep_getOptions();
     static void sleep_setOptions(tstSleepOpt options);
     static std::vector<uint64_t> getImageUidList();
+    static bool getImageChainList(tImageChainList* out);
     static bool timeslots_get(tTimeslots* out);
     static bool timeslots_set(tTimeslots* in);
     static bool getCalamityModeConfig(tCalamityModeConfig* out);
     static bool networkInterfacePresent(const tString& name);
     static bool getNetworkInterface(uint32_t index, tNetworkInterface* out);
     static void getLogConfig(tLogConfig* out);
+    static bool getRemoteImageList(tRemoteFileList* out);
     static void proc_refreshProcessState();
     static bool proc_getThreadState(uint32_t index, tThreadStat* out);
     static uint32_t getApplicationRam();
@@ -133,10 +142,15 @@ public:
     static bool get_unmuteAudioAmplifier();
     static void setMobileConfig(tMobileConfig* in);
     static bool get_enableMobileDevice();
+    // The gesture sensor's approach threshold, asked on its reader thread.
+    static uint16_t gesture_getProxyApproachTriggerValue();
     static void events_addEvent_(const tString& text, uint16_t category, uint8_t level, tStringList* subTexts,
                                  const tString& referenceImage);
     static void clearEvents();
     static bool getEventList(pk_messageEventsRsp* out);
+
+    // The file shown on the default logical display; empty when none.
+    static tString getCurrentImage();
 
     // The name of a thread of this process by its kernel id; empty when
     // unknown or without controller.
@@ -161,6 +175,10 @@ private:
     void createStatistics(const tHwConfig& hw);
     void createGpio(int baseRevision);
     void setUsbAndModemLines(bool useMobileUart);
+    void createGesture();
+    // Both heating supplies off (start, soft exit, tear-down).
+    void switchHeatingOff();
+    void createSync();
     void lowPrio_initLowPriorityStuff();
     static void logAbsent(const char* name);
 
@@ -169,6 +187,11 @@ private:
     void handleDeviceEvents();
     void clearDeviceEvents();
     void onEv_softExit(const tStringList& args);
+
+    // Persistent data (proxy_persistence.cpp).
+    void saveConfigWhenRequired();
+    void saveFilesBevoreAppExit();
+    static void syncFileSystem();
 
     // Tear-down (proxy_teardown.cpp).
     template <typename T>
@@ -197,6 +220,8 @@ private:
     tstPkGeneralMethods methods_;
     std::atomic<bool> softOff_{false};
     std::atomic<bool> shutdownRequested_{false};
+    // Set by the last save before the end: nothing is written afterwards.
+    std::atomic<bool> savingProhibited_{false};
 
     tCriticalSection eventLock_{"_PKE"};
     std::vector<std::unique_ptr<tDeviceEvent>> events_;  // guarded by eventLock_
@@ -219,7 +244,7 @@ private:
     tAbsentComponent<pk_web> web_;
     tAbsentComponent<pk_mobileControl> mobileControl_{"_mc"};
     tAbsentComponent<pk_scheduler> scheduler_{"_s"};
-    tAbsentComponent<gesture> gesture_{"Gesture"};
+    tComponent<gesture> gesture_;  // "Gesture"
     tAbsentComponent<pk_sound> sound_{"_snd"};
     tAbsentComponent<pk_test> test_{"_tst"};
     tComponent<pk_fileList> fileList_;  // "_f"
@@ -248,7 +273,6 @@ public:
     // A traffic direction counts as quiet once this long without traffic.
     static constexpr int64_t TRAFFIC_TIMEOUT_S = 90;
 
-    static bool getRemoteImageList(tRemoteFileList* out);
     static bool getVhcm(tVhcm* out);
     static bool setVhcm(tVhcm* in);
     static tString get_globalString(teCfgVlaueString index);
