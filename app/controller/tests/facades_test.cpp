@@ -5,18 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "controller_fixture.h"
+#include "facade_fixture.h"
 #include "core/pk_config.h"
 #include "core/tImageInfo.h"
 #include "core/tParam.h"
 #include "dfi_log_capture.h"
 #include "kt/tBlob.h"
-#include "kt/tProcess.h"
 #include "pk_gpio.h"
 
 namespace {
 
-using FacadesTest = ControllerFixture;
+using FacadesTest = FacadeFixture;
 
 TEST_F(FacadesTest, OnlySupportedNamesAreListedInNameOrder) {
     for (const char* name : {"b.JPG", "a.png", "c.Jpg", "d.xrt", "e.txt", "f.PDF", "g.jpeg", "h.Png", "i.JPEG"})
@@ -277,14 +276,14 @@ TEST_F(FacadesTest, GeneralDeviceConfigRoundTrip) {
 
 TEST_F(FacadesTest, EthernetFollowsItsOption) {
     start();
-    kt::ScopedRecordingRunner runner;
+    runner_->clearCalls();
     DfiLogCapture log;
     pk_proxy::set_globalBool(CFG_BOOL_ETH0_ENA, false);
     pk_proxy::enaEth0();
     pk_proxy::set_globalBool(CFG_BOOL_ETH0_ENA, true);
     pk_proxy::enaEth0();
     using Calls = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(runner->calls(), (Calls{{"ifconfig", "eth0", "down"}, {"ifconfig", "eth0", "up"}}));
+    EXPECT_EQ(runner_->calls(), (Calls{{"ifconfig", "eth0", "down"}, {"ifconfig", "eth0", "up"}}));
     EXPECT_GE(log.indexOf("netW: power down eth0"), 0);
     EXPECT_GT(log.indexOf("netW: power up eth0"), log.indexOf("netW: power down eth0"));
 }
