@@ -1,5 +1,4 @@
-// Facades of the power switches, memory figures, traffic time-outs and
-// the libraries' tracing.
+// Facades of the power switches and the memory figures.
 #include <sys/sysinfo.h>
 
 #include "core/dfi_ovra_log.h"
@@ -8,8 +7,6 @@
 #include "kt/tProcess.h"
 #include "kt/tProcessState.h"
 #include "pk_gpio.h"
-#include "tImagePng.h"
-#include "tSimpleSvg.h"
 
 std::atomic<bool> pk_proxy::s_boManualBBB3VEna{false};
 std::atomic<bool> pk_proxy::s_boManualBBB3VEnaValue{false};
@@ -94,30 +91,4 @@ uint8_t pk_proxy::getFreeRam_percent() {
 uint8_t pk_proxy::sys_getApplicationRam() {
     const int64_t rss = reach(&pk_proxy::processState_, int64_t(-1), [](tProcessState& s) { return s.rss(); });
     return percentOfRam(rss, totalRam());
-}
-
-void pk_proxy::notifyTraffic(teTrafficDirection direction) {
-    pk_proxy* proxy = pProxy_save.load();
-    if (!proxy || (direction != TRAFFIC_TX && direction != TRAFFIC_RX)) return;
-    tLockGuard guard(proxy->trafficLock_, "");
-    proxy->traffic_[direction].setTimeout(TRAFFIC_TIMEOUT_S);
-}
-
-bool pk_proxy::trafficTimeoutOccured() {
-    pk_proxy* proxy = pProxy_save.load();
-    if (!proxy) return false;
-    tLockGuard guard(proxy->trafficLock_, "");
-    for (const tTimeout& t : proxy->traffic_)
-        if (!t.initialized() || t.timeoutOccured()) return true;
-    return false;
-}
-
-void pk_proxy::trace_svg(const char* text) {
-    if (text) dfi_ovra_log("%s", text);
-}
-
-void pk_proxy::refreshTracing() {
-    svg_registerLogCallback(get_globalInt(CFG_INT_SVG_TRACE_LEVEL), &pk_proxy::trace_svg);
-    png_registerLogCallback(get_globalInt(CFG_INT_PNG_TRACE_LEVEL), &pk_proxy::trace_svg);
-    dfi_ovra_log("prxy: dab trace level %d kept for the dab receiver", get_globalInt(CFG_INT_DAB_TRACE_LEVEL));
 }

@@ -4,6 +4,8 @@
 #include "core/tDeviceHardwareConfig.h"
 #include "facade.h"
 #include "kt/tProcessState.h"
+#include "tImagePng.h"
+#include "tSimpleSvg.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 
@@ -102,4 +104,29 @@ bool pk_proxy::get_mobileWake() {
 
 bool pk_proxy::get_enableMobileDevice() {
     return reach(&pk_proxy::gpio_, false, [](pk_gpio& g) { return g.get_miniPciExpressEnable(); });
+}
+
+void pk_proxy::refreshTracing() {
+    svg_registerLogCallback(get_globalInt(CFG_INT_SVG_TRACE_LEVEL), &pk_proxy::trace_svg);
+    png_registerLogCallback(get_globalInt(CFG_INT_PNG_TRACE_LEVEL), &pk_proxy::trace_svg);
+}
+
+void pk_proxy::trace_svg(const char* text) {
+    if (text) dfi_ovra_log("%s", text);
+}
+
+void pk_proxy::notifyTraffic(teTrafficDirection direction) {
+    pk_proxy* proxy = pProxy_save.load();
+    if (!proxy || (direction != TRAFFIC_TX && direction != TRAFFIC_RX)) return;
+    tLockGuard guard(proxy->trafficLock_, "");
+    proxy->trafficTimeout_[direction].setTimeout(90);
+}
+
+bool pk_proxy::trafficTimeoutOccured() {
+    pk_proxy* proxy = pProxy_save.load();
+    if (!proxy) return false;
+    tLockGuard guard(proxy->trafficLock_, "");
+    for (const tTimeout& timeout : proxy->trafficTimeout_)
+        if (!timeout.initialized() || timeout.timeoutOccured()) return true;
+    return false;
 }

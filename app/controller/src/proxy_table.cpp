@@ -58,10 +58,13 @@ void pk_proxy::fillMethods() {
     m.sleep_setOptions = &pk_proxy::sleep_setOptions;
     m.saveConfig = &pk_proxy::saveConfig;
     m.getImageUidList = &pk_proxy::getImageUidList;
+    m.refreshTracing = &pk_proxy::refreshTracing;
     m.getImageChainList = &pk_proxy::getImageChainList;
     m.timeslots_get = &pk_proxy::timeslots_get;
     m.timeslots_set = &pk_proxy::timeslots_set;
     m.getCalamityModeConfig = &pk_proxy::getCalamityModeConfig;
+    m.notifyTraffic = &pk_proxy::notifyTraffic;
+    m.trafficTimeoutOccured = &pk_proxy::trafficTimeoutOccured;
     m.networkInterfacePresent = &pk_proxy::networkInterfacePresent;
     m.getNetworkInterface = &pk_proxy::getNetworkInterface;
     m.getLogConfig = &pk_proxy::getLogConfig;
@@ -99,9 +102,6 @@ void pk_proxy::fillMethods() {
     m.getFreeRam_percent = &pk_proxy::getFreeRam_percent;
     m.getVhcm = &pk_proxy::getVhcm;
     m.setVhcm = &pk_proxy::setVhcm;
-    m.refreshTracing = &pk_proxy::refreshTracing;
-    m.notifyTraffic = &pk_proxy::notifyTraffic;
-    m.trafficTimeoutOccured = &pk_proxy::trafficTimeoutOccured;
     m.getParamByStr = &pk_proxy::getParamByStr;
     m.getVolumeMultiplierForDevice = &pk_proxy::getVolumeMultiplierForDevice;
     m.enaEth0 = &pk_proxy::enaEth0;

@@ -199,6 +199,7 @@ TEST(CallbackTable, FacadesAnswerDefaultsWithoutController) {
     EXPECT_EQ(pk_proxy::daylyUpdateTime(), 46800);
     EXPECT_EQ(pk_proxy::getDefaultLogicalDisplay(), 0);
     EXPECT_TRUE(pk_proxy::getCurrentImage().empty());
+    EXPECT_FALSE(pk_proxy::trafficTimeoutOccured());
     EXPECT_EQ(pk_proxy::opMode(), PK_OPMODE_NORMAL);
     EXPECT_FALSE(pk_proxy::sleep_getOptions().userEnabled);
     EXPECT_EQ(pk_proxy::get_globalInt(CFG_INT_IMG_BUFFER_COUNT), 0);

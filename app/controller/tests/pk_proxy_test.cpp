@@ -19,6 +19,7 @@
 #include "pk_gpio.h"
 #include "sim/board.h"
 #include "testsupport/temp_dir.h"
+#include "tSimpleSvg.h"
 
 namespace {
 
@@ -158,6 +159,36 @@ TEST_F(ControllerTest, UnreadableConfigurationIsRetriedWithinTheWaitAndKept) {
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("read cfg finished (had to wait 1000 ms [2 times]; cfg: error"), std::string::npos) << text;
     EXPECT_TRUE(std::ifstream(work_ + "/cfg.xml.readErr").good());
+}
+
+TEST_F(ControllerTest, ImageLibraryLinesReachTheLogAtTheConfiguredLevel) {
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        svg_log(3, "note %d", 1);
+        pk_proxy::set_globalInt(CFG_INT_SVG_TRACE_LEVEL, 3);
+        pk_proxy::refreshTracing();
+        svg_log(3, "note %d", 2);
+    }
+    svg_registerLogCallback(0, nullptr);
+    std::ifstream log(work_ + "/app_log_1.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("svg : note 1"), std::string::npos);
+    EXPECT_NE(text.find("svg : note 2"), std::string::npos) << text;
+}
+
+TEST_F(ControllerTest, TrafficTimeoutNeedsTrafficBothWaysWithinNinetySeconds) {
+    pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+    EXPECT_TRUE(pk_proxy::trafficTimeoutOccured());
+    pk_proxy::notifyTraffic(TRAFFIC_TX);
+    EXPECT_TRUE(pk_proxy::trafficTimeoutOccured());
+    pk_proxy::notifyTraffic(TRAFFIC_RX);
+    EXPECT_FALSE(pk_proxy::trafficTimeoutOccured());
+    clock_->advanceMs(60000);
+    pk_proxy::notifyTraffic(TRAFFIC_RX);
+    clock_->advanceMs(30001);
+    EXPECT_TRUE(pk_proxy::trafficTimeoutOccured());
+    pk_proxy::notifyTraffic(TRAFFIC_TX);
+    EXPECT_FALSE(pk_proxy::trafficTimeoutOccured());
 }
 
 TEST_F(ControllerTest, TestModeSwitchesTheUsbHubOff) {

@@ -8,8 +8,10 @@
 // the table.  The controller's work is split by concern over
 // proxy_construction.cpp (start order), proxy_teardown.cpp (delete order),
 // proxy_events.cpp (device-event queue and the controller thread),
-// proxy_tick.cpp (poll), proxy_table.cpp (the table) and the facades_*.cpp
-// files by area.
+// proxy_tick.cpp (poll), proxy_persistence.cpp (saving), proxy_table.cpp
+// (the table) and the facades_*.cpp files by area.  A component of a later
+// version joins as a tComponent in the delete-order list below, one step in
+// the constructor and one in the destructor, and its facades.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -118,10 +120,16 @@ public:
     static tstSleepOpt sleep_getOptions();
     static void sleep_setOptions(tstSleepOpt options);
     static std::vector<uint64_t> getImageUidList();
+    static void refreshTracing();
     static bool getImageChainList(tImageChainList* out);
     static bool timeslots_get(tTimeslots* out);
     static bool timeslots_set(tTimeslots* in);
     static bool getCalamityModeConfig(tCalamityModeConfig* out);
+    // Traffic seen in one direction restarts its 90 s time-out.
+    static void notifyTraffic(teTrafficDirection direction);
+    // False only while both directions have seen traffic within their
+    // time-out; false without controller.
+    static bool trafficTimeoutOccured();
     static bool networkInterfacePresent(const tString& name);
     static bool getNetworkInterface(uint32_t index, tNetworkInterface* out);
     static void getLogConfig(tLogConfig* out);
@@ -206,6 +214,8 @@ private:
     static void reachVoid(Holder pk_proxy::*member, Call&& call);
 
     static void onSystemTimeChanged(int64_t oldTime, int64_t newTime);
+    // The image library's log lines, into the program's log.
+    static void trace_svg(const char* text);
     static void thread_loopNotification(int threadId);
     static void thread_memoryNotification(int threadId, unsigned bytes);
 
@@ -231,6 +241,9 @@ private:
 
     tCriticalSection environmentLock_;
     tEnvironment environment_;  // guarded by environmentLock_
+
+    tCriticalSection trafficLock_;
+    tTimeout trafficTimeout_[2];  // per teTrafficDirection, guarded by trafficLock_
 
     // Components, in the order of the delete list.  The named locks of
     // built components get their names in the constructor, where the
@@ -270,8 +283,6 @@ public:
     // web forms fall back on: Munich, city centre.
     static constexpr float DEFAULT_LATITUDE = 48.137f;
     static constexpr float DEFAULT_LONGITUDE = 11.575f;
-    // A traffic direction counts as quiet once this long without traffic.
-    static constexpr int64_t TRAFFIC_TIMEOUT_S = 90;
 
     static bool getVhcm(tVhcm* out);
     static bool setVhcm(tVhcm* in);
@@ -333,7 +344,7 @@ public:
     static bool getFileConfig(const tString& file, tImageInfo* out);
     static bool setFileConfig(tImageInfo* info, bool quiet, bool saveFileInfo, bool saveSpeechInfo);
 
-    // Power switches, memory, traffic and tracing.
+    // Power switches and memory.
     static bool enableAudioAmplifier(bool on);
     static bool unmuteAudioAmplifier(bool on);
     static bool enableMobileWake(bool on);
@@ -342,19 +353,12 @@ public:
     static void enaEth0();
     static uint8_t getFreeRam_percent();
     static uint8_t sys_getApplicationRam();
-    static void notifyTraffic(teTrafficDirection direction);
-    static bool trafficTimeoutOccured();
-    static void refreshTracing();
 
 private:
-    static void trace_svg(const char* text);
     static tStringList listImages(const tString& directory);
 
     // The 3.3 V supply as a caller chose it; until then the configuration decides.
     static std::atomic<bool> s_boManualBBB3VEna;
     static std::atomic<bool> s_boManualBBB3VEnaValue;
-
-    tCriticalSection trafficLock_;
-    tTimeout traffic_[2];  // per teTrafficDirection; guarded by trafficLock_
     // --- end of facades for configuration, users, files and hardware ---
 };
