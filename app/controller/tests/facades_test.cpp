@@ -2,7 +2,9 @@
 // controller built in the test process on the simulated board.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "facade_fixture.h"
@@ -220,6 +222,19 @@ TEST_F(FacadesTest, JournalTakesOnlySelectedCategoriesAndLevels) {
     EXPECT_EQ(pk_proxy::events_count(), before + 1);
     pk_proxy::events_addEvent_("no such category", 9, 0, nullptr, "");
     EXPECT_EQ(pk_proxy::events_count(), before + 1);
+}
+
+TEST_F(FacadesTest, JournalIsNotSavedAfterTheLastSave) {
+    pk_proxy& proxy = start();
+    EXPECT_TRUE(pk_proxy::events_save());
+    ASSERT_TRUE(pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList()));
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = !proxy.poll();
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(pk_proxy::events_save());
 }
 
 TEST_F(FacadesTest, AmplifierThatDoesNotFollowIsAFailure) {
