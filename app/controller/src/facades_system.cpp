@@ -14,13 +14,6 @@ bool pk_proxy::test_deviceIsInTestMode() {
     return proxy && proxy->testType_ != PK_TEST_NONE;
 }
 
-void pk_proxy::getSystemState(tSystemState* state) {
-    pk_proxy* proxy = pProxy_save.load();
-    if (!proxy || !state) return;
-    tLockGuard guard(proxy->stateLock_, "");
-    *state = proxy->state_;
-}
-
 bool pk_proxy::usb_getDevice(uint32_t index, tUsbDevice* out) {
     if (!out) return false;
     return reach(&pk_proxy::hardware_, false, [&](tDeviceHardwareConfig& h) { return h.get(index, *out); });

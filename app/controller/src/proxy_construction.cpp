@@ -13,6 +13,7 @@
 #include "core/pk_statistics.h"
 #include "core/pk_sys.h"
 #include "core/tDeviceHardwareConfig.h"
+#include "fbc/pk_imgBuffer.h"
 #include "file_types.h"
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
@@ -54,6 +55,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       gesture_("Gesture"),
       fileList_("_f"),
       journal_("_ev"),
+      imgBuffer_("_ib"),
       config_("_c"),
       networkState_("_ns"),
       gpio_("_g") {
@@ -128,7 +130,15 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     }
     logAbsent("auxCntrl");
     pk_sys::readRtc1();
-    logAbsent("iBuf");
+    {
+        tLockGuard guard(imgBuffer_.lock, "");
+        // The refresh engine hands out the port framebuffers; until it is
+        // built the cache renders no port.
+        imgBuffer_.object = std::make_unique<pk_imgBuffer>(
+            s_sWorkDirectory, &pk_proxy::getImageOperationSettings, nullptr,
+            &pk_proxy::getDisplayArrayForLogicalDisplay_ts, &pk_proxy::logicalDisplayCount_ts, &pk_proxy::frm_getById,
+            &methods_);
+    }
 
     createJournalDirectories();
     {
@@ -159,6 +169,10 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     logAbsent("platform");
     if (basic.dabEna) logAbsent("dab");
     createGesture();
+    {
+        tLockGuard guard(imgBuffer_.lock, "");
+        imgBuffer_.object->start();
+    }
 
     lowPrio_initLowPriorityStuff();
 

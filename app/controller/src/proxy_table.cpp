@@ -88,6 +88,18 @@ void pk_proxy::fillMethods() {
     m.events_addEvent_ = &pk_proxy::events_addEvent_;
     m.clearEvents = &pk_proxy::clearEvents;
     m.getEventList = &pk_proxy::getEventList;
+    m.imgBuf_getFrambufferForFile_ts = &pk_proxy::imgBuf_getFrambufferForFile_ts;
+    m.clearFramebuffer = &pk_proxy::clearFramebuffer;
+
+    // System state, measurements and versions.
+    m.sysState_resetGyroData = &pk_proxy::sysState_resetGyroData;
+    m.updateSystemStateMeasurement = &pk_proxy::updateSystemStateMeasurement;
+    m.updateSystemStateAuxExtended = &pk_proxy::updateSystemStateAuxExtended;
+    m.updateGyroData = &pk_proxy::updateGyroData;
+    m.updateFastStateMeasurement = &pk_proxy::updateFastStateMeasurement;
+    m.versionInformation = &pk_proxy::versionInformation;
+    m.getVersion = &pk_proxy::getVersion;
+    m.onIlluminationStateChanged = &pk_proxy::onIlluminationStateChanged;
 
     // Configuration, users, files and hardware.
     m.system_getDeviceName = &pk_proxy::system_getDeviceName;

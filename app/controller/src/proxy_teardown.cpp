@@ -10,6 +10,7 @@
 #include "core/pk_statistics.h"
 #include "core/pk_sys.h"
 #include "core/tDeviceHardwareConfig.h"
+#include "fbc/pk_imgBuffer.h"
 #include "kt/tProcessState.h"
 #include "gesture.h"
 #include "pk_gpio.h"
@@ -38,6 +39,7 @@ pk_proxy::~pk_proxy() {
     deleteComponent(journal_, "events");
     deleteComponent(hardware_, "usbInfo");
     deleteComponent(processState_, "procState");
+    deleteComponent(imgBuffer_, "iBuf");
     {
         tLockGuard guard(log_.lock, "");
         log_.object.reset();

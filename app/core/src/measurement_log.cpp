@@ -38,7 +38,7 @@ tString pk_log::measurementJson(const tstOvraLog& sample) {
     j.set("lC", int(sample.cpuLoad_percent));
     j.set("lum", static_cast<int64_t>(state.ambientLight));
     j.set("tiS", state.upTimeSystem_s);
-    j.set("tiA", state.upTimeKt_s);
+    j.set("tiA", static_cast<int64_t>(state.upTimeKt_s));
     return j.getJson(false);
 }
 

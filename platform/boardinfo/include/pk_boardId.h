@@ -19,6 +19,9 @@ public:
     pk_boardId(bool readOnly, LogFunction log, const tString& directory = DEFAULT_DIRECTORY);
     virtual ~pk_boardId() = default;
 
+    // major x 10000 + minor x 100 + patch.
+    static long bid_version();
+
     // Loads the record; false, keeping the values held, when the file is
     // missing, unreadable or damaged.
     bool bid_read();

@@ -9,7 +9,10 @@
 namespace {
 // A record is a few hundred bytes; anything much larger is not one.
 constexpr size_t MAX_FILE = 64 * 1024;
+constexpr long kVersion = 10000;  // 1.0.0
 } // namespace
+
+long pk_boardId::bid_version() { return kVersion; }
 
 pk_boardId::pk_boardId(bool readOnly, LogFunction log, const tString& directory)
     : readOnly_(readOnly), log_(log), path_(directory.completePath() + FILE_NAME) {}

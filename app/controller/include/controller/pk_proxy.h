@@ -32,6 +32,10 @@ class pk_log;
 class pk_statistics;
 class pk_sys;
 class tDeviceHardwareConfig;
+class tDisplayUnitArray;
+struct tFbcontainer;
+struct tFrame;
+struct tstImageOperationSettings;
 class tProcessState;
 
 // Components of later versions (see tAbsentComponent), by where they will live.
@@ -160,6 +164,24 @@ public:
     // The file shown on the default logical display; empty when none.
     static tString getCurrentImage();
 
+    // Frame buffer cache (lock "_ib") and the callbacks it is built with.
+    static bool imgBuf_getFrambufferForFile_ts(const tString& file, uint8_t logicalDisplay, tFbcontainer* out,
+                                               bool renderWhenMissing);
+    // Takes no controller lock: the refresh engine writes back after its
+    // updates, and the cache outlives the engine.  -2 without a cache.
+    static int imgBuf_updateFrambufferForFile_ts(const tString& file, uint8_t logicalDisplay, tFbcontainer* in);
+    static bool imgBuf_addFile_ts(const tString& file, uint8_t logicalDisplay);
+    static bool imgBuf_imgBuffered_ts(const tString& file, uint8_t logicalDisplay);
+    static bool imgBuf_clearImageBufferForFile(const tString& file);
+    static void clearFramebuffer();
+    // Drops the renderings of SVG files, which may use system images.
+    static void clearFramebufferSvg();
+    static void getImageOperationSettings(tstImageOperationSettings* out);
+    // index -1 is the default logical display.
+    static bool getDisplayArrayForLogicalDisplay_ts(tDisplayUnitArray* out, int index);
+    static uint16_t logicalDisplayCount_ts();
+    static bool frm_getById(uint16_t id, tFrame* out);
+
     // The name of a thread of this process by its kernel id; empty when
     // unknown or without controller.
     static tString getThreadNameById(int threadId);
@@ -269,7 +291,7 @@ private:
     tComponent<tDeviceHardwareConfig> hardware_;
     tAbsentComponent<pk_powerControl> powerControl_{"_pc"};
     tComponent<tProcessState> processState_;
-    tAbsentComponent<pk_imgBuffer> imgBuffer_{"_ib"};
+    tComponent<pk_imgBuffer> imgBuffer_;  // "_ib"
     tComponent<pk_log> log_;
     tComponent<pk_config> config_;  // "_c"
     tComponent<pk_networkState> networkState_;  // "_ns"
@@ -361,4 +383,49 @@ private:
     static std::atomic<bool> s_boManualBBB3VEna;
     static std::atomic<bool> s_boManualBBB3VEnaValue;
     // --- end of facades for configuration, users, files and hardware ---
+
+    // System state record, measurements, state texts, status LEDs and the
+    // version table (system_state*.cpp, status_leds.cpp, version_table.cpp).
+public:
+    // Writers of the record: the auxiliary controller thread's readings
+    // (slots 6 to 10, 97) and the tick's load and up-times.
+    static void sysState_resetGyroData();
+    static void updateSystemStateMeasurement(uint8_t humidity, uint16_t voltage1_mV, uint32_t current1,
+                                             int16_t caseTemperature, uint16_t voltage2_mV, uint32_t current2,
+                                             uint64_t energy_uWs);
+    static void updateSystemStateAuxExtended(int8_t detectedBaseRevision, bool mainsDetected, bool bit1,
+                                             bool rtcSupplyGood);
+    static void updateGyroData(int32_t ax, int32_t ay, int32_t az, int32_t gx, int32_t gy, int32_t gz);
+    static void updateFastStateMeasurement(uint8_t sensorType, int32_t range, int32_t rate, int32_t luminance,
+                                           uint8_t activity, uint16_t keyBits);
+    static void onIlluminationStateChanged(uint8_t active, uint8_t mode);
+    // Reads the kernel's up-time, the CPU load and the base library's
+    // up-time into the record; the tick calls it once a second.
+    void sysState_updateLoadAndUpTimes();
+
+    // Version texts (slots 30 and 59).
+    static tVersionTable versionInformation(bool shortForm);
+    static tString getVersion(tePkVersion which);
+
+    // State texts and figures of the statistics; neutral values without
+    // the component.
+    tString calamityMode_state();
+    double power_heat_W();
+    double energy_own_Wh();
+    double energy_heat_kWh();
+    uint64_t statistics_getTrafficRx();
+    uint64_t statistics_getTrafficTx();
+    int16_t statistics_getMinCaseTemp();
+    int64_t statistics_getMinCaseTempTime();
+    int16_t statistics_getMaxCaseTemp();
+    int64_t statistics_getMaxCaseTempTime();
+
+    // Identify: the four user LEDs blink together instead of the
+    // heartbeat.  The tick calls doLedStuff once a second.
+    void identify(bool on) { identify_.store(on); }
+    void doLedStuff(bool newSecond);
+
+private:
+    std::atomic<bool> identify_{false};
+    bool identifyLevel_ = false;  // tick thread only
 };

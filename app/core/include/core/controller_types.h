@@ -4,6 +4,7 @@
 // so they are fixed.
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "core/cfg_values.h"
 #include "kt/tString.h"
@@ -55,11 +56,21 @@ enum tePkUserInterface : int { PK_UI_KEY_FIRST = 0, PK_UI_KEY_LAST = 11, PK_UI_K
 // Which version text: the program's, or the auxiliary controller's firmware.
 enum tePkVersion : int { PK_VERSION_APPLICATION = 0, PK_VERSION_AUX_FIRMWARE = 1 };
 
+// One row of the version table the status pages show, e.g. "lib.", "image",
+// "1.5.1.119"; the rows keep the order they were added in.
+struct tVersionRow {
+    tString category;
+    tString component;
+    tString version;
+};
+using tVersionTable = std::vector<tVersionRow>;
+
 enum teTrafficDirection : int { TRAFFIC_TX = 0, TRAFFIC_RX = 1 };
 
 // Requester bits of high-power mode; the web test page uses its own bits
 // below 0x4000.
 enum teHighPowerRequest : uint32_t {
+    HIGH_POWER_IMAGE_BUFFER = 1,
     HIGH_POWER_IMAGE_COMPOSITION = 2,
     HIGH_POWER_DISPLAY_UPDATE = 4,
     HIGH_POWER_LOG_COLLECTION = 32,

@@ -11,18 +11,55 @@
 #include "core/pk_user.h"
 #include "kt/tString.h"
 
+// A plain record, handed out only as a copy.  "No value" markers: mean
+// power all bits set, humidity 200, temperatures 120, proximity figures -1,
+// base revision -1.
 struct tSystemState {
-    uint32_t voltage1_mV = 0;       // auxiliary controller, first supply rail
+    static constexpr uint32_t kNoMeanPower = 0xFFFFFFFFu;
+    static constexpr uint8_t kNoHumidity = 200;
+    static constexpr unsigned kKeys = 12;
+    static constexpr unsigned kLinkCounters = 6;
+    static constexpr unsigned kAxes = 6;  // ax, ay, az (g), gx, gy, gz (degrees/s)
+
+    uint32_t voltage1_mV = 0;       // the sign's supply
     uint32_t current1_mA = 0;
-    uint32_t voltage2_mV = 0;       // second rail
+    uint32_t voltage2_mV = 0;       // second reading (16-bit)
     uint32_t current2_mA = 0;
+    uint32_t meanPower = kNoMeanPower;  // smoothed voltage x current / 1000 of both readings
+    uint8_t auxPowerFail = 0;       // the auxiliary controller reports a power failure
+    uint8_t humidity_percent = kNoHumidity;
+    int16_t caseTemperature = 120;  // °C
+    bool powerGood = false;         // power supervision is not in power fail
+    uint32_t keystrokes[kKeys] = {};  // key 8 counts the mode for visually handicapped users
+    uint32_t operatingMinutes = 0;
+    uint32_t imageUpdates = 0;
+    uint8_t proximitySensorType = 0;  // 0 none, 1 SI1143, 2 VL53L0X, 3 VL53L1X
+    int32_t proximityRange_mm = -1;
+    int32_t proximityRate = -1;
+    int32_t ambientLight = -1;      // luminance as the sensor reports it
+    int32_t proximityMinRange_mm = -1;  // since start
+    int32_t proximityMaxRange_mm = -1;
+    uint8_t proximityActivity = 0;
+    uint16_t keyBits = 0;           // bits 0 to 3: keys 7, 9, 10 and 11
     double panelTemperature[4] = {120.0, 120.0, 120.0, 120.0};  // per port, °C; 120 when none
     double energyOwn_Wh = 0;        // electronics energy total
     double energyHeat_kWh = 0;      // heating energy total
-    int32_t ambientLight = -1;
+    bool heatingStage12On = false;
+    bool heatingStage34On = false;
+    int8_t detectedBaseRevision = -1;  // as the auxiliary controller reports it
+    bool mainsDetected = false;     // 230 V supply
+    bool auxExtendedBit1 = false;
+    bool rtcSupplyGood = false;
+    bool illuminationActive = false;
+    bool emergencyDisplayMode = false;  // power-fail emergency display
+    double linkErrorRate = 0;       // auxiliary controller's serial link; -1 without it
+    uint32_t linkCounters[kLinkCounters] = {};
+    int32_t calamityModeState = 0;  // 0 deactivated, 1 idle, 2 active
+    float motion[kAxes] = {};       // present acceleration and rotation
+    float motionPeak[kAxes] = {};   // per axis the value of largest magnitude, sign kept
     uint8_t cpuLoad = 0;            // percent
-    int64_t upTimeSystem_s = -1;    // kernel's system information
-    int64_t upTimeKt_s = -1;        // base library's up-time counter
+    int64_t upTimeSystem_s = 0;     // kernel's system information; 0 when unavailable
+    uint64_t upTimeKt_s = 0;        // base library's up-time counter
 };
 
 class tBlob;
@@ -106,7 +143,7 @@ struct tstPkGeneralMethods {
     void (*heating_enable)(bool on) = nullptr;                                          // 27
     const tString& (*workDir)() = nullptr;                                              // 28
     const tString& (*sysImgDir)() = nullptr;                                            // 29
-    tStringMap (*versionInformation)(bool shortForm) = nullptr;                         // 30
+    tVersionTable (*versionInformation)(bool shortForm) = nullptr;                      // 30
     void (*auxCntrl_getCfg)(tAuxControl* out) = nullptr;                                // 31
     void (*auxCntrl_setCfg)(tAuxControl* in) = nullptr;                                 // 32
     tstSchedulerState (*getSchedulerState)() = nullptr;                                 // 33

@@ -1,0 +1,99 @@
+// The frame buffer cache inside the controller: built with the start,
+// reached through its facades and the table, rendering the work directory
+// on its own thread, gone with the controller.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "controller/pk_proxy.h"
+#include "controller/system_root.h"
+#include "core/image_operation_settings.h"
+#include "core/tDisplayUnitArray.h"
+#include "core/tFbcontainer.h"
+#include "kt/clock.h"
+#include "protocol/pk_messageConfig.h"
+#include "sim/board.h"
+#include "tImage.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+class ImageBufferFacadeTest : public ::testing::Test {
+protected:
+    ImageBufferFacadeTest() : root_(dir_.dir("root")), work_(dir_.dir("work")) {
+        setenv(ovra::kRootVariable, root_.c_str(), 1);
+        setenv("OVRA_CFG_WAIT_MS", "0", 1);
+        dir_.file("work/cfg.xml",
+                  "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
+                  "  <displayConfig hw=\"4\" sw=\"0\" rot=\"0\" defaultDispArray=\"0\">"
+                  "<frame name=\"corner\" left=\"10\" top=\"20\" width=\"300\" height=\"200\" id=\"9\" logDisp=\"0\"/>"
+                  "</displayConfig>\n"
+                  "  <image dithering=\"true\" stretching=\"false\" invertImage=\"true\"/>\n</ovra>\n");
+    }
+    ~ImageBufferFacadeTest() override {
+        unsetenv(ovra::kRootVariable);
+        unsetenv("OVRA_CFG_WAIT_MS");
+    }
+
+    testsupport::TempDir dir_;
+    std::string root_;
+    std::string work_;
+    kt::ScopedManualClock clock_;
+    sim::Board board_;
+};
+
+TEST_F(ImageBufferFacadeTest, CacheRendersTheWorkDirectoryAndAnswersOnlyWhileTheControllerLives) {
+    tImage picture(40, 30);
+    ASSERT_TRUE(picture.savePng(work_ + "/pic.png"));
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        tstPkGeneralMethods* methods = proxy.methods();
+        EXPECT_EQ(methods->imgBuf_getFrambufferForFile_ts, &pk_proxy::imgBuf_getFrambufferForFile_ts);
+        EXPECT_EQ(methods->clearFramebuffer, &pk_proxy::clearFramebuffer);
+
+        EXPECT_GE(pk_proxy::logicalDisplayCount_ts(), 1);
+        tDisplayUnitArray array(0, 0);
+        ASSERT_TRUE(pk_proxy::getDisplayArrayForLogicalDisplay_ts(&array, -1));
+        EXPECT_EQ(array.resolutionX(), 1600);
+        EXPECT_FALSE(pk_proxy::getDisplayArrayForLogicalDisplay_ts(&array, 200));
+        tFrame frame;
+        ASSERT_TRUE(pk_proxy::frm_getById(9, &frame));
+        EXPECT_EQ(frame.width, 300);
+        EXPECT_FALSE(pk_proxy::frm_getById(10, &frame));
+
+        bool buffered = false;
+        for (int i = 0; i < 250 && !buffered; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            buffered = pk_proxy::imgBuf_imgBuffered_ts("pic.png", 0);
+        }
+        EXPECT_TRUE(buffered);
+        tFbcontainer fbs;
+        EXPECT_TRUE(pk_proxy::imgBuf_getFrambufferForFile_ts("pic.png", 0, &fbs, false));
+        EXPECT_EQ(pk_proxy::imgBuf_updateFrambufferForFile_ts("pic.png", 0, &fbs), 0);
+        EXPECT_TRUE(pk_proxy::imgBuf_clearImageBufferForFile("pic.png"));
+        EXPECT_FALSE(pk_proxy::imgBuf_imgBuffered_ts("pic.png", 0));
+        EXPECT_TRUE(pk_proxy::imgBuf_addFile_ts("pic.png", 9));
+        EXPECT_TRUE(pk_proxy::imgBuf_imgBuffered_ts("pic.png", 9));
+        pk_proxy::clearFramebuffer();
+        EXPECT_FALSE(pk_proxy::imgBuf_imgBuffered_ts("pic.png", 9));
+    }
+    tFbcontainer fbs;
+    EXPECT_FALSE(pk_proxy::imgBuf_getFrambufferForFile_ts("pic.png", 0, &fbs, true));
+    EXPECT_EQ(pk_proxy::imgBuf_updateFrambufferForFile_ts("pic.png", 0, &fbs), -2);
+    EXPECT_FALSE(pk_proxy::imgBuf_addFile_ts("pic.png", 0));
+    EXPECT_FALSE(pk_proxy::imgBuf_imgBuffered_ts("pic.png", 0));
+    EXPECT_EQ(pk_proxy::logicalDisplayCount_ts(), 0);
+}
+
+TEST_F(ImageBufferFacadeTest, ImageSettingsComeFromTheConfiguration) {
+    pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+    tstImageOperationSettings settings;
+    pk_proxy::getImageOperationSettings(&settings);
+    EXPECT_TRUE(settings.dither());
+    EXPECT_TRUE(settings.invert());
+    EXPECT_FALSE(settings.stretch());
+}
+
+} // namespace

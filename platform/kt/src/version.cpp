@@ -1,0 +1,3 @@
+#include "kt/version.h"
+
+const char* kt::version() { return "1.0.0"; }
