@@ -73,9 +73,9 @@ bool pk_proxy::filePresent(const tString& name, tString* sha1, bool systemImage)
 
 bool pk_proxy::getFileConfig(const tString& file, tImageInfo* out) {
     if (!out || !pProxy_save.load()) return false;
-    // Whether the frame buffer cache holds the file is told once the cache
-    // is built; until then no file counts as buffered.
-    return reach(&pk_proxy::fileList_, false, [&](pk_fileList& f) { return f.getFileConfig(file, out); });
+    if (!reach(&pk_proxy::fileList_, false, [&](pk_fileList& f) { return f.getFileConfig(file, out); })) return false;
+    out->buffered = imgBuf_imgBuffered_ts(file.fileName(), static_cast<uint8_t>(getDefaultLogicalDisplay()));
+    return true;
 }
 
 bool pk_proxy::setFileConfig(tImageInfo* info, bool quiet, bool saveFileInfo, bool saveSpeechInfo) {

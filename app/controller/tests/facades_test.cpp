@@ -14,6 +14,7 @@
 #include "dfi_log_capture.h"
 #include "kt/tBlob.h"
 #include "pk_gpio.h"
+#include "tImage.h"
 
 namespace {
 
@@ -44,6 +45,23 @@ TEST_F(FacadesTest, SlideshowListKeepsOnlyImagesWithTheFlag) {
     EXPECT_EQ(pk_proxy::listAvailableImages(true), (tStringList{"b.png"}));
     EXPECT_FALSE(pk_proxy::getFileConfig("b.png", nullptr));
     EXPECT_FALSE(pk_proxy::setFileConfig(nullptr, true, true, false));
+}
+
+TEST_F(FacadesTest, ImageSettingsTellWhetherTheCacheHoldsTheImage) {
+    writeConfig("  <displayConfig hw=\"4\" sw=\"0\" rot=\"0\" defaultDispArray=\"0\"/>\n");
+    ASSERT_TRUE(tImage(40, 30).savePng(work_ + "/pic.png"));
+    start();
+    tImageInfo info;
+    bool buffered = false;
+    for (int i = 0; i < 250 && !buffered; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(pk_proxy::getFileConfig("pic.png", &info));
+        buffered = info.buffered;
+    }
+    EXPECT_TRUE(buffered);
+    ASSERT_TRUE(pk_proxy::imgBuf_clearImageBufferForFile("pic.png"));
+    ASSERT_TRUE(pk_proxy::getFileConfig("/elsewhere/pic.png", &info));
+    EXPECT_FALSE(info.buffered);
 }
 
 TEST_F(FacadesTest, ImageIdMatchesOnlyTheWholeId) {
