@@ -10,14 +10,16 @@
 #include <csignal>
 #include <memory>
 
+#include "board_system_hooks.h"
 #include "controller/pk_proxy.h"
+#include "controller/system_hooks.h"
 #include "controller/system_root.h"
 #include "core/dfi_ovra_log.h"
 #include "crash_handler.h"
 #include "kt/tFile.h"
-#include "kt/tProcess.h"
 #include "options.h"
 #include "sim/board.h"
+#include "sim_panels.h"
 
 namespace {
 
@@ -41,8 +43,25 @@ void crashWhenAsked() {
     const char* crash = std::getenv("OVRA_TEST_CRASH");
     if (crash && tString(crash) == "1") raise(SIGSEGV);
 }
+
+// Test builds only: every "*.show" file that appears in OVRA_TEST_SHOW_DIR
+// names a picture of the work directory, shown through the display road on
+// the default logical display.
+void showWhenAsked() {
+    const char* dir = std::getenv("OVRA_TEST_SHOW_DIR");
+    if (!dir || !*dir) return;
+    tStringList requests = tFileInfo::getFileList(dir, true, ".show");
+    requests.sortAlphabetical();
+    for (const tString& request : requests) {
+        tString name;
+        name.loadFromFile(request.c_str(), 256);
+        tFile::removeFile(request.c_str());
+        pk_proxy::showImageToDisplay(name.trim(), 0, true, false, false, false, UPD_SRC_WEB_SHOW_FILE, "e2e");
+    }
+}
 #else
 void crashWhenAsked() {}
+void showWhenAsked() {}
 #endif
 
 } // namespace
@@ -63,6 +82,14 @@ int main(int argc, char** argv) {
     // The simulated board, when asked for, outlives the controller.
     std::unique_ptr<sim::Board> board =
         options.simulatedBoard ? std::make_unique<sim::Board>() : sim::Board::fromEnvironment();
+    // On the simulated board the reboot, power-down, clock and restart are
+    // the board's, so a run on a workstation leaves the host alone.
+    std::unique_ptr<ovra::tBoardSystemHooks> boardHooks;
+    if (board) {
+        boardHooks = std::make_unique<ovra::tBoardSystemHooks>(*board);
+        ovra::setSystemHooks(boardHooks.get());
+    }
+    std::unique_ptr<ovra::SimulatedPanels> panels = board ? ovra::SimulatedPanels::fromEnvironment(*board) : nullptr;
 
     dfi_ovra_log("main: app.starting");
     bool shutdown = false;
@@ -87,7 +114,9 @@ int main(int argc, char** argv) {
                 pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList());
             }
             crashWhenAsked();
+            showWhenAsked();
             if (!proxy.poll()) break;
+            if (panels) panels->saveUpdated();
         }
 
         shutdown = proxy.shutdownRequested();
@@ -96,6 +125,7 @@ int main(int argc, char** argv) {
         ovra::setControllerPresent(false);
         dfi_ovra_log("main: stopping ovra");
     }
-    if (shutdown) kt::commandRunner().run({"shutdown", "-h", "now"}, -1);
+    if (shutdown) ovra::systemHooks().shutdown();
+    ovra::setSystemHooks(nullptr);
     return 0;
 }

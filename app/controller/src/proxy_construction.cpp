@@ -4,6 +4,7 @@
 
 #include "controller/pk_proxy.h"
 #include "controller/system_root.h"
+#include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "core/pk_events.h"
@@ -15,11 +16,14 @@
 #include "core/tDeviceHardwareConfig.h"
 #include "fbc/pk_imgBuffer.h"
 #include "file_types.h"
+#include "network_supervision.h"
+#include "pk_msgQueue.h"
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
 #include "gesture.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
+#include "refresh/pk_platform.h"
 #include "tImage.h"
 
 std::atomic<pk_proxy*> pk_proxy::pProxy_save{nullptr};
@@ -54,6 +58,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       protocolLibraryLog_(protocolLibraryLog),
       gesture_("Gesture"),
       fileList_("_f"),
+      platform_("_p"),
       journal_("_ev"),
       imgBuffer_("_ib"),
       config_("_c"),
@@ -69,6 +74,8 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
             std::make_unique<pk_networkState>(netsetup::systemInterfaces(ovra::systemPath("/sys/class/net")));
     }
     fillMethods();
+    // No caller has chosen the 3.3 V supply of this controller yet.
+    s_boManualBBB3VEna.store(false);
 
     tTime::registerOnTimeChangedHandler(&pk_proxy::onSystemTimeChanged);
     dfi_ovra_log("prxy: complete work directory path");
@@ -123,6 +130,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     dfi_ovra_log("prxy: hw cfg read");
 
     createGpio(hw.baseRevision);
+    heating_deactivateHeating();
     {
         tLockGuard guard(fileList_.lock, "");
         fileList_.object = std::make_unique<pk_fileList>(s_sWorkDirectory, &ovra::img_isSupported, nullptr);
@@ -132,10 +140,10 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     pk_sys::readRtc1();
     {
         tLockGuard guard(imgBuffer_.lock, "");
-        // The refresh engine hands out the port framebuffers; until it is
-        // built the cache renders no port.
+        // The refresh engine, built later, hands out the port framebuffers;
+        // the cache's thread starts after it.
         imgBuffer_.object = std::make_unique<pk_imgBuffer>(
-            s_sWorkDirectory, &pk_proxy::getImageOperationSettings, nullptr,
+            s_sWorkDirectory, &pk_proxy::getImageOperationSettings, &pk_proxy::getPortNewFramebuffer,
             &pk_proxy::getDisplayArrayForLogicalDisplay_ts, &pk_proxy::logicalDisplayCount_ts, &pk_proxy::frm_getById,
             &methods_);
     }
@@ -166,7 +174,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     logAbsent("protSlave");
     logAbsent("srvConn");
     logAbsent("web");
-    logAbsent("platform");
+    createPlatform();
     if (basic.dabEna) logAbsent("dab");
     createGesture();
     {
@@ -185,7 +193,11 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     else
         pk_sys::setHighSpeed();
 
-    logAbsent("msgQueue");
+    {
+        tLockGuard guard(msgQueue_.lock, "");
+        msgQueue_.object = std::make_unique<pk_msgQueue>(msgQueueName());
+    }
+    networkSupervision_ = std::make_unique<tNetworkSupervision>(s_sWorkDirectory + "networkReboot.stamp");
     setUsbAndModemLines(basic.useMobileUart);
     if (testType_ != PK_TEST_NONE) logAbsent("test");
     if (basic.pcdiEna) logAbsent("pcdi");
@@ -273,11 +285,6 @@ void pk_proxy::createGpio(int baseRevision) {
     gpio_.object->usbHubEna(true);
 }
 
-void pk_proxy::switchHeatingOff() {
-    tLockGuard guard(gpio_.lock, "");
-    if (pk_gpio* gpio = gpio_.get()) gpio->heating_enable(false, false);
-}
-
 void pk_proxy::setUsbAndModemLines(bool useMobileUart) {
     tLockGuard guard(gpio_.lock, "");
     pk_gpio& gpio = *gpio_.object;
@@ -294,6 +301,19 @@ void pk_proxy::createGesture() {
     // What a gesture shows arrives with the display modes; until then the
     // sensor runs without a handler.
     gesture_.object->init();
+}
+
+void pk_proxy::createPlatform() {
+    tEpdcOpCfg op;
+    getEpdcOpCfg(&op);
+    // The library calls back for panel data only when asked to load it.
+    methods_.autoLoadWaveform = op.autoLoadWaveform ? &pk_proxy::autoLoadWaveform : nullptr;
+    methods_.epdc_autoLoadVcom = op.autoLoadVcom ? &pk_proxy::epdc_autoLoadVcom : nullptr;
+    pk_gpio* gpio = gpio_.get();  // lives until after the engine is deleted
+    tLockGuard guard(platform_.lock, "");
+    platform_.object = std::make_unique<pk_platform>("luB3", &methods_, gpio, &pk_proxy::getPortForInterface,
+                                                     &pk_proxy::getVcom);
+    platform_.object->start();
 }
 
 void pk_proxy::createSync() {

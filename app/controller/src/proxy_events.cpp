@@ -1,7 +1,11 @@
 // Device events: any thread queues, the controller thread carries out one
 // due event per pass.
+#include <cstdio>
+
 #include "facade.h"
 #include "core/dfi_ovra_log.h"
+#include "core/pk_config.h"
+#include "event_args.h"
 #include "kt/tProcessState.h"
 
 bool pk_proxy::addDeviceEvent(tePkEvent event, const tStringList& args) {
@@ -38,18 +42,8 @@ void pk_proxy::handleDeviceEvents() {
             break;
         }
     }
-    if (!due) return;
-    switch (due->code) {
-    case PK_EVENT_SOFT_EXIT:
-        onEv_softExit(due->args);
-        break;
-    default:
-        if (due->code < 0 || due->code >= PK_EVENT_COUNT)
-            dfi_ovra_log("prxy: invalid event (%u)", static_cast<unsigned>(due->code));
-        else
-            dfi_ovra_log("prxy: event %u not handled in this version", static_cast<unsigned>(due->code));
-        break;
-    }
+    // Carried out without the queue's lock: a handler may raise events.
+    if (due) dispatch(due->code, due->args);
 }
 
 void pk_proxy::clearDeviceEvents() {
@@ -57,25 +51,50 @@ void pk_proxy::clearDeviceEvents() {
     events_.clear();
 }
 
-void pk_proxy::onEv_softExit(const tStringList&) {
-    dfi_ovra_log("prxy: test if shutdown application soft is possible");
-    // Without a refresh engine no display update can be running.
-    dfi_ovra_log("prxy: shutdown application soft");
-    saveFilesBevoreAppExit();
-    switchHeatingOff();
-    dfi_ovra_log("prxy: begin soft off");
-    softOff_.store(true);
+void pk_proxy::notify(const char* text) {
+    if (!text || !*text || !pProxy_save.load()) return;
+    dfi_ovra_log("%s", text);
+    addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, tStringList{tString(text)});
+}
+
+void pk_proxy::lowPrio_saveBid() {
+    if (pk_proxy* proxy = pProxy_save.load()) ++proxy->bidSaveRequests_;
+}
+
+bool pk_proxy::lowPrio_savingBidInProgress() {
+    pk_proxy* proxy = pProxy_save.load();
+    return proxy && proxy->bidSaveRequests_.load() != 0;
+}
+
+void pk_proxy::doBidSave() {
+    unsigned served = bidSaveRequests_.load();
+    std::printf("save bid\r\n");
+    dfi_ovra_log("prxy: save bid");
+    const int64_t started = tTime::sysTime_ms();
+    // The server connection takes the device serial as its own address
+    // once it is built.
+    reachVoid(&pk_proxy::config_, [](pk_config& c) {
+        if (!c.bid_writeBid()) dfi_ovra_log("prxy: save bid failed");
+    });
+    std::printf("save bid finished\r\n");
+    dfi_ovra_log("prxy: save bid took %llu ms", static_cast<unsigned long long>(tTime::sysTime_ms() - started));
+    // A request that came in while writing may have changed the record
+    // again: it stays and is served at the next pass.
+    bidSaveRequests_.compare_exchange_strong(served, 0);
 }
 
 int pk_proxy::loop() {
     handleDeviceEvents();
     stayIdle(40);
+    if (bidSaveRequests_.load() != 0 && !savingProhibited_.load()) doBidSave();
     saveConfigWhenRequired();
     return 1;
 }
 
 void pk_proxy::onSystemTimeChanged(int64_t oldTime, int64_t newTime) {
     dfi_ovra_log("prxy: system time changed (%d seconds)", static_cast<int>(newTime - oldTime));
+    // The modem, the scheduler and the DAB wrapper are told once they are
+    // built.
 }
 
 void pk_proxy::thread_loopNotification(int threadId) {

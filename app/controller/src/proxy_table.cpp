@@ -16,9 +16,6 @@ void orNeutral(R (*&slot)(A...)) {
     if (!slot) slot = &neutralAnswer<R, A...>;
 }
 
-// Without a refresh engine there is no emergency mode to refuse.
-bool emergencyModeWithoutPanels() { return true; }
-
 } // namespace
 
 void pk_proxy::fillMethods() {
@@ -90,6 +87,20 @@ void pk_proxy::fillMethods() {
     m.getEventList = &pk_proxy::getEventList;
     m.imgBuf_getFrambufferForFile_ts = &pk_proxy::imgBuf_getFrambufferForFile_ts;
     m.clearFramebuffer = &pk_proxy::clearFramebuffer;
+    m.showImageToDisplay = &pk_proxy::showImageToDisplay;
+    m.retrieveFbContent = &pk_proxy::retrieveFbContent;
+    m.getBufferedImage = &pk_proxy::getBufferedImage;
+    m.bid_setEpdcConfig = &pk_proxy::bid_setEpdcConfig;
+    m.heating_enable = &pk_proxy::heating_enable;
+    m.enterEmergencyMode = &pk_proxy::enterEmergencyMode;
+    m.addToEmergencyMode = &pk_proxy::addToEmergencyMode;
+    m.leaveEmergencyMode = &pk_proxy::leaveEmergencyMode;
+    m.kq_demo = &pk_proxy::kq_demo;
+    m.ditheringRequired = &pk_proxy::ditheringRequired;
+    m.getRotationForPort = &pk_proxy::getRotationForPort;
+    m.enableEpdc = &pk_proxy::enableEpdc;
+    m.fileRemove = &pk_proxy::fileRemove;
+    m.removeFiles = &pk_proxy::removeFiles;
 
     // System state, measurements and versions.
     m.sysState_resetGyroData = &pk_proxy::sysState_resetGyroData;
@@ -137,8 +148,6 @@ void pk_proxy::fillMethods() {
     m.getFileContent = &pk_proxy::getFileContent;
     m.getFileConfig = &pk_proxy::getFileConfig;
     m.setFileConfig = &pk_proxy::setFileConfig;
-
-    if (!m.enterEmergencyMode) m.enterEmergencyMode = &emergencyModeWithoutPanels;
 
     // Every slot still empty answers its neutral value.  Slots 55 and 56
     // stay empty unless automatic waveform or VCOM loading is configured.

@@ -12,9 +12,12 @@
 #include "core/tDeviceHardwareConfig.h"
 #include "fbc/pk_imgBuffer.h"
 #include "kt/tProcessState.h"
+#include "network_supervision.h"
+#include "pk_msgQueue.h"
 #include "gesture.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
+#include "refresh/pk_platform.h"
 
 template <typename T>
 void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
@@ -33,9 +36,11 @@ pk_proxy::~pk_proxy() {
     stopAndWaitForExit(600);
     clearDeviceEvents();
 
+    deleteComponent(msgQueue_, "msgQueue");
     deleteComponent(gesture_, "gesture");
     deleteComponent(fileList_, "fileList");
     deleteComponent(statistics_, "statistics");
+    deleteComponent(platform_, "platform");
     deleteComponent(journal_, "events");
     deleteComponent(hardware_, "usbInfo");
     deleteComponent(processState_, "procState");

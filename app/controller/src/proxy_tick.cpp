@@ -1,12 +1,121 @@
-// The controller's tick, once a second on the main thread.
+// The controller's tick, once a second on the main thread: the per-second
+// and per-minute duties and the outside commands.
 #include "controller/pk_proxy.h"
 #include "core/dfi_ovra_log.h"
+#include "core/pk_config.h"
+#include "core/pk_fileList.h"
+#include "core/pk_log.h"
+#include "core/pk_statistics.h"
+#include "core/pk_sys.h"
+#include "facade.h"
+#include "kt/clock.h"
+#include "kt/tProcessState.h"
+#include "network_supervision.h"
+#include "pk_networkState.h"
 
 bool pk_proxy::poll() {
+    const bool secondChanged = tim_secondChanged(lastSecond_);
+    if (firstPoll_) {
+        firstPoll_ = false;
+        // The refresh engine's demonstration and the statistics' second
+        // count join the tick later.
+        dfi_ovra_log("prxy: tick without panel demonstration and statistics seconds");
+    }
+
+    heating_check();
+
+    const int collector = logCollectionPid_.load();
+    if (collector != -1 && !pk_sys::processRunning(collector, tString())) {
+        // The collection's high-power request goes with power supervision.
+        logCollectionPid_.store(-1);
+    }
+
+    doLedStuff(secondChanged);
+
     if (softOff_.load()) {
         dfi_ovra_log("prxy: soft off requested");
         return false;
     }
+
     tTime::checkForTimeChange();
+    if (tim_minuteChanged(lastMinute_)) perMinute();
+    if (secondChanged) perSecond();
+    superviseNetwork();
+    checkMessages();
     return true;
+}
+
+void pk_proxy::perMinute() {
+    reachVoid(&pk_proxy::statistics_, [](pk_statistics& s) { s.incrementOperatingMinuteCounter(); });
+    reachVoid(&pk_proxy::processState_, [](tProcessState& s) { s.refresh(); });
+}
+
+void pk_proxy::perSecond() {
+    sysState_updateLoadAndUpTimes();
+    updateDisplayTemperature();
+
+    bool configChanged = false;
+    tString configStamp;
+    tLogConfig logConfig;
+    {
+        tLockGuard guard(config_.lock, "");
+        if (pk_config* config = config_.get()) {
+            configChanged = config->configChanged();
+            if (configChanged) configStamp = config->configChanged_timeStamp();
+            config->getLogConfig(&logConfig);
+        }
+    }
+    bool filesChanged = false;
+    tString filesStamp;
+    {
+        tLockGuard guard(fileList_.lock, "");
+        if (pk_fileList* files = fileList_.get()) {
+            filesChanged = files->configChanged();
+            if (filesChanged) filesStamp = files->configChanged_timeStamp();
+        }
+    }
+    // The customer system hears of the changes once its interface is built.
+    if (configChanged) dfi_ovra_log("prxy: cfg changed (%s)", configStamp.c_str());
+    if (filesChanged) dfi_ovra_log("prxy: file cfg changed (%s)", filesStamp.c_str());
+    reachVoid(&pk_proxy::log_, [&](pk_log& l) { l.updateLogConfig(logConfig); });
+}
+
+void pk_proxy::superviseNetwork() {
+    tStringList names;
+    std::vector<std::pair<uint64_t, uint64_t>> traffic;
+    bool refreshed = false;
+    {
+        tLockGuard guard(networkState_.lock, "");
+        pk_networkState* network = networkState_.get();
+        if (!network) {
+            dfi_ovra_log("prxy: no network state");
+            return;
+        }
+        refreshed = network->refresh();
+        tNetworkInterface interface;
+        for (unsigned i = 0; network->getInterfaceByIndex(i, &interface); ++i) {
+            names.push_back(interface.name());
+            traffic.emplace_back(interface.txBytes(), interface.rxBytes());
+        }
+    }
+    const tNetworkSupervision::Action action =
+        networkSupervision_->onRefresh(refreshed, kt::clock().wallSeconds());
+    const unsigned failures = networkSupervision_->failures();
+    if (action == tNetworkSupervision::REBOOT) {
+        dfi_ovra_log("prxy: refreshing interfaces failed %u times consecutively, reboot", failures);
+        addDeviceEvent(PK_EVENT_REBOOT,
+                       tStringList{"refreshing interfaces failed " + tString::fromUInt(failures) +
+                                   " times consecutively"});
+    } else if (action == tNetworkSupervision::HELD_BACK) {
+        const long long since =
+            static_cast<long long>(networkSupervision_->sinceLastReboot(kt::clock().wallSeconds()));
+        dfi_ovra_log("prxy: refreshing interfaces failed %u times consecutively, no reboot (last one %lld s ago)",
+                     failures, since);
+        tStringList sub{"last network reboot " + tString::fromInt(since) + " s ago"};
+        events_addEvent_("network failure reboot held back", 1, 1, &sub, tString());
+    }
+    tLockGuard guard(statistics_.lock, "");
+    if (pk_statistics* statistics = statistics_.get())
+        for (size_t i = 0; i < names.size(); ++i)
+            statistics->incrementTraffic(names[i], traffic[i].first, traffic[i].second);
 }

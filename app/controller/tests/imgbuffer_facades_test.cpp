@@ -71,7 +71,8 @@ TEST_F(ImageBufferFacadeTest, CacheRendersTheWorkDirectoryAndAnswersOnlyWhileThe
         EXPECT_TRUE(buffered);
         tFbcontainer fbs;
         EXPECT_TRUE(pk_proxy::imgBuf_getFrambufferForFile_ts("pic.png", 0, &fbs, false));
-        EXPECT_EQ(pk_proxy::imgBuf_updateFrambufferForFile_ts("pic.png", 0, &fbs), 0);
+        // The default display is one panel, now rendered by the refresh engine.
+        EXPECT_EQ(pk_proxy::imgBuf_updateFrambufferForFile_ts("pic.png", 0, &fbs), 1);
         EXPECT_TRUE(pk_proxy::imgBuf_clearImageBufferForFile("pic.png"));
         EXPECT_FALSE(pk_proxy::imgBuf_imgBuffered_ts("pic.png", 0));
         EXPECT_TRUE(pk_proxy::imgBuf_addFile_ts("pic.png", 9));

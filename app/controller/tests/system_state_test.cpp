@@ -13,9 +13,9 @@
 
 namespace {
 
-class SystemStateTest : public ControllerFixture {
+class SystemStateTest : public controllertest::ControllerFixture {
 protected:
-    SystemStateTest() : proxy_(std::make_unique<pk_proxy>(work_, false, "test", 1, PK_TEST_NONE)) {}
+    SystemStateTest() { start(); }
 
     static tSystemState state() {
         tSystemState s;
@@ -27,8 +27,6 @@ protected:
         pk_proxy::updateSystemStateMeasurement(humidity, voltage1, current1, 21, voltage2, current2, 0);
     }
     bool line(unsigned number) const { return board_.line(number); }
-
-    std::unique_ptr<pk_proxy> proxy_;
 };
 
 TEST_F(SystemStateTest, FreshRecordHoldsItsNoValueMarkers) {

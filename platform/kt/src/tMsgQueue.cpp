@@ -77,6 +77,13 @@ void tMsgQueue::close() {
 }
 
 int tMsgQueue::readAll(std::vector<tString>& out, int maxCount) {
+    std::vector<std::string> whole;
+    const int taken = readAllBytes(whole, maxCount);
+    for (const std::string& bytes : whole) out.emplace_back(bytes.substr(0, bytes.find('\0')));
+    return taken;
+}
+
+int tMsgQueue::readAllBytes(std::vector<std::string>& out, int maxCount) {
     if (q_ < 0) return 0;
     std::vector<char> buf(static_cast<size_t>(messageSize_));
     int taken = 0;
@@ -87,8 +94,7 @@ int tMsgQueue::readAll(std::vector<tString>& out, int maxCount) {
             if (errno != EAGAIN) kt::logf("message queue %s: read failed (%s)", name_.c_str(), std::strerror(errno));
             break;
         }
-        const char* end = static_cast<const char*>(std::memchr(buf.data(), 0, static_cast<size_t>(n)));
-        out.emplace_back(buf.data(), end ? static_cast<size_t>(end - buf.data()) : static_cast<size_t>(n));
+        out.emplace_back(buf.data(), static_cast<size_t>(n));
         ++taken;
     }
     return taken;

@@ -128,6 +128,16 @@ void Board::setUsbFailure(bool failing) {
     impl_->usbFailure = failing;
 }
 
+void Board::recordSystemAction(const std::string& action) {
+    std::lock_guard<std::mutex> l(impl_->m);
+    impl_->systemActions.push_back(action);
+}
+
+std::vector<std::string> Board::systemActions() const {
+    std::lock_guard<std::mutex> l(impl_->m);
+    return impl_->systemActions;
+}
+
 // Routes of the platform libraries ----------------------------------------------
 
 bool onBoard() { return selectedBoard() != nullptr; }

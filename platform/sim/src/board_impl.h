@@ -28,6 +28,7 @@ public:
     };
     std::vector<MemoryRegion> memory;
     bool usbFailure = false;
+    std::vector<std::string> systemActions;
     bool tracing = false;
     std::vector<LineEvent> events;
 

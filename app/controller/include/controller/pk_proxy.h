@@ -14,17 +14,24 @@
 // the constructor and one in the destructor, and its facades.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "controller/component.h"
+#include "core/dither_settings.h"
 #include "core/system_state.h"
+#include "epdc_common.h"
 #include "kt/tCriticalSection.h"
 #include "kt/tString.h"
 #include "kt/tThread.h"
 #include "kt/tTime.h"
 
+class epdc_framebuffer;
+class pk_platform;
 class pk_config;
+class tDisplayUnit;
+class tDisplayUnitArray;
 class pk_events;
 class pk_fileList;
 class pk_lang;
@@ -41,7 +48,6 @@ class tProcessState;
 // Components of later versions (see tAbsentComponent), by where they will live.
 class pk_msgQueue;                 // app/controller: message queue "/pkMsgIn"
 class pk_imgBuffer;                // app/controller/fbc: frame buffer cache
-class pk_platform;                 // app/controller/refresh: e-paper refresh engine
 class pk_scheduler;                // app/controller/scheduler: content scheduler
 class pk_serverConnection;         // app/comm/server
 class pk_protocolSlave;            // app/comm/server
@@ -186,6 +192,56 @@ public:
     // unknown or without controller.
     static tString getThreadNameById(int threadId);
 
+    // Display road, removal of files, panel temperatures and heating, and
+    // the panel glue of the refresh engine (display_road.cpp,
+    // file_removal.cpp, heating.cpp, facades_panels.cpp).
+    static bool showImageToDisplay(const tString& file, uint16_t logicalDisplay, bool queueWhenBusy,
+                                   bool clearScreen, bool removeFile, bool realtime, teUpdateSource source,
+                                   const tString& id);
+    static bool showImageToDefaultDisplay(const tString& file, bool removeFile, teUpdateSource source);
+    static bool fileRemove(const tString& name, bool systemImage, const char* source);
+    static void removeFiles(const tString& directory, const tString& pattern);
+    static void updateDisplayTemperature();
+    static void setTempertureMeasureValues(double t0, double t1, double t2, double t3);
+    static double getTempFromAnalogIn(uint8_t port);
+    static int getAnalogInValue(uint8_t channel);
+    static void heating_enable(bool on);
+    static void heating_activateHeating(int kind);
+    static void heating_deactivateHeating();
+    static void heating_check();
+    static bool heatingEnabled(bool* on12V, bool* on230V);
+    static bool heatingEnabled_test(bool* on12V, bool* on230V, bool allowWithoutNeed);
+    static void bid_setEpdcConfig(tEpdcConfig* in);
+    static int getPortForInterface(long long interfaceId);
+    static int getVcom(unsigned char port);
+    static tString autoLoadWaveform(uint8_t port, const tString& file);
+    static void epdc_autoLoadVcom(uint8_t port, int vcom, const tString& displayId);
+    static int getRotationForPort(uint8_t port);
+    static bool ditheringRequired(tePkColorDepth* depth);
+    static bool epdcState();
+    static tString platform_state();
+    static uint8_t epdc_powerState();
+    static bool epdc_getSystemState(uint8_t port, tstEpdcState* state, bool* busy);
+    static bool test_epdc_write_reg(uint8_t port, uint16_t reg, uint16_t value);
+    static bool test_epdc_read_reg(uint8_t port, uint16_t reg, uint16_t* value);
+    static bool enableEpdc(bool on);
+    static bool enterEmergencyMode();
+    static void addToEmergencyMode(const tString& file, uint16_t logicalDisplay);
+    static void leaveEmergencyMode();
+    static void kq_demo(int procedure);
+    static std::unique_ptr<epdc_framebuffer> getPortNewFramebuffer(uint8_t port);
+    static bool retrieveFbContent(tBlob* out, uint8_t logicalDisplay);
+    static bool getBufferedImage(const tString& file, tImage* out, uint8_t logicalDisplay);
+    static bool includeImageToAnotherinFb_byImage(const tString& target, const tString& partName, tImage* part,
+                                                  uint16_t x, uint16_t y, uint8_t logicalDisplay,
+                                                  bool clearOverlay);
+    static bool includeImageToAnotherinFb_byBlob(const tString& target, const tString& partName, tBlob* blob,
+                                                 uint16_t x, uint16_t y, uint8_t logicalDisplay, bool clearOverlay);
+    // After image or display settings changed: panels and cache start afresh.
+    static void img_configChanged();
+    // Whether a queued update shows this file (the clean-up keeps it).
+    static bool fileIsEnlistedForUpdate(const tString& file);
+
 protected:
     int loop() override;
 
@@ -235,6 +291,12 @@ private:
     template <typename Holder, typename Call>
     static void reachVoid(Holder pk_proxy::*member, Call&& call);
 
+    void createPlatform();
+    // Each unit of the array gets its picture from print (false: none for
+    // the port) and is turned back into its place of out, row by row.
+    static void placeUnits(tDisplayUnitArray& array, tImage& out, const std::function<bool(tDisplayUnit&)>& print);
+    void switchHeating(bool on12V, bool on230V);
+
     static void onSystemTimeChanged(int64_t oldTime, int64_t newTime);
     // The image library's log lines, into the program's log.
     static void trace_svg(const char* text);
@@ -264,13 +326,19 @@ private:
     tCriticalSection environmentLock_;
     tEnvironment environment_;  // guarded by environmentLock_
 
+    tCriticalSection heatingLock_;
+    bool heating12V_ = false;   // guarded by heatingLock_
+    bool heating230V_ = false;  // guarded by heatingLock_
+    tCriticalSection heatingSafetyLock_;
+    tTimeout heatingSafety_{tTimeout::SECONDS};  // guarded by heatingSafetyLock_
+
     tCriticalSection trafficLock_;
     tTimeout trafficTimeout_[2];  // per teTrafficDirection, guarded by trafficLock_
 
     // Components, in the order of the delete list.  The named locks of
     // built components get their names in the constructor, where the
     // component types are complete.
-    tAbsentComponent<pk_msgQueue> msgQueue_;
+    tComponent<pk_msgQueue> msgQueue_;
     tAbsentComponent<pk_calamityMode> calamityMode_;
     tAbsentComponent<pk_sync> sync_;
     tAbsentComponent<pk_keyControl> keyControl_{"_kc"};
@@ -284,7 +352,7 @@ private:
     tAbsentComponent<pk_test> test_{"_tst"};
     tComponent<pk_fileList> fileList_;  // "_f"
     tComponent<pk_statistics> statistics_;
-    tAbsentComponent<pk_platform> platform_{"_p"};
+    tComponent<pk_platform> platform_;  // "_p"
     tComponent<pk_events> journal_;  // "_ev"
     tAbsentComponent<pk_auxCntrl> auxCntrl_{"_x"};
     tAbsentComponent<pk_protocolSlave> protocolSlave_;
@@ -428,4 +496,65 @@ public:
 private:
     std::atomic<bool> identify_{false};
     bool identifyLevel_ = false;  // tick thread only
+
+    // Device events, tick, message queue, footer list, saving and time
+    // (proxy_events*.cpp, proxy_tick*.cpp, proxy_services.cpp).
+public:
+    // Asks the controller thread to write the board identification at its
+    // next pass; true while such a request waits (false without controller).
+    static void lowPrio_saveBid();
+    static bool lowPrio_savingBidInProgress();
+    // A notification text of the DAB wrapper: logged unchanged and shown as
+    // a footer message.
+    static void notify(const char* text);
+    // The web footer messages, at most 40, oldest first.
+    static void onEv_addWebFooterMsg(tString text);
+    static tString getFooterMsg();
+    static bool time_setFromExternalSource(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+                                           uint8_t second, const char* source);
+    // The message queue of outside commands ("/pkMsgIn", or OVRA_MSG_QUEUE
+    // for tests and demos).
+    static tString msgQueueName();
+
+private:
+    void dispatch(tePkEvent code, const tStringList& args);
+    void doBidSave();
+    void onEv_shutdown();
+    void onEv_reboot(const tStringList& subEvents);
+    void onEv_restartProgram();
+    void onEv_radioFirmware(bool succeeded);
+    void onEv_firstStartAfterUpdate();
+    void onEv_reloadWorkDirectory();
+    void onEv_auxFirmwareUpdate(const tString& path);
+    void onEv_fileReceived(const tString& argument);
+    void routeRadioFirmware(const tString& name);
+    void routeFont(const tString& name);
+    void routeImage(const tString& name);
+    void onEv_announceSleep(const tStringList& args, bool lowPower);
+    void onEv_goToSleep(const tStringList& args);
+    void onEv_wakeup(uint32_t seconds, bool flag);
+    void onEv_wakeupPower(uint32_t mV, bool flag);
+    void onEv_environmentRecord();
+    void onEv_resetStatistics();
+    void onEv_logCollectionStarted(const tString& pid);
+    void onEv_refreshFontCache();
+    void saveJournal();
+    void checkMessages();
+    void perMinute();
+    void perSecond();
+    void superviseNetwork();
+
+    // Requests of a board-identification save since the last one written.
+    std::atomic<unsigned> bidSaveRequests_{0};
+    // Soft exits postponed while an update ran, over the program's life.
+    unsigned exitPostponements_ = 0;  // controller thread only
+    std::atomic<int> logCollectionPid_{-1};
+    tCriticalSection footerLock_{"_fc"};
+    tStringList footerMessages_;  // guarded by footerLock_
+    // Tick state (main thread only).
+    uint8_t lastSecond_ = 0xff;
+    uint8_t lastMinute_ = 0xff;
+    bool firstPoll_ = true;
+    std::unique_ptr<class tNetworkSupervision> networkSupervision_;
+    unsigned ttsMessageId_ = 0;  // under msgQueue_.lock
 };

@@ -27,6 +27,9 @@ public:
     // Takes every waiting message, at most maxCount, appending each as one
     // text (cut at its first zero byte); the number taken.
     int readAll(std::vector<tString>& out, int maxCount = 100);
+    // The same with every message whole, zero bytes included, for readers
+    // that judge the bytes themselves.
+    int readAllBytes(std::vector<std::string>& out, int maxCount = 100);
 
     // Puts one text on a queue without waiting (the sending side, which
     // does not create it); false when the queue is missing or full.

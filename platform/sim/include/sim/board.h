@@ -84,6 +84,12 @@ public:
     // While set, listing the USB devices fails (a host controller fault).
     void setUsbFailure(bool failing);
 
+    // What the program asked of the system that a test must never let
+    // happen to the host (reboot, power-down, clock setting, restart), one
+    // text each, in order.
+    void recordSystemAction(const std::string& action);
+    std::vector<std::string> systemActions() const;
+
     class Impl;
 
 private:

@@ -1,0 +1,25 @@
+#include "board_system_hooks.h"
+
+#include <unistd.h>
+
+#include "core/dfi_ovra_log.h"
+
+namespace ovra {
+
+void tBoardSystemHooks::record(const std::string& action) {
+    board_.recordSystemAction(action);
+    dfi_ovra_log("main: simulated board: %s", action.c_str());
+}
+
+void tBoardSystemHooks::reboot() { record("reboot"); }
+
+void tBoardSystemHooks::shutdown() { record("shutdown"); }
+
+bool tBoardSystemHooks::setClock(int64_t seconds) {
+    record("clock " + std::to_string(seconds));
+    return true;
+}
+
+void tBoardSystemHooks::restartOwnProcess() { record("restart " + std::to_string(::getpid())); }
+
+} // namespace ovra

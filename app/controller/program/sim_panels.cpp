@@ -1,0 +1,55 @@
+#include "sim_panels.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "epdc_sim.h"
+#include "kt/tFile.h"
+#include "sim/board.h"
+
+namespace ovra {
+
+SimulatedPanels::SimulatedPanels(sim::Board& board) : simulation_(std::make_unique<epdcsim::Simulation>(board)) {}
+
+SimulatedPanels::~SimulatedPanels() = default;
+
+std::unique_ptr<SimulatedPanels> SimulatedPanels::fromEnvironment(sim::Board& board) {
+    const char* list = std::getenv("OVRA_SIM_EPDC");
+    if (!list || !*list) return nullptr;
+    std::unique_ptr<SimulatedPanels> panels(new SimulatedPanels(board));
+    const char* out = std::getenv("OVRA_SIM_EPDC_OUT");
+    panels->outDir_ = out ? out : "";
+    tStringList entries;
+    entries.separateString(list, ",");
+    for (const tString& entry : entries) {
+        unsigned port = 0, width = 0, height = 0, reset = 0;
+        char tail = 0;
+        if (std::sscanf(entry.c_str(), "%u:%ux%u:%u%c", &port, &width, &height, &reset, &tail) != 4 || port > 3 ||
+            width == 0 || height == 0) {
+            std::fprintf(stderr, "ovra: OVRA_SIM_EPDC entry '%s' is not port:WIDTHxHEIGHT:resetLine\n",
+                         entry.c_str());
+            return nullptr;
+        }
+        epdcsim::ControllerConfig cfg;
+        cfg.width = width;
+        cfg.height = height;
+        epdcsim::Controller& c = panels->simulation_->addBoardController(17 + port, reset, cfg);
+        panels->panels_.push_back({port, &c, 0});
+    }
+    return panels;
+}
+
+void SimulatedPanels::saveUpdated() {
+    if (outDir_.empty()) return;
+    for (Panel& p : panels_) {
+        const size_t updates = p.controller->updates().size();
+        if (updates == p.updates) continue;
+        p.updates = updates;
+        // Readers never see half a picture: written beside, then renamed.
+        const std::string file = outDir_ + "/panel" + std::to_string(p.port) + ".png";
+        const std::string partial = file + ".part";
+        if (p.controller->savePanelPng(partial)) tFile::renameFile(partial.c_str(), file.c_str());
+    }
+}
+
+} // namespace ovra

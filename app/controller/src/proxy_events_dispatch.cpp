@@ -1,0 +1,131 @@
+// What the controller thread does for each device event code.  Events whose
+// work lies with components this version does not build yet (the display
+// road, speech, modem, customer system, power supervision, auxiliary
+// controller) are consumed with a log line.
+#include "controller/pk_proxy.h"
+#include "core/dfi_ovra_log.h"
+#include "core/pk_config.h"
+#include "core/pk_events.h"
+#include "core/pk_fileList.h"
+#include "core/pk_lang.h"
+#include "core/pk_statistics.h"
+#include "event_args.h"
+#include "facade.h"
+#include "kt/tProcess.h"
+
+using ovra::eventArg;
+using ovra::eventNumber;
+
+namespace {
+
+const char* onOff(const tStringList& args) { return eventNumber(args, 0, 0) != 0 ? "true" : "false"; }
+
+} // namespace
+
+void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
+    switch (code) {
+    case PK_EVENT_RELOAD_WORK_DIRECTORY: onEv_reloadWorkDirectory(); break;
+    case PK_EVENT_SPEAK_TEXT:
+        dfi_ovra_log("prxy: sound not built in this version (speak text, id %s)", eventArg(args, 1).c_str());
+        break;
+    case PK_EVENT_AUX_FIRMWARE_UPDATE: onEv_auxFirmwareUpdate(eventArg(args, 0)); break;
+    case PK_EVENT_SHUTDOWN_SYSTEM: onEv_shutdown(); break;
+    case PK_EVENT_FORCE_POWER_NAP:
+        dfi_ovra_log("prxy: force power nap");
+        logAbsent("pwrCntrl (power nap)");
+        break;
+    case PK_EVENT_SOFT_EXIT: onEv_softExit(args); break;
+    case PK_EVENT_REBOOT: onEv_reboot(args); break;
+    case PK_EVENT_RESTART_PROGRAM: onEv_restartProgram(); break;
+    case PK_EVENT_DISPLAY_UPDATE_FINISHED: logAbsent("display road (update finished)"); break;
+    case PK_EVENT_WEB_FOOTER_MESSAGE: onEv_addWebFooterMsg(eventArg(args, 0)); break;
+    case PK_EVENT_DISPLAY_UPDATE_STARTED: logAbsent("pcdi (update started)"); break;
+    case PK_EVENT_RESET_STATISTICS: onEv_resetStatistics(); break;
+    case PK_EVENT_ANNOUNCE_SLEEP: onEv_announceSleep(args, false); break;
+    case PK_EVENT_GO_TO_SLEEP: onEv_goToSleep(args); break;
+    case PK_EVENT_ANNOUNCE_LOW_POWER_SLEEP: onEv_announceSleep(args, true); break;
+    case PK_EVENT_REALTIME_TIMEOUT:
+        dfi_ovra_log("prxy: cus srv conn realtime timeout occured on frame %d (file %s)",
+                     static_cast<int>(eventNumber(args, 0, -1)), eventArg(args, 1).c_str());
+        logAbsent("display road (realtime fallback)");
+        break;
+    case PK_EVENT_SCHEDULES_CHANGED: logAbsent("scheduler (schedules changed)"); break;
+    case PK_EVENT_FILE_RECEIVED: onEv_fileReceived(eventArg(args, 0)); break;
+    case PK_EVENT_STOP_MOBILE: logAbsent("mobileCntrl (stop)"); break;
+    case PK_EVENT_ENVIRONMENT_LOG_RECORD: onEv_environmentRecord(); break;
+    case PK_EVENT_CLEAR_FRAMEBUFFER_CACHE:
+        dfi_ovra_log("prxy: clr fbc");
+        logAbsent("iBuf (clear)");
+        break;
+    case PK_EVENT_SHOW_CUSTOMER_IMAGE: logAbsent("display road (customer image)"); break;
+    case PK_EVENT_SHOW_IMAGE: logAbsent("display road (show image)"); break;
+    case PK_EVENT_LOG_COLLECTION_STARTED: onEv_logCollectionStarted(eventArg(args, 0)); break;
+    case PK_EVENT_LOG_TEXT: dfi_ovra_log("%s", eventArg(args, 0).c_str()); break;
+    case PK_EVENT_STAY_ONLINE: logAbsent("pwrCntrl (stay online)"); break;
+    case PK_EVENT_RESET_PROTOCOL_HANDLER: logAbsent("protSlave (reset)"); break;
+    case PK_EVENT_CUSTOMER_FALLBACK:
+        dfi_ovra_log("delete temp images");
+        reachVoid(&pk_proxy::fileList_, [](pk_fileList& f) { f.onPcdiFallback(); });
+        break;
+    case PK_EVENT_AUX_DEBUG_MODE: logAbsent("auxCntrl (debug mode)"); break;
+    case PK_EVENT_REFRESH_FONT_CACHE: onEv_refreshFontCache(); break;
+    case PK_EVENT_CHECK_IMAGE_CHAINS: logAbsent("display modes (image chain check)"); break;
+    case PK_EVENT_PAUSE_MOBILE:
+        dfi_ovra_log("prxy: event: set mobile pause: %s", onOff(args));
+        logAbsent("mobileCntrl (pause)");
+        break;
+    case PK_EVENT_PAUSE_CUSTOMER_INTERFACE:
+        dfi_ovra_log("prxy: event: set pcdi pause: %s", onOff(args));
+        logAbsent("pcdi (pause)");
+        break;
+    case PK_EVENT_LIGHT_FLASHING:
+        dfi_ovra_log("prxy: event: set light flashing: %s", onOff(args));
+        logAbsent("auxCntrl (light flashing)");
+        break;
+    case PK_EVENT_RADIO_FIRMWARE_UPDATED: onEv_radioFirmware(true); break;
+    case PK_EVENT_RADIO_FIRMWARE_FAILED: onEv_radioFirmware(false); break;
+    case PK_EVENT_COLLECT_LOG_FILES: logAbsent("log collection"); break;
+    case PK_EVENT_CONSOLE_MESSAGE:
+        dfi_ovra_log("prxy: add console msg");
+        logAbsent("display road (console message)");
+        break;
+    case PK_EVENT_TIME_VALID:
+        dfi_ovra_log("prxy: set time valid");
+        logAbsent("pwrCntrl (time valid)");
+        break;
+    case PK_EVENT_FIRST_START_AFTER_UPDATE: onEv_firstStartAfterUpdate(); break;
+    case PK_EVENT_SAVE_AND_PROHIBIT_SAVING: saveFilesBevoreAppExit(); break;
+    case PK_EVENT_RELEASE_SAVING_PROHIBITION: logAbsent("release of the saving prohibition"); break;
+    default: dfi_ovra_log("prxy: invalid event (%u)", static_cast<unsigned>(code)); break;
+    }
+}
+
+void pk_proxy::onEv_resetStatistics() {
+    if (savingProhibited_.load()) return;
+    reachVoid(&pk_proxy::statistics_, [](pk_statistics& s) {
+        s.resetStatistics();
+        s.save();
+    });
+}
+
+void pk_proxy::onEv_logCollectionStarted(const tString& pid) {
+    const int id = static_cast<int>(pid.toInt64Def(-1));
+    logCollectionPid_.store(id);
+    dfi_ovra_log("prxy: log collection will be created (pid: %d)", id);
+    onEv_addWebFooterMsg(pk_lang::get(450));
+}
+
+void pk_proxy::onEv_refreshFontCache() {
+    tString release;
+    {
+        tLockGuard guard(environmentLock_, "");
+        release = environment_.kernelRelease;
+    }
+    if (!release.contains("5.2")) return;
+    dfi_ovra_log("prxy: refresh font cache");
+    kt::commandRunner().start({"fc-cache", "-f", "-v"});
+}
+
+void pk_proxy::saveJournal() {
+    reachVoid(&pk_proxy::journal_, [](pk_events& e) { e.save(); });
+}

@@ -1,0 +1,36 @@
+#include "controller/system_hooks.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "core/pk_sys.h"
+#include "kt/tProcess.h"
+
+namespace ovra {
+namespace {
+
+class tRealSystem : public tSystemHooks {
+public:
+    void reboot() override { kt::commandRunner().run({"reboot"}, -1); }
+    void shutdown() override { kt::commandRunner().run({"shutdown", "-h", "now"}, -1); }
+    bool setClock(int64_t seconds) override {
+        return seconds >= 0 && seconds <= 0xffffffffLL && pk_sys::setSysTime(static_cast<unsigned>(seconds));
+    }
+    void restartOwnProcess() override { ::kill(::getpid(), SIGKILL); }
+};
+
+tRealSystem realSystem;
+std::atomic<tSystemHooks*> installed{nullptr};
+
+} // namespace
+
+tSystemHooks& systemHooks() {
+    tSystemHooks* hooks = installed.load();
+    return hooks ? *hooks : realSystem;
+}
+
+void setSystemHooks(tSystemHooks* hooks) { installed.store(hooks); }
+
+} // namespace ovra

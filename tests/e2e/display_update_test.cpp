@@ -1,0 +1,152 @@
+// The whole display road in the running program: pictures of three kinds
+// dropped into the work directory are rendered by the frame buffer cache,
+// shown through the display road by the refresh engine and read back from
+// the two simulated panels of the board.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "boardinfo/board_record.h"
+#include "kt/tFile.h"
+#include "ovra_process.h"
+#include "tImage.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kShowMs = 60000;
+constexpr int kStopMs = 30000;
+constexpr unsigned kW = 1280, kH = 960;  // each panel; the display is both, one above the other
+
+class DisplayUpdate : public ::testing::Test {
+protected:
+    DisplayUpdate()
+        : root_(dir_.dir("root")), work_(dir_.dir("work")), panels_(dir_.dir("panels")), requests_(dir_.dir("show")) {
+        dir_.dir("root/tmp");
+        dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n</ovra>\n");
+        std::vector<uint8_t> code(2001), waveform(1024);
+        for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
+        for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
+        dir_.dir("work/epson/ecode/PL107T11");
+        dir_.file("work/epson/ecode/PL107T11/S1D13524.bin", code);
+        dir_.file("work/epson/panel.wbf", waveform);
+        // The board's record selects the tiled portrait display: port 1
+        // (turned by half a turn) above port 0.
+        boardinfo::tBoardRecord record;
+        record.hardwareConfigIndex = 0;
+        record.baseRevision = 5;
+        record.heatingType = 1;
+        for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
+        dir_.file("work/boardId.rec", boardinfo::encodeBoardRecord(record));
+        dir_.dir("work/fonts");
+        const std::string fonts = "/usr/share/fonts/truetype/dejavu/";
+        std::filesystem::copy_file(fonts + "DejaVuSans.ttf", work_ + "/fonts/sans.ttf");
+        std::filesystem::copy_file(fonts + "DejaVuSans-Bold.ttf", work_ + "/fonts/sansBold.ttf");
+    }
+
+    std::vector<std::string> environment() const {
+        return {"OVRA_ROOT=" + root_,
+                "OVRA_CFG_WAIT_MS=1000",
+                "OVRA_SIM_BOARD=1",
+                "OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33",
+                "OVRA_SIM_EPDC_OUT=" + panels_,
+                "OVRA_TEST_SHOW_DIR=" + requests_};
+    }
+
+    void show(const std::string& file, int n) {
+        const std::string request = requests_ + "/" + std::to_string(n) + ".show";
+        ASSERT_TRUE(tFile::writeFileAtomic(request.c_str(), file.data(), file.size()));
+    }
+
+    // What the panel on port shows, once check accepts it; false after the limit.
+    bool waitForPanel(unsigned port, const std::function<bool(const tImage&)>& check, tImage* out) {
+        const std::string file = panels_ + "/panel" + std::to_string(port) + ".png";
+        for (int waited = 0; waited < kShowMs; waited += 200) {
+            tImage picture;
+            if (tFileInfo::exists(file.c_str()) && picture.load(file, "e2e", false) && check(picture)) {
+                if (out) out->set(&picture);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    static unsigned grey(const tImage& img, unsigned x, unsigned y) { return img.pixels()[y * img.width() + x] & 0xFF; }
+
+    // Share of dark pixels in a region, sampled.
+    static double darkShare(const tImage& img, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+        unsigned dark = 0, all = 0;
+        for (unsigned y = y0; y < y1; y += 4)
+            for (unsigned x = x0; x < x1; x += 4, ++all) dark += grey(img, x, y) < 128 ? 1 : 0;
+        return all ? double(dark) / all : 0;
+    }
+
+    testsupport::TempDir dir_;
+    std::string root_, work_, panels_, requests_;
+};
+
+TEST_F(DisplayUpdate, PngLayoutAndPdfReachBothPanelsAndTheProgramStopsCleanly) {
+    // Top half of the display (port 1): black left, white right.  Bottom
+    // half (port 0): white left, black right.
+    tImage png;
+    png.init(kW, 2 * kH, 3);
+    png.setWhite();
+    png.setColorToArea(0, 0, kW / 2, kH, 0xFF000000u);
+    png.setColorToArea(kW / 2, kH, kW / 2, kH, 0xFF000000u);
+    ASSERT_TRUE(png.savePng(work_ + "/quadrants.png"));
+    const std::string data = std::string(OVRA_SOURCE_DIR) + "/content/layout/tests/data/";
+    std::filesystem::copy_file(data + "board_layout.xml", work_ + "/board.xrt");
+    std::filesystem::copy_file(data + "board_data.xml", work_ + "/board_data.xml");
+    std::filesystem::copy_file(std::string(OVRA_SOURCE_DIR) + "/content/pdf/tests/data/shapes.pdf",
+                               work_ + "/shapes.pdf");
+
+    e2e::OvraProcess ovra({"-path" + work_}, environment(), dir_.name("out.txt"));
+    ASSERT_TRUE(ovra.started());
+    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
+
+    // The PNG: port 0 shows its half as it is, port 1 turned by half a
+    // turn, so its black half lies on the panel's right.
+    show("quadrants.png", 1);
+    auto halves = [](bool darkLeft) {
+        return [darkLeft](const tImage& p) {
+            const double left = darkShare(p, 16, 16, kW / 2 - 16, kH - 16);
+            const double right = darkShare(p, kW / 2 + 16, 16, kW - 16, kH - 16);
+            return darkLeft ? left > 0.99 && right < 0.01 : right > 0.99 && left < 0.01;
+        };
+    };
+    ASSERT_TRUE(waitForPanel(0, halves(false), nullptr)) << ovra.output();
+    ASSERT_TRUE(waitForPanel(1, halves(false), nullptr)) << ovra.output();
+
+    // The departure board: its black header band is the display's top,
+    // the bottom rows of the turned panel 1; departures fill the rest.
+    show("board.xrt", 2);
+    tImage top, bottom;
+    auto headerAtBottom = [](const tImage& p) { return darkShare(p, 0, kH - 150, kW, kH - 40) > 0.6; };
+    ASSERT_TRUE(waitForPanel(1, headerAtBottom, &top)) << ovra.output();
+    const double departures = darkShare(top, 0, 0, kW, kH - 200);
+    EXPECT_GT(departures, 0.02);
+    EXPECT_LT(departures, 0.6);
+
+    // The PDF page replaces the board on both panels.
+    show("shapes.pdf", 3);
+    auto notBoard = [](const tImage& p) { return darkShare(p, 0, kH - 150, kW, kH - 40) < 0.5; };
+    ASSERT_TRUE(waitForPanel(1, notBoard, &top)) << ovra.output();
+    ASSERT_TRUE(waitForPanel(0, [](const tImage&) { return true; }, &bottom));
+    const std::string output = ovra.output();
+    for (const char* file : {"quadrants.png", "board.xrt", "shapes.pdf"})
+        EXPECT_NE(output.find(std::string("plat: 'show image' -> 'idle' (reason: display update o.k. (") + file),
+                  std::string::npos)
+            << file << "\n" << output;
+
+    ovra.signal(SIGTERM);
+    const int status = ovra.waitForExit(kStopMs);
+    ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_NE(ovra.output().find("prxy: deleted.platform"), std::string::npos);
+}
+
+} // namespace
