@@ -200,7 +200,8 @@ TEST_F(FacadesTest, DeviceNodesAndVolumeFromTheHardwareDescription) {
     EXPECT_EQ(pk_proxy::getVolumeMultiplierForDevice("hw:9"), 100u);
     // The revision 5 board halves every factor.
     hw.baseRevision = 5;
-    ASSERT_TRUE(pk_proxy::setHwCfg(&hw, false));
+    ASSERT_TRUE(pk_proxy::setHwCfg(&hw, true));
+    EXPECT_TRUE(waitForLog("prxy: save bid took")) << "the board record is written on the controller thread";
     EXPECT_EQ(pk_proxy::getVolumeMultiplierForDevice("hw:0"), 42u);
     EXPECT_EQ(pk_proxy::getVolumeMultiplierForDevice("hw:9"), 50u);
 }
