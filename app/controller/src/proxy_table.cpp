@@ -112,6 +112,9 @@ void pk_proxy::fillMethods() {
     m.getVersion = &pk_proxy::getVersion;
     m.onIlluminationStateChanged = &pk_proxy::onIlluminationStateChanged;
 
+    // Remote retrieval.
+    m.retrieveFile = &pk_proxy::retrieveFile;
+
     // Every slot still empty answers its neutral value.  Slots 55 and 56
     // stay empty unless automatic waveform or VCOM loading is configured.
     orNeutral(m.test_deviceIsInTestMode);

@@ -473,4 +473,17 @@ private:
     bool firstPoll_ = true;
     std::unique_ptr<class tNetworkSupervision> networkSupervision_;
     unsigned ttsMessageId_ = 0;  // under msgQueue_.lock
+
+    // Remote retrieval and files of the outside renderer
+    // (remote_retrieval.cpp, converted_files.cpp).
+public:
+    // Fetches a picture from an http or https URL into the work directory
+    // through the download wrapper, blocking up to 20 s; true when the
+    // picture is there.  A link already being fetched is refused.
+    static bool retrieveFile(const tString& url, bool show, uint8_t logicalDisplay);
+    // The wrapper the work directory's "bin" holds.
+    static tString downloadWrapperPath();
+    // Moves a file the outside renderer produced into the work directory,
+    // unless a file of that name is there already; true when moved.
+    static bool addAndConvertFile(const tString& path);
 };
