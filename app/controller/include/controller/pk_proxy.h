@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "controller/component.h"
@@ -474,8 +475,9 @@ private:
     std::unique_ptr<class tNetworkSupervision> networkSupervision_;
     unsigned ttsMessageId_ = 0;  // under msgQueue_.lock
 
-    // Remote retrieval and files of the outside renderer
-    // (remote_retrieval.cpp, converted_files.cpp).
+    // Remote retrieval, files of the outside renderer and the log
+    // collection (remote_retrieval.cpp, converted_files.cpp,
+    // log_collection.cpp).
 public:
     // Fetches a picture from an http or https URL into the work directory
     // through the download wrapper, blocking up to 20 s; true when the
@@ -486,4 +488,11 @@ public:
     // Moves a file the outside renderer produced into the work directory,
     // unless a file of that name is there already; true when moved.
     static bool addAndConvertFile(const tString& path);
+
+    // Log collection (log_collection.cpp): the controller thread starts it
+    // for its device event; its own thread runs 7za and finishes it.
+private:
+    void createLogCollection();
+    void finishLogCollection();
+    std::thread logCollector_;  // joined before the next collection and in the destructor
 };
