@@ -34,6 +34,9 @@ errors=$(mktemp) || {
     exit 1
 }
 trap 'rm -f "$part" "$errors"' EXIT
+# A hard cap as well for answers of unknown length, which --max-filesize
+# cannot judge in advance: writing past it ends curl.
+ulimit -f $((MAX_BYTES / 512 + 1)) 2>/dev/null
 
 if [ -f "$target" ]; then
     set -- --time-cond "$target"
