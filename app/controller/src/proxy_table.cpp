@@ -112,6 +112,9 @@ void pk_proxy::fillMethods() {
     m.getVersion = &pk_proxy::getVersion;
     m.onIlluminationStateChanged = &pk_proxy::onIlluminationStateChanged;
 
+    // Speech coordination.
+    m.tts_updateTtsTextForImage = &pk_proxy::tts_updateTtsTextForImage;
+
     // Remote retrieval.
     m.retrieveFile = &pk_proxy::retrieveFile;
 
