@@ -35,21 +35,21 @@ bool pk_schedule::readLine(const tString& line) {
     const tString rest = line.strAfter("mode:");
     const tString word = rest.strBefor(",");
     const tString file = rest.strAfter("=");
-    const tString spec = rest.strAfter(",").strBefor("=");
+    const tString when = rest.strAfter(",").strBefor("=");
     if (word == "date") {
-        const tString date = spec.strBefor(":");
+        const tString date = when.strBefor(":");
         tStringList parts;
         parts.separateString(date, ".", true);
         const auto part = [&parts](size_t i) { return i < parts.size() ? parts[i] : tString(); };
         entries_.push_back(std::make_unique<pk_scheduleEntry>(numberOf<uint16_t>(part(2), 0),
                                                               numberOf<uint8_t>(part(1), 0),
                                                               numberOf<uint8_t>(part(0), 0), file,
-                                                              dayTimeOf(spec.strAfter(":")), ld));
+                                                              dayTimeOf(when.strAfter(":")), ld));
     } else if (word == "dayly") {
-        entries_.push_back(std::make_unique<pk_scheduleEntry>(file, dayTimeOf(spec), ld));
+        entries_.push_back(std::make_unique<pk_scheduleEntry>(file, dayTimeOf(when), ld));
     } else if (word == "weekly") {
-        entries_.push_back(std::make_unique<pk_scheduleEntry>(file, dayTimeOf(spec.strAfter(":")),
-                                                              numberOf<uint8_t>(spec.strBefor(":"), 0), ld));
+        entries_.push_back(std::make_unique<pk_scheduleEntry>(file, dayTimeOf(when.strAfter(":")),
+                                                              numberOf<uint8_t>(when.strBefor(":"), 0), ld));
     } else {
         dfi_ovra_log("sch : invalid schedule mode");
     }
