@@ -3,7 +3,9 @@
 // and the sound card written to /etc/asound.conf below the root prefix.
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "controller_fixture.h"
 #include "core/tParam.h"
@@ -18,6 +20,12 @@ using controllertest::RecordingSound;
 
 class Speech : public ControllerFixture {
 protected:
+    // The controller thread reads the card list, so the controller stops
+    // before the list goes.
+    ~Speech() override { proxy_.reset(); }
+    void useCards(std::vector<tSoundDevice> list) { cards_.emplace(std::move(list)); }
+    std::optional<alsa::ScopedCardList> cards_;
+
     // Sound on, speech settings as given.
     void configure(const std::string& tts, const std::string& device = "", const std::string& extra = "") {
         dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
@@ -161,7 +169,7 @@ TEST_F(Speech, SoundCardSelectionWritesAsoundConf) {
          "USB Audio"},
         {"4.19.94-ti-r42", 2, false, "defaults.pcm.card 0\ndefaults.pcm.dmix.rate 44100\n", 0, ""},
     };
-    alsa::ScopedCardList cards({{"PWM", "hw:0", 0}, {"USB Audio", "hw:2", 2}});
+    useCards({{"PWM", "hw:0", 0}, {"USB Audio", "hw:2", 2}});
     dir_.dir("root/etc");
     dir_.file("root/etc/asound.conf", "old text\n");
     configure("sndHw=\"1\"", "PWM");
@@ -190,7 +198,7 @@ TEST_F(Speech, SoundCardSelectionWritesAsoundConf) {
 }
 
 TEST_F(Speech, FirstStartAfterAnUpdateRewritesAsoundConfForTheStoredCard) {
-    alsa::ScopedCardList cards({{"PWM", "hw:0", 0}, {"USB Audio", "hw:3", 3}});
+    useCards({{"PWM", "hw:0", 0}, {"USB Audio", "hw:3", 3}});
     dir_.dir("root/etc");
     configure("sndHw=\"1\"");
     start();
@@ -200,7 +208,7 @@ TEST_F(Speech, FirstStartAfterAnUpdateRewritesAsoundConfForTheStoredCard) {
 }
 
 TEST_F(Speech, AMissingEtcDirectoryIsLoggedNotFatal) {
-    alsa::ScopedCardList cards({});
+    useCards({});
     configure("");
     start();
     EXPECT_FALSE(pk_proxy::tts_setHwByIndex(0, nullptr));
