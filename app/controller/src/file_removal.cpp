@@ -33,10 +33,17 @@ bool pk_proxy::fileRemove(const tString& name, bool systemImage, const char* sou
 void pk_proxy::removeFiles(const tString& directory, const tString& pattern) {
     // The pattern matches names within the one directory (shell wildcards,
     // matched here, never by a shell); it cannot reach another directory.
-    if (directory.empty() || pattern.empty() || pattern.contains("/")) return;
+    if (directory.empty() || pattern.empty()) return;
+    if (pattern.contains("/")) {
+        dfi_ovra_log("prxy: remove files refused, pattern names a directory (%s)", pattern.c_str());
+        return;
+    }
     const tString dir = directory.completePath();
     DIR* d = opendir(dir.c_str());
-    if (!d) return;
+    if (!d) {
+        dfi_ovra_log("prxy: remove files: cannot read %s", dir.c_str());
+        return;
+    }
     tStringList doomed;
     while (const dirent* entry = readdir(d)) {
         const tString name = entry->d_name;
