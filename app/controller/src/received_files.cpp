@@ -7,6 +7,7 @@
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "facade.h"
+#include "kept_files.h"
 #include "kt/safe_name.h"
 #include "kt/tBlob.h"
 #include "kt/tFile.h"
@@ -84,6 +85,11 @@ bool pk_proxy::saveFile(tBlob* content, const tString& name, bool systemImage, t
     }
     std::lock_guard<std::mutex> lock(storeMutex());
     if (base == kConfigName) return storeConfiguration(*content, source);
+    if (!systemImage && ovra::file_isKeptBySystem(base)) {
+        dfi_ovra_log("prxy: received file refused, %s is kept by the system (src: %s)", base.c_str(),
+                     sourceName(source));
+        return false;
+    }
 
     tString directory = workDir();
     if (isFont(base)) {

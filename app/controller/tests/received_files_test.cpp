@@ -200,6 +200,8 @@ TEST_F(ReceivedFileStore, HostileNamesStayInTheWorkDirectory) {
         {"..", false, nullptr},
         {"dir/", false, nullptr},
         {"x.png.~tmp", false, nullptr},
+        {"../boardId.rec", false, nullptr},
+        {"fileInfo.xml", false, nullptr},
     };
     for (const Case& c : cases) {
         auto before = snapshot(dir_.name(""), work_);
@@ -215,6 +217,42 @@ TEST_F(ReceivedFileStore, HostileNamesStayInTheWorkDirectory) {
         EXPECT_EQ(before, after) << c.name;
     }
     EXPECT_EQ(read("sub/keep.png"), "kept");
+}
+
+TEST_F(ReceivedFileStore, RemovalByHostileNamesStaysInTheWorkDirectory) {
+    dir_.file("x.png", "outside");
+    dir_.file("work/x.png", picture());
+    dir_.file("work/boardId.rec", "record");
+    dir_.dir("work/sub");
+    dir_.file("work/sub/y.png", picture());
+    struct Case {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {"../x.png", true},           // the work directory's x.png
+        {"/etc/passwd", false},
+        {"a/../../cfg.xml", false},   // kept by the system
+        {"../boardId.rec", false},
+        {"line\nbreak.png", false},
+        {"..", false},
+        {"sub", false},               // a directory
+        {"y.png", false},
+    };
+    for (const Case& c : cases) {
+        auto before = snapshot(dir_.name(""), work_);
+        EXPECT_EQ(pk_proxy::fileRemove(c.name, false, "test"), c.removed) << c.name;
+        auto after = snapshot(dir_.name(""), work_);
+        if (c.removed) before.erase(work_ + "/x.png");
+        EXPECT_EQ(before, after) << c.name;
+    }
+    // Patterns match names of the one directory, never a path.
+    for (const char* pattern : {"../*", "*/../x.png", "/*", "sub/*"}) {
+        const auto before = snapshot(dir_.name(""), work_);
+        pk_proxy::removeFiles(work_, pattern);
+        EXPECT_EQ(before, snapshot(dir_.name(""), work_)) << pattern;
+    }
+    EXPECT_TRUE(logged("prxy: remove files refused, pattern names a directory (../*)"));
+    EXPECT_NE(read("cfg.xml").find("<ovra>"), std::string::npos);
 }
 
 // Simultaneous transfers of one name each leave a whole file.
