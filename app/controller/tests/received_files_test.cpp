@@ -313,6 +313,14 @@ TEST_F(ImageLimit, RemovesTheOldestUntilAHundredAreLeft) {
     EXPECT_EQ(imageCount(), 100u);
 }
 
+TEST_F(ImageLimit, TheTickKeepsTheLimitEachMinute) {
+    for (int i = 0; i < 102; ++i) image(name(i), 1000 + i);
+    EXPECT_TRUE(proxy_->poll());
+    EXPECT_EQ(imageCount(), 100u);
+    EXPECT_FALSE(exists(name(0)));
+    EXPECT_FALSE(exists(name(1)));
+}
+
 TEST_F(ImageLimit, ProtectionEndsAfterAHundredHits) {
     for (int i = 0; i < 101; ++i) image(name(i), i == 100 ? 9000 : 1000 + i);
     // The engine waits for a file that never comes; the images queue up behind it.
