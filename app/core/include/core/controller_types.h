@@ -90,9 +90,10 @@ enum teFileSource : int {
     FILE_SRC_DEVICE = 5,  // the program's own files
 };
 
-// A numbered device parameter read through the table; the numbers arrive
-// with the parameter facades.
-enum tePkParam : int;
+// A numbered device parameter read through the table.
+enum tePkParam : int {
+    PK_PARAM_UPDATE_TEMP = 0,  // °C at which the panels are updated
+};
 
 // A key's configuration.
 struct tstKeyInfo {
