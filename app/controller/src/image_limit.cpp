@@ -5,18 +5,10 @@
 #include "core/dfi_ovra_log.h"
 #include "core/tParam.h"
 #include "facade.h"
-#include "file_types.h"
 #include "kt/tFile.h"
 #include "kt/tTime.h"
 
 namespace {
-
-tStringList displayableImages(const tString& directory) {
-    tStringList images;
-    for (const tString& name : tFileInfo::getFileList(directory.c_str(), false))
-        if (ovra::img_isSupported(name)) images.push_back(name);
-    return images;
-}
 
 bool sameName(const tString& configured, const tString& name) {
     return !configured.empty() && configured.fileName() == name;
@@ -47,7 +39,7 @@ bool pk_proxy::imageIsProtected(const tString& name, const tPcdiParam& pcdi, boo
 }
 
 void pk_proxy::checkPresentImages() {
-    tStringList images = displayableImages(workDir());
+    tStringList images = listAvailableImages(false);
     if (images.size() <= kImageLimit) return;
     dfi_ovra_log("prxy: checkPresentImages: we have do delete old images (%u)",
                  static_cast<unsigned>(images.size() - kImageLimit));
@@ -79,6 +71,6 @@ void pk_proxy::checkPresentImages() {
                      tTime(candidateTime).format("%Y-%m-%d %H:%M:%S").c_str());
         // A file that will not go would be found again and again.
         if (!fileRemove(path, false, "to many images present")) break;
-        images = displayableImages(workDir());
+        images = listAvailableImages(false);
     }
 }
