@@ -6,6 +6,7 @@
 
 #include "core/dfi_ovra_log.h"
 #include "facade.h"
+#include "kept_files.h"
 #include "kt/safe_name.h"
 #include "kt/tFile.h"
 
@@ -15,6 +16,11 @@ bool pk_proxy::fileRemove(const tString& name, bool systemImage, const char* sou
     // the one of that name in the work (or system image) directory.
     const tString base = name.fileName();
     if (!kt::isSafeBaseName(base)) return false;
+    if (!systemImage && ovra::file_isKeptBySystem(base)) {
+        dfi_ovra_log("prxy: remove file refused, %s is kept by the system (src: %s)", base.c_str(),
+                     source ? source : "unknown");
+        return false;
+    }
     const tString path = (systemImage ? sysImgDir() : workDir()) + base;
     if (!tFileInfo::exists(path.c_str()) || tFileInfo::isDirectory(path.c_str())) return false;
     dfi_ovra_log("prxy: remove file '%s' (src: %s)", path.c_str(), source ? source : "unknown");
@@ -33,10 +39,17 @@ bool pk_proxy::fileRemove(const tString& name, bool systemImage, const char* sou
 void pk_proxy::removeFiles(const tString& directory, const tString& pattern) {
     // The pattern matches names within the one directory (shell wildcards,
     // matched here, never by a shell); it cannot reach another directory.
-    if (directory.empty() || pattern.empty() || pattern.contains("/")) return;
+    if (directory.empty() || pattern.empty()) return;
+    if (pattern.contains("/")) {
+        dfi_ovra_log("prxy: remove files refused, pattern names a directory (%s)", pattern.c_str());
+        return;
+    }
     const tString dir = directory.completePath();
     DIR* d = opendir(dir.c_str());
-    if (!d) return;
+    if (!d) {
+        dfi_ovra_log("prxy: remove files: cannot read %s", dir.c_str());
+        return;
+    }
     tStringList doomed;
     while (const dirent* entry = readdir(d)) {
         const tString name = entry->d_name;

@@ -94,7 +94,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
         break;
     case PK_EVENT_FIRST_START_AFTER_UPDATE: onEv_firstStartAfterUpdate(); break;
     case PK_EVENT_SAVE_AND_PROHIBIT_SAVING: saveFilesBevoreAppExit(); break;
-    case PK_EVENT_RELEASE_SAVING_PROHIBITION: logAbsent("release of the saving prohibition"); break;
+    case PK_EVENT_RELEASE_SAVING_PROHIBITION: releaseSavingProhibition(); break;
     default: dfi_ovra_log("prxy: invalid event (%u)", static_cast<unsigned>(code)); break;
     }
 }

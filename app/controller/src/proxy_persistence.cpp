@@ -64,6 +64,27 @@ void pk_proxy::saveFilesBevoreAppExit() {
     dfi_ovra_log("prxy: sync finished");
 }
 
+void pk_proxy::releaseSavingProhibition() {
+    savingProhibited_.store(false);
+    {
+        tLockGuard guard(journal_.lock, "");
+        if (pk_events* journal = journal_.get()) journal->savingAllowed = true;
+    }
+    {
+        tLockGuard guard(fileList_.lock, "");
+        if (pk_fileList* files = fileList_.get()) files->savingAllowed = true;
+    }
+    {
+        tLockGuard guard(statistics_.lock, "");
+        if (pk_statistics* statistics = statistics_.get()) statistics->savingAllowed = true;
+    }
+    {
+        tLockGuard guard(config_.lock, "");
+        if (pk_config* config = config_.get()) config->setSavingAllowed(true);
+    }
+    dfi_ovra_log("prxy: saving files prohibition released");
+}
+
 void pk_proxy::syncFileSystem() {
     if (pk_sys::sync_("prxy") != 0) dfi_ovra_log("prxy: sync failed");
     if (pk_sys::sync_directory(s_sWorkDirectory.c_str()) != 0) dfi_ovra_log("prxy: sync work dir failed");

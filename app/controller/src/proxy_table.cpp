@@ -101,6 +101,7 @@ void pk_proxy::fillMethods() {
     m.enableEpdc = &pk_proxy::enableEpdc;
     m.fileRemove = &pk_proxy::fileRemove;
     m.removeFiles = &pk_proxy::removeFiles;
+    m.saveFile = &pk_proxy::saveFile;
 
     // System state, measurements and versions.
     m.sysState_resetGyroData = &pk_proxy::sysState_resetGyroData;

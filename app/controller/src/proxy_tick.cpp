@@ -48,6 +48,7 @@ bool pk_proxy::poll() {
 void pk_proxy::perMinute() {
     reachVoid(&pk_proxy::statistics_, [](pk_statistics& s) { s.incrementOperatingMinuteCounter(); });
     reachVoid(&pk_proxy::processState_, [](tProcessState& s) { s.refresh(); });
+    checkPresentImages();
 }
 
 void pk_proxy::perSecond() {

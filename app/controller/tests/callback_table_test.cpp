@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <type_traits>
 
 #include "controller/pk_proxy.h"
 #include "core/cfg_structs.h"
@@ -182,6 +183,12 @@ TEST(CallbackTable, EverySlotKeepsItsPlace) {
     EXPECT_EQ(sizeof(tstPkGeneralMethods), 157 * sizeof(void (*)()));
     for (const Slot& s : slots) EXPECT_EQ(s.offset, s.slot * sizeof(void (*)())) << s.name;
 }
+
+// The file store's slot carries who sent the file: a component built
+// against the older shape must not compile.
+static_assert(std::is_same<decltype(tstPkGeneralMethods::saveFile),
+                           bool (*)(tBlob*, const tString&, bool, teFileSource)>::value,
+              "saveFile takes the sender");
 
 TEST(CallbackTable, FreshTableHasNoSlotSet) {
     const tstPkGeneralMethods table;

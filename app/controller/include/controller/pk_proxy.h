@@ -565,6 +565,26 @@ private:
     std::unique_ptr<class tNetworkSupervision> networkSupervision_;
     unsigned ttsMessageId_ = 0;  // under msgQueue_.lock
 
+    // Received files, the image limit and the saving prohibition
+    // (received_files.cpp, image_limit.cpp, proxy_persistence.cpp).
+public:
+    // Stores a received file in the work directory (system images in
+    // theirs, fonts in "fonts") through a temporary file beside it; the
+    // name counts only by its base name.  "cfg.xml" is taken only from the
+    // central server and only when it parses; the program then ends 5 s
+    // later to read it.  Slot 151; false when nothing was stored.
+    static bool saveFile(tBlob* content, const tString& name, bool systemImage, teFileSource source);
+    // At most this many displayable images stay in the work directory; the
+    // tick removes the oldest unprotected ones each minute.
+    static constexpr unsigned kImageLimit = 100;
+    void checkPresentImages();
+    // Device event 41: the components may write again.
+    void releaseSavingProhibition();
+
+private:
+    static bool storeConfiguration(const tBlob& content, teFileSource source);
+    bool imageIsProtected(const tString& name, const tPcdiParam& pcdi, bool pcdiActive);
+
     // Speech coordination (speech.cpp): whether an update is spoken, the
     // speech texts of images, the engine's settings and the sound card.
 public:

@@ -80,6 +80,16 @@ enum teHighPowerRequest : uint32_t {
 // Where a JSON telegram came from.
 enum teTlgSource_ : int { TLG_SRC_CENTRAL_SERVER = 1, TLG_SRC_CUSTOMER_INTERFACE = 2 };
 
+// Who hands a file to the controller's store.  Only the central server's
+// link is trusted with the configuration file.
+enum teFileSource : int {
+    FILE_SRC_CENTRAL_SERVER = 1,
+    FILE_SRC_CUSTOMER_INTERFACE = 2,
+    FILE_SRC_WEB = 3,
+    FILE_SRC_URL_FETCH = 4,
+    FILE_SRC_DEVICE = 5,  // the program's own files
+};
+
 // A numbered device parameter read through the table.
 enum tePkParam : int {
     PK_PARAM_UPDATE_TEMP = 0,  // °C at which the panels are updated

@@ -275,7 +275,8 @@ struct tstPkGeneralMethods {
     bool (*getTimeValid)() = nullptr;                                                   // 148
     bool (*fileRemove)(const tString& file, bool systemImage, const char* source) = nullptr;  // 149
     void (*removeFiles)(const tString& directory, const tString& pattern) = nullptr;    // 150
-    bool (*saveFile)(tBlob* content, const tString& name, bool systemImage) = nullptr;  // 151
+    bool (*saveFile)(tBlob* content, const tString& name, bool systemImage,
+                     teFileSource source) = nullptr;                                    // 151
     bool (*filePresent)(const tString& name, tString* sha1, bool systemImage) = nullptr;  // 152
     bool (*getFileContent)(const tString& name, tBlob* out, bool systemImage) = nullptr;  // 153
     bool (*retrieveFile)(const tString& url, bool show, uint8_t logicalDisplay) = nullptr;  // 154
