@@ -44,6 +44,9 @@ struct tFbcontainer;
 struct tFrame;
 struct tstImageOperationSettings;
 class tProcessState;
+class tImageChainList;
+class tImageFreetype;
+class tJson;
 
 // Components of later versions (see tAbsentComponent), by where they will live.
 class pk_msgQueue;                 // app/controller: message queue "/pkMsgIn"
@@ -473,4 +476,105 @@ private:
     bool firstPoll_ = true;
     std::unique_ptr<class tNetworkSupervision> networkSupervision_;
     unsigned ttsMessageId_ = 0;  // under msgQueue_.lock
+    // Display road, realtime frames, console message and memory guard
+    // (display_road.cpp, realtime_frames.cpp, console_message.cpp,
+    // memory_guard.cpp); display modes, slideshow, keys and gesture, image
+    // chains and sign synchronisation (display_modes.cpp, slideshow.cpp,
+    // image_chains.cpp, display_sync.cpp).
+public:
+    enum teDisplayMode : int { DM_NORMAL = 0, DM_VHCM = 1 };
+
+    // Whether the realtime time-out of the frame is armed and not elapsed.
+    static bool realtimeActive_ts(uint16_t frameId);
+    // Whether the display road shows images inverted (mode for visually
+    // handicapped users with simple inversion).
+    static bool image_invertImage();
+    static tString getCurrentImageForLogDisp(uint16_t logicalDisplay);
+    // The program's resident memory in percent of the RAM (0 when unknown).
+    // Tests replace the reading; null restores the system's.
+    using tMemoryReading = unsigned (*)();
+    static void setMemoryReading(tMemoryReading reading);
+    static unsigned sys_getApplicationRam();
+
+    // True when the hold switched the mode for visually handicapped users on.
+    static bool activateVisuallyHandicappedMode(long long heldMs, uint16_t logicalDisplay);
+    static tString visHc_state();
+    static teDisplayMode displayMode();
+    static uint16_t vhcmCountdown();
+    static tString getAssignedVhcmImage(const tString& reference);
+    static tString getAssignedReferenceImage(const tString& vhcmImage);
+    static bool assignImageToRefImage(const tString& reference, const tString& vhcmImage);
+    static bool removeVhcmAssignement(const tString& reference);
+    // Two rows: 0 the reference images (and images without assignment),
+    // 1 the paths of the images assigned to them.
+    static std::vector<tStringList> vhcm_listImages(tStringList images);
+
+    static bool showImageByIndexNotCurrent(short& index, int8_t step, uint16_t logicalDisplay, bool queueWhenBusy,
+                                           teUpdateSource source);
+    static bool showImageByIndexNotCurrentByKey(short& index, int8_t step, uint16_t logicalDisplay,
+                                                teUpdateSource source);
+    static bool key_pressed(tePkUserInterface key, unsigned parameter);
+    static void onNotifyKeyPressEvent(uint8_t key);
+    // A gesture of the sensor (gesture::_eGesture), on its reader thread.
+    static void onGesture(int gestureCode);
+    static bool gesture_enabled();
+
+    static bool setImageChainList(tImageChainList* in);
+    static tString getImageInImageChain(int8_t direction, int8_t level, int* chainId, int* entryId);
+    static bool getChainIndex(int* chainId, int* entryId);
+    static bool imgChain_resetCurrentIds();
+    static bool imgChain_setCurrentChainIdsByImageName(const tString& file);
+    static void checkImageChainIntegrity();
+
+    static void sync_displayContent(tFbcontainer* content);
+    static void onSync(const tJson& json);
+    // What a source sends: one member "fb<port>" per port the content has.
+    static tJson syncContentMessage(const tFbcontainer& content);
+
+private:
+    struct tRealtimeFrame {
+        tString name;
+        uint32_t id = 0;
+        tTimeout timer{tTimeout::SECONDS};
+        tString file;
+        int64_t length_s = 120;
+    };
+
+    // The text spoken after showing file from source; empty when none is due.
+    static tString speechTextFor(const tString& file, teUpdateSource source);
+    void onEv_showImage(const tString& file, uint8_t logicalDisplay, teUpdateSource source);
+    void onEv_showImagePcdi(const tString& file, bool sentWithRequest, const tString& id);
+    void onEv_imgUpdateFinished(const tStringList& args);
+    void onEv_realtimeTimeout(const tStringList& args);
+    void addConsoleMessageToDisplay(const tString& text);
+    static void triggerRealtime(const tString& file, uint16_t frameId);
+    void checkRealtime();
+    static void updateFrameList();
+    void memoryGuard();
+
+    void dm_init();
+    static const char* dm_modeName(int mode);
+    static void dm_changeMode(int mode, uint16_t logicalDisplay);
+    void dm_stm();
+    static bool showCurrentImageAgain(uint16_t logicalDisplay, teUpdateSource source);
+    static short getIndexOfCurrentImage(tStringList images, uint16_t logicalDisplay);
+    // The images of the work directory (those shown in the slideshow).
+    static tStringList imagesOfWorkDirectory(bool slideshowOnly);
+
+    tCriticalSection frameListLock_;
+    std::vector<tRealtimeFrame> realtimeFrames_;  // guarded by frameListLock_
+    // The console canvas and its write position: controller thread only.
+    std::unique_ptr<tImageFreetype> consoleCanvas_;
+    int consoleY_ = 40;
+    // Written by the key, main and web threads.
+    tCriticalSection displayModeLock_;
+    int dmMode_ = DM_NORMAL;          // guarded by displayModeLock_
+    uint16_t dmCountdown_ = 0;        // guarded by displayModeLock_
+    uint16_t dmLogicalDisplay_ = 0;   // guarded by displayModeLock_
+    bool dmEntered_ = false;          // guarded by displayModeLock_
+    bool dmLeft_ = false;             // guarded by displayModeLock_
+    short vhcmNextIndex_ = 0;         // guarded by displayModeLock_
+    // One slideshow position for every gesture notification.
+    tCriticalSection gestureIndexLock_;
+    short gestureIndex_ = 0;  // guarded by gestureIndexLock_
 };
