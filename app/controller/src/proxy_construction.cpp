@@ -21,7 +21,7 @@
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
 #include "gesture.h"
-#include "tImageFreetype.h"
+#include "console_canvas.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"

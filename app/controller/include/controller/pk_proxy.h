@@ -45,7 +45,7 @@ struct tFrame;
 struct tstImageOperationSettings;
 class tProcessState;
 class tImageChainList;
-class tImageFreetype;
+namespace ovra { class tConsoleCanvas; }
 class tJson;
 
 // Components of later versions (see tAbsentComponent), by where they will live.
@@ -563,9 +563,8 @@ private:
 
     tCriticalSection frameListLock_;
     std::vector<tRealtimeFrame> realtimeFrames_;  // guarded by frameListLock_
-    // The console canvas and its write position: controller thread only.
-    std::unique_ptr<tImageFreetype> consoleCanvas_;
-    int consoleY_ = 40;
+    // Controller thread only.
+    std::unique_ptr<ovra::tConsoleCanvas> consoleCanvas_;
     // Written by the key, main and web threads.
     tCriticalSection displayModeLock_;
     int dmMode_ = DM_NORMAL;          // guarded by displayModeLock_
