@@ -252,3 +252,50 @@ TEST_F(DisplayModes, EmergencyModeIsMarkedInTheSystemState) {
 }
 
 } // namespace
+
+namespace {
+
+class SyncDrain : public DisplayModes {
+protected:
+    std::vector<uint8_t> cached(uint8_t port) {
+        tFbcontainer content;
+        if (!pk_proxy::imgBuf_getFrambufferForFile_ts(work_ + "/sync__.png",
+                                                      static_cast<uint8_t>(pk_proxy::getDefaultLogicalDisplay()),
+                                                      &content, false))
+            return {};
+        epdc_framebuffer* fb = content.getFramebuffer(port);
+        if (!fb || !fb->buf()) return {};
+        return std::vector<uint8_t>(fb->buf(), fb->buf() + fb->fbByteCount());
+    }
+    static void send(const std::vector<uint8_t>& port0) {
+        tJson request;
+        request.set("action", "sync");
+        request.set("type", "request");
+        if (!port0.empty()) request.setBinary("fb0", port0.data(), port0.size());
+        pk_proxy::onSync(request);
+    }
+};
+
+TEST_F(SyncDrain, ContentIsTakenOnlyWhenItFillsTheFramebufferExactly) {
+    configure("  <dispSync role=\"2\"/>\n");
+    start();
+    send({});
+    ASSERT_TRUE(logged("prxy: framebuffers for sync present"));
+    const std::vector<uint8_t> before = cached(0);
+    ASSERT_FALSE(before.empty());
+
+    std::vector<uint8_t> shortContent(before.size() - 1, 0x00);
+    send(shortContent);
+    EXPECT_TRUE(logged("prxy: sync content of port 0 has " + std::to_string(shortContent.size()) + " bytes"));
+    EXPECT_EQ(before, cached(0));
+
+    std::vector<uint8_t> longContent(before.size() + 4096, 0x00);
+    send(longContent);
+    EXPECT_EQ(before, cached(0));
+
+    std::vector<uint8_t> exact(before.size(), 0x00);
+    send(exact);
+    EXPECT_EQ(exact, cached(0));
+}
+
+} // namespace
