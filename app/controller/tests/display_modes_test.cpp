@@ -2,6 +2,8 @@
 // visually handicapped users and its countdown, assignments, slideshow
 // steps, keys, image chains and the controller's ends of synchronisation.
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "controller_fixture.h"
 #include "core/tFbcontainer.h"
@@ -296,6 +298,54 @@ TEST_F(SyncDrain, ContentIsTakenOnlyWhenItFillsTheFramebufferExactly) {
     std::vector<uint8_t> exact(before.size(), 0x00);
     send(exact);
     EXPECT_EQ(exact, cached(0));
+}
+
+} // namespace
+
+namespace {
+
+// The key thread switches the mode on, the main thread counts down and web
+// threads read the state, all at once.
+TEST_F(DisplayModes, ModeFieldsAreSharedSafelyBetweenThreads) {
+    vhcm(1);
+    start();
+    std::atomic<bool> stop{false};
+    std::thread keys([&] {
+        while (!stop.load()) pk_proxy::activateVisuallyHandicappedMode(5000, 0);
+    });
+    std::thread web([&] {
+        while (!stop.load()) {
+            pk_proxy::visHc_state();
+            pk_proxy::image_invertImage();
+        }
+    });
+    for (int s = 0; s < 40; ++s) second();
+    stop.store(true);
+    keys.join();
+    web.join();
+    EXPECT_EQ(pk_proxy::DM_VHCM, pk_proxy::displayMode());
+}
+
+// What a gesture does is the key usage configured for its user input.
+tstKeyInfo nextOnRight(tePkUserInterface input) {
+    tstKeyInfo info;
+    if (input == 2) info.usage = static_cast<tePkKeyUsage>(1);
+    return info;
+}
+
+TEST_F(DisplayModes, GestureStepsTheSlideshowAsItsKeyUsageSays) {
+    slideshow({"a.png", "b.png"});
+    start();
+    shown("a.png");
+    proxy_->methods()->getKeyInfo = &nextOnRight;
+    pk_proxy::onGesture(0);
+    EXPECT_TRUE(logged("prxy: key left pressed"));
+    EXPECT_FALSE(logged("prxy: show image by index"));
+    pk_proxy::onGesture(1);
+    EXPECT_TRUE(logged("prxy: gesture result is slideshow next (1, user input: 2)"));
+    EXPECT_TRUE(logged("prxy: show image by index: idx = 1, image: "));
+    pk_proxy::onGesture(6);
+    pk_proxy::onGesture(-1);
 }
 
 } // namespace
