@@ -349,3 +349,35 @@ TEST_F(DisplayModes, GestureStepsTheSlideshowAsItsKeyUsageSays) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DisplayModes, AssignmentModeShowsTheAssignedImageWhileOnAndTheReferenceAfter) {
+    // Five minutes on: the engine has long finished with the first update
+    // (it takes no new one while busy) when the mode ends.
+    configure("  <basic bidMig=\"true\" vhcmEna=\"true\"/>\n  <vhcm opMode=\"2\"/>\n"
+              "  <options><optionInt name=\"ActiveTimeOfVisuallyHandicappedMode\" value=\"300\"/></options>\n");
+    image("ref.png");
+    image("alt.png");
+    start();
+    ASSERT_TRUE(pk_proxy::assignImageToRefImage("ref.png", "alt.png"));
+    shown("ref.png");
+    ASSERT_TRUE(pk_proxy::activateVisuallyHandicappedMode(5000, 0));
+    EXPECT_TRUE(logged("prxy: reference mode is active"));
+    EXPECT_TRUE(waitForLog("plat: added update task (disp/frm: 0, clr: 1, file " + work_ + "/alt.png"));
+    EXPECT_FALSE(pk_proxy::image_invertImage()) << "assignment mode shows another image, not an inverted one";
+    shown("alt.png");
+    EXPECT_EQ(300, pk_proxy::vhcmCountdown());
+    // The simulated panel never answers: the engine gives up after its
+    // time-out, on its own thread.
+    for (int s = 0; s < 250 && !logged("'show image' -> 'idle'"); ++s) {
+        second();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(pk_proxy::DM_VHCM, pk_proxy::displayMode());
+    while (pk_proxy::vhcmCountdown() > 0) second();
+    EXPECT_EQ(pk_proxy::DM_NORMAL, pk_proxy::displayMode());
+    EXPECT_TRUE(waitForLog("plat: added update task (disp/frm: 0, clr: 1, file " + work_ + "/ref.png"));
+}
+
+} // namespace
