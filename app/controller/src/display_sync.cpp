@@ -8,13 +8,8 @@
 #include "json/tJson.h"
 #include "kt/tBlob.h"
 #include "kt/tFile.h"
+#include "sync_content.h"
 #include "tImage.h"
-
-namespace {
-
-tString portMember(unsigned port) { return "fb" + tString::fromUInt(port); }
-
-} // namespace
 
 void pk_proxy::sync_displayContent(tFbcontainer* content) {
     const tePkSyncRole role = reach(&pk_proxy::config_, PK_SYNC_ROLE_NONE,
@@ -39,14 +34,14 @@ tJson pk_proxy::syncContentMessage(const tFbcontainer& content) {
     message.set("type", "request");
     for (uint8_t port = 0; port < tFbcontainer::PORT_COUNT; ++port) {
         const epdc_framebuffer* fb = content.getFramebuffer(port);
-        if (fb && fb->buf()) message.setBinary(portMember(port).c_str(), fb->buf(), fb->fbByteCount());
+        if (fb && fb->buf()) message.setBinary(ovra::syncPortMember(port), fb->buf(), fb->fbByteCount());
     }
     return message;
 }
 
 void pk_proxy::onSync(const tJson& json) {
     dfi_ovra_log("prxy: received display snyc request");
-    if (!pProxy_save.load() || json.getString("action") != "sync" || json.getString("type") != "request") return;
+    if (!pProxy_save.load() || !ovra::isSyncRequest(json)) return;
     const tString file = s_sWorkDirectory + "sync__.png";
     const uint16_t display = getDefaultLogicalDisplay();
 
@@ -83,14 +78,11 @@ void pk_proxy::onSync(const tJson& json) {
             continue;
         }
         std::vector<uint8_t> received;
-        if (!json.getBinary(portMember(port).c_str(), received)) continue;
-        // A peer's content must fill exactly this panel's framebuffer.
-        if (received.size() != fb->fbByteCount()) {
-            dfi_ovra_log("prxy: sync content of port %u has %u bytes, framebuffer %u: ignored",
-                         static_cast<unsigned>(port), static_cast<unsigned>(received.size()), fb->fbByteCount());
-            continue;
-        }
-        target->setBlob(received.data(), received.size());
+        if (ovra::syncPortContent(json, port, fb->fbByteCount(), received))
+            target->setBlob(received.data(), received.size());
+        else
+            dfi_ovra_log("prxy: no sync content of %u bytes for port %u: framebuffer kept", fb->fbByteCount(),
+                         static_cast<unsigned>(port));
     }
     const int written = imgBuf_updateFrambufferForFile_ts(file, static_cast<uint8_t>(display), &container);
     dfi_ovra_log("prxy: try to show synced image (%d fbs updated)", written);

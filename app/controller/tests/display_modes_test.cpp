@@ -288,7 +288,7 @@ TEST_F(SyncDrain, ContentIsTakenOnlyWhenItFillsTheFramebufferExactly) {
 
     std::vector<uint8_t> shortContent(before.size() - 1, 0x00);
     send(shortContent);
-    EXPECT_TRUE(logged("prxy: sync content of port 0 has " + std::to_string(shortContent.size()) + " bytes"));
+    EXPECT_TRUE(logged("prxy: no sync content of " + std::to_string(before.size()) + " bytes for port 0"));
     EXPECT_EQ(before, cached(0));
 
     std::vector<uint8_t> longContent(before.size() + 4096, 0x00);
