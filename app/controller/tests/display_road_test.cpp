@@ -2,6 +2,7 @@
 // texts by trigger mode, realtime frames, the update-finished handling with
 // its memory guard, and the console canvas.
 #include <algorithm>
+#include <atomic>
 
 #include "console_canvas.h"
 #include "controller_fixture.h"
@@ -13,8 +14,9 @@ namespace {
 
 using controllertest::ControllerFixture;
 
-unsigned g_memoryPercent = 0;
-unsigned memoryReading() { return g_memoryPercent; }
+// Read on the controller thread.
+std::atomic<unsigned> g_memoryPercent{0};
+unsigned memoryReading() { return g_memoryPercent.load(); }
 
 class DisplayRoad : public ControllerFixture {
 protected:
