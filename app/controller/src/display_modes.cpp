@@ -20,8 +20,6 @@ void pk_proxy::dm_init() {
     dmMode_ = DM_NORMAL;
     dmCountdown_ = 0;
     dmLogicalDisplay_ = 0;
-    dmEntered_ = false;
-    dmLeft_ = false;
 }
 
 const char* pk_proxy::dm_modeName(int mode) {
@@ -63,17 +61,14 @@ void pk_proxy::dm_changeMode(int mode, uint16_t logicalDisplay) {
             proxy->dmMode_ = DM_NORMAL;
             proxy->dmCountdown_ = 0;
             proxy->dmLogicalDisplay_ = 0;
-            proxy->dmEntered_ = proxy->dmLeft_ = false;
         } else if (mode == DM_VHCM) {
             proxy->dmCountdown_ = static_cast<uint16_t>(std::max(activeTime, 0));
             if (current == DM_NORMAL) {
                 proxy->dmMode_ = DM_VHCM;
-                proxy->dmEntered_ = true;
                 show = UPD_SRC_VHCM_ON;
             }
         } else if (current == DM_VHCM) {
             proxy->dmMode_ = DM_NORMAL;
-            proxy->dmLeft_ = true;
             show = UPD_SRC_VHCM_OFF;
         }
     }
@@ -156,8 +151,7 @@ bool pk_proxy::image_invertImage() {
 }
 
 bool pk_proxy::showCurrentImageAgain(uint16_t logicalDisplay, teUpdateSource source) {
-    pk_proxy* proxy = pProxy_save.load();
-    if (!proxy) return false;
+    if (!pProxy_save.load()) return false;
     const tString current = getCurrentImageForLogDisp(logicalDisplay);
     const tString vhcmImage = getAssignedVhcmImage(current);
     const tString reference = getAssignedReferenceImage(current);
@@ -171,18 +165,9 @@ bool pk_proxy::showCurrentImageAgain(uint16_t logicalDisplay, teUpdateSource sou
         dfi_ovra_log("prxy: reference mode is active");
         const bool inVhcm = displayMode() == DM_VHCM;
         const tStringList& row = rows[inVhcm ? 1 : 0];
-        const tString wanted = s_sWorkDirectory + (inVhcm ? vhcmImage : reference);
-        short next = 0;
-        image = row.empty() ? tString() : row.front();
-        if (!(inVhcm ? vhcmImage : reference).empty() && isFile(wanted)) {
-            image = wanted;
-            for (size_t i = 0; i < row.size(); ++i)
-                if (row[i].fileName() == wanted.fileName()) next = static_cast<short>(i);
-        }
-        {
-            tLockGuard guard(proxy->displayModeLock_, "");
-            proxy->vhcmNextIndex_ = next;
-        }
+        const tString name = inVhcm ? vhcmImage : reference;
+        const tString wanted = s_sWorkDirectory + name;
+        image = !name.empty() && isFile(wanted) ? wanted : (row.empty() ? tString() : row.front());
         clear = true;
     }
     return showImageToDisplay(image, logicalDisplay, false, clear, false, false, source, tString());

@@ -570,9 +570,6 @@ private:
     int dmMode_ = DM_NORMAL;          // guarded by displayModeLock_
     uint16_t dmCountdown_ = 0;        // guarded by displayModeLock_
     uint16_t dmLogicalDisplay_ = 0;   // guarded by displayModeLock_
-    bool dmEntered_ = false;          // guarded by displayModeLock_
-    bool dmLeft_ = false;             // guarded by displayModeLock_
-    short vhcmNextIndex_ = 0;         // guarded by displayModeLock_
     // One slideshow position for every gesture notification.
     tCriticalSection gestureIndexLock_;
     short gestureIndex_ = 0;  // guarded by gestureIndexLock_
