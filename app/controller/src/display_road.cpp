@@ -3,7 +3,7 @@
 #include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
-#include "core/pk_fileList.h"
+#include "core/sound_jobs.h"
 #include "core/pk_statistics.h"
 #include "event_args.h"
 #include "facade.h"
@@ -26,26 +26,16 @@ bool pk_proxy::showImageToDisplay(const tString& file, uint16_t logicalDisplay, 
     const bool omitComparison = (source == UPD_SRC_CHAIN_KEY || source == UPD_SRC_SLIDESHOW_KEY) &&
                                 op.omitImageComparissonOnKeyStroke;
     if (realtime) triggerRealtime(file, logicalDisplay);
-    const tString speech = speechTextFor(file, source);
-    if (!speech.empty()) {
+    tString speech;
+    if (ttsExecutionRequired(file, source, speech, true)) {
         dfi_ovra_log("prxy: tts output scheduled after image update, prepare audio hw");
-        logAbsent("sound (prepare audio output)");
+        reachVoid(&pk_proxy::sound_, [](tSoundJobs& s) { s.prepareAudioOutput(); });
+    } else {
+        speech.clear();
     }
     return reach(&pk_proxy::platform_, false, [&](pk_platform& p) {
         return p.updateDisplay(file, logicalDisplay, queueWhenBusy, clearScreen, invert, removeFile, realtime,
                                source, omitComparison, id, speech);
-    });
-}
-
-tString pk_proxy::speechTextFor(const tString& file, teUpdateSource source) {
-    const teTtsTrigger trigger = reach(&pk_proxy::config_, TTS_TRIGGER_NONE,
-                                       [](pk_config& c) { return c.tts_getTigger(); });
-    const bool wanted = trigger == TTS_TRIGGER_DISPLAY_UPDATE ||
-                        (trigger == TTS_TRIGGER_KEY_STROKE && source == UPD_SRC_SLIDESHOW_KEY);
-    if (!wanted) return tString();
-    return reach(&pk_proxy::fileList_, tString(), [&](pk_fileList& f) {
-        tImageInfo info;
-        return f.getFileConfig(file.fileName(), &info) ? info.ttsText : tString();
     });
 }
 

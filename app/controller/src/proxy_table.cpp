@@ -122,6 +122,9 @@ void pk_proxy::fillMethods() {
     m.getVersion = &pk_proxy::getVersion;
     m.onIlluminationStateChanged = &pk_proxy::onIlluminationStateChanged;
 
+    // Speech coordination.
+    m.tts_updateTtsTextForImage = &pk_proxy::tts_updateTtsTextForImage;
+
     // Every slot still empty answers its neutral value.  Slots 55 and 56
     // stay empty unless automatic waveform or VCOM loading is configured.
     orNeutral(m.test_deviceIsInTestMode);
