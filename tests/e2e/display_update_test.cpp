@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 #include "boardinfo/board_record.h"
 #include "kt/tFile.h"
+#include "kt/tMsgQueue.h"
 #include "ovra_process.h"
 #include "tImage.h"
 #include "testsupport/temp_dir.h"
@@ -147,6 +150,32 @@ TEST_F(DisplayUpdate, PngLayoutAndPdfReachBothPanelsAndTheProgramStopsCleanly) {
     ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_NE(ovra.output().find("prxy: deleted.platform"), std::string::npos);
+}
+
+TEST_F(DisplayUpdate, ConsoleMessageOfTheQueueIsWrittenOntoThePanels) {
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+                               work_ + "/fonts/courbd.ttf");
+    const std::string queue = "/ovra-e2e-console-" + std::to_string(::getpid());
+    tMsgQueue::remove(queue);
+    std::vector<std::string> env = environment();
+    env.push_back("OVRA_MSG_QUEUE=" + queue);
+    e2e::OvraProcess ovra({"-path" + work_}, env, dir_.name("out.txt"));
+    ASSERT_TRUE(ovra.started());
+    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
+
+    ASSERT_TRUE(tMsgQueue::send(queue, "console:Linie 5 faellt heute aus"));
+    // The canvas's top rows hold the text: the display's top is the bottom
+    // of the turned panel 1; the rest stays white.
+    auto text = [](const tImage& p) {
+        const double share = darkShare(p, 0, 0, kW, kH);
+        return share > 0.0005 && share < 0.1;
+    };
+    ASSERT_TRUE(waitForPanel(1, text, nullptr)) << ovra.output();
+    EXPECT_TRUE(ovra.waitForOutput("display update o.k. (" + work_ + "/test_console.png", kShowMs)) << ovra.output();
+
+    ovra.signal(SIGTERM);
+    ovra.waitForExit(kStopMs);
+    tMsgQueue::remove(queue);
 }
 
 } // namespace

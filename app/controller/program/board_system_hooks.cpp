@@ -22,4 +22,6 @@ bool tBoardSystemHooks::setClock(int64_t seconds) {
 
 void tBoardSystemHooks::restartOwnProcess() { record("restart " + std::to_string(::getpid())); }
 
+void tBoardSystemHooks::exitProcess(int status) { record("exit " + std::to_string(status)); }
+
 } // namespace ovra

@@ -14,6 +14,7 @@ public:
     void shutdown() override;
     bool setClock(int64_t seconds) override;
     void restartOwnProcess() override;
+    void exitProcess(int status) override;
 
 private:
     void record(const std::string& action);

@@ -122,7 +122,13 @@ bool pk_proxy::enableEpdc(bool on) {
 }
 
 bool pk_proxy::enterEmergencyMode() {
-    return reach(&pk_proxy::platform_, false, [](pk_platform& p) { return p.enterEmergencyMode(); });
+    pk_proxy* proxy = pProxy_save.load();
+    if (!proxy) return false;
+    // Without panels there is nothing to refuse.
+    const bool entered = reach(&pk_proxy::platform_, true, [](pk_platform& p) { return p.enterEmergencyMode(); });
+    tLockGuard guard(proxy->stateLock_, "");
+    proxy->state_.emergencyDisplayMode = true;
+    return entered;
 }
 
 void pk_proxy::addToEmergencyMode(const tString& file, uint16_t logicalDisplay) {
@@ -131,6 +137,10 @@ void pk_proxy::addToEmergencyMode(const tString& file, uint16_t logicalDisplay) 
 
 void pk_proxy::leaveEmergencyMode() {
     reachVoid(&pk_proxy::platform_, [](pk_platform& p) { p.leaveEmergencyMode(); });
+    pk_proxy* proxy = pProxy_save.load();
+    if (!proxy) return;
+    tLockGuard guard(proxy->stateLock_, "");
+    proxy->state_.emergencyDisplayMode = false;
 }
 
 void pk_proxy::kq_demo(int procedure) {

@@ -22,6 +22,7 @@
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
 #include "gesture.h"
+#include "console_canvas.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
@@ -115,6 +116,8 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     dfi_ovra_log("prxy: read cfg finished (had to wait %u ms [%d times]; cfg: %s; bid: %s)",
                  static_cast<unsigned>(waited_ms), failures, configRead ? "o.k." : "error",
                  boardRead ? "o.k." : "error");
+    dm_init();
+    checkImageChainIntegrity();
 
     setTimezone();
 
@@ -300,9 +303,8 @@ void pk_proxy::createGesture() {
     if (!tFileInfo::exists(device.c_str())) return;
     tLockGuard guard(gesture_.lock, "");
     gesture_.object = std::make_unique<gesture>(device.c_str(), &pk_proxy::gesture_getProxyApproachTriggerValue);
-    // What a gesture shows arrives with the display modes; until then the
-    // sensor runs without a handler.
-    gesture_.object->init();
+    if (gesture_.object->init())
+        gesture_.object->setNotificationHandler([](gesture::_eGesture g) { onGesture(static_cast<int>(g)); });
 }
 
 void pk_proxy::createPlatform() {

@@ -1,6 +1,5 @@
 // What the controller thread does for each device event code.  Events whose
-// work lies with components this version does not build yet (the display
-// road, speech, modem, customer system, power supervision, auxiliary
+// work lies with components this version does not build yet (speech, modem, customer system, power supervision, auxiliary
 // controller) are consumed with a log line.
 #include "controller/pk_proxy.h"
 #include "core/dfi_ovra_log.h"
@@ -36,18 +35,14 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
     case PK_EVENT_SOFT_EXIT: onEv_softExit(args); break;
     case PK_EVENT_REBOOT: onEv_reboot(args); break;
     case PK_EVENT_RESTART_PROGRAM: onEv_restartProgram(); break;
-    case PK_EVENT_DISPLAY_UPDATE_FINISHED: logAbsent("display road (update finished)"); break;
+    case PK_EVENT_DISPLAY_UPDATE_FINISHED: onEv_imgUpdateFinished(args); break;
     case PK_EVENT_WEB_FOOTER_MESSAGE: onEv_addWebFooterMsg(eventArg(args, 0)); break;
     case PK_EVENT_DISPLAY_UPDATE_STARTED: logAbsent("pcdi (update started)"); break;
     case PK_EVENT_RESET_STATISTICS: onEv_resetStatistics(); break;
     case PK_EVENT_ANNOUNCE_SLEEP: onEv_announceSleep(args, false); break;
     case PK_EVENT_GO_TO_SLEEP: onEv_goToSleep(args); break;
     case PK_EVENT_ANNOUNCE_LOW_POWER_SLEEP: onEv_announceSleep(args, true); break;
-    case PK_EVENT_REALTIME_TIMEOUT:
-        dfi_ovra_log("prxy: cus srv conn realtime timeout occured on frame %d (file %s)",
-                     static_cast<int>(eventNumber(args, 0, -1)), eventArg(args, 1).c_str());
-        logAbsent("display road (realtime fallback)");
-        break;
+    case PK_EVENT_REALTIME_TIMEOUT: onEv_realtimeTimeout(args); break;
     case PK_EVENT_SCHEDULES_CHANGED: logAbsent("scheduler (schedules changed)"); break;
     case PK_EVENT_FILE_RECEIVED: onEv_fileReceived(eventArg(args, 0)); break;
     case PK_EVENT_STOP_MOBILE: logAbsent("mobileCntrl (stop)"); break;
@@ -56,8 +51,13 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
         dfi_ovra_log("prxy: clr fbc");
         logAbsent("iBuf (clear)");
         break;
-    case PK_EVENT_SHOW_CUSTOMER_IMAGE: logAbsent("display road (customer image)"); break;
-    case PK_EVENT_SHOW_IMAGE: logAbsent("display road (show image)"); break;
+    case PK_EVENT_SHOW_CUSTOMER_IMAGE:
+        onEv_showImagePcdi(eventArg(args, 0), eventNumber(args, 1, 0) == 1, eventArg(args, 2));
+        break;
+    case PK_EVENT_SHOW_IMAGE:
+        onEv_showImage(eventArg(args, 0), static_cast<uint8_t>(eventNumber(args, 1, 0)),
+                       static_cast<teUpdateSource>(eventNumber(args, 2, UPD_SRC_NONE)));
+        break;
     case PK_EVENT_LOG_COLLECTION_STARTED: onEv_logCollectionStarted(eventArg(args, 0)); break;
     case PK_EVENT_LOG_TEXT: dfi_ovra_log("%s", eventArg(args, 0).c_str()); break;
     case PK_EVENT_STAY_ONLINE: logAbsent("pwrCntrl (stay online)"); break;
@@ -68,7 +68,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
         break;
     case PK_EVENT_AUX_DEBUG_MODE: logAbsent("auxCntrl (debug mode)"); break;
     case PK_EVENT_REFRESH_FONT_CACHE: onEv_refreshFontCache(); break;
-    case PK_EVENT_CHECK_IMAGE_CHAINS: logAbsent("display modes (image chain check)"); break;
+    case PK_EVENT_CHECK_IMAGE_CHAINS: checkImageChainIntegrity(); break;
     case PK_EVENT_PAUSE_MOBILE:
         dfi_ovra_log("prxy: event: set mobile pause: %s", onOff(args));
         logAbsent("mobileCntrl (pause)");
@@ -86,7 +86,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
     case PK_EVENT_COLLECT_LOG_FILES: createLogCollection(); break;
     case PK_EVENT_CONSOLE_MESSAGE:
         dfi_ovra_log("prxy: add console msg");
-        logAbsent("display road (console message)");
+        addConsoleMessageToDisplay(eventArg(args, 0));
         break;
     case PK_EVENT_TIME_VALID:
         dfi_ovra_log("prxy: set time valid");

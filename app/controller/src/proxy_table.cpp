@@ -103,6 +103,16 @@ void pk_proxy::fillMethods() {
     m.removeFiles = &pk_proxy::removeFiles;
     m.saveFile = &pk_proxy::saveFile;
 
+    // Display road, display modes, image chains and sign synchronisation.
+    m.realtimeActive_ts = &pk_proxy::realtimeActive_ts;
+    m.getAssignedVhcmImage = &pk_proxy::getAssignedVhcmImage;
+    m.getAssignedReferenceImage = &pk_proxy::getAssignedReferenceImage;
+    m.assignImageToRefImage = &pk_proxy::assignImageToRefImage;
+    m.removeVhcmAssignement = &pk_proxy::removeVhcmAssignement;
+    m.getImageInImageChain = &pk_proxy::getImageInImageChain;
+    m.getChainIndex = &pk_proxy::getChainIndex;
+    m.sync_displayContent = &pk_proxy::sync_displayContent;
+
     // System state, measurements and versions.
     m.sysState_resetGyroData = &pk_proxy::sysState_resetGyroData;
     m.updateSystemStateMeasurement = &pk_proxy::updateSystemStateMeasurement;

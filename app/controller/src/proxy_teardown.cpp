@@ -16,6 +16,7 @@
 #include "network_supervision.h"
 #include "pk_msgQueue.h"
 #include "gesture.h"
+#include "console_canvas.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"

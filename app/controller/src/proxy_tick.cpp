@@ -79,6 +79,8 @@ void pk_proxy::perSecond() {
     if (configChanged) dfi_ovra_log("prxy: cfg changed (%s)", configStamp.c_str());
     if (filesChanged) dfi_ovra_log("prxy: file cfg changed (%s)", filesStamp.c_str());
     reachVoid(&pk_proxy::log_, [&](pk_log& l) { l.updateLogConfig(logConfig); });
+    dm_stm();
+    checkRealtime();
 }
 
 void pk_proxy::superviseNetwork() {

@@ -19,6 +19,8 @@ public:
         return seconds >= 0 && seconds <= 0xffffffffLL && pk_sys::setSysTime(static_cast<unsigned>(seconds));
     }
     void restartOwnProcess() override { ::kill(::getpid(), SIGKILL); }
+    // No destructors: other threads still run.
+    void exitProcess(int status) override { ::_exit(status); }
 };
 
 tRealSystem realSystem;

@@ -101,7 +101,7 @@ TEST_F(RemoteRetrieval, EachAnswerOfTheServerHasItsOutcome) {
     ASSERT_EQ(journal("remote file download error").size(), 1u);
     EXPECT_FALSE(tFileInfo::exists(work("teapot.png").c_str()));
     EXPECT_EQ(server.requests(), 4);
-    EXPECT_TRUE(waitForLog("prxy: display road (show image) not built in this version")) << "event 22 queued";
+    EXPECT_TRUE(waitForLog("plat: added update task")) << "the fetched picture is shown (event 22)";
 }
 
 TEST_F(RemoteRetrieval, AHostThatCannotBeReachedIsJournalled) {

@@ -45,6 +45,9 @@ struct tFbcontainer;
 struct tFrame;
 struct tstImageOperationSettings;
 class tProcessState;
+class tImageChainList;
+namespace ovra { class tConsoleCanvas; }
+class tJson;
 
 // Components of later versions (see tAbsentComponent), by where they will live.
 class pk_msgQueue;                 // app/controller: message queue "/pkMsgIn"
@@ -564,6 +567,100 @@ private:
     bool firstPoll_ = true;
     std::unique_ptr<class tNetworkSupervision> networkSupervision_;
     unsigned ttsMessageId_ = 0;  // under msgQueue_.lock
+    // Display road, realtime frames, console message and memory guard
+    // (display_road.cpp, realtime_frames.cpp, console_message.cpp,
+    // memory_guard.cpp); display modes, slideshow, keys and gesture, image
+    // chains and sign synchronisation (display_modes.cpp, slideshow.cpp,
+    // image_chains.cpp, display_sync.cpp).
+public:
+    enum teDisplayMode : int { DM_NORMAL = 0, DM_VHCM = 1 };
+
+    // Whether the realtime time-out of the frame is armed and not elapsed.
+    static bool realtimeActive_ts(uint16_t frameId);
+    // Whether the display road shows images inverted (mode for visually
+    // handicapped users with simple inversion).
+    static bool image_invertImage();
+    static tString getCurrentImageForLogDisp(uint16_t logicalDisplay);
+    // The memory guard's reading of the program's share of the RAM in
+    // percent (sys_getApplicationRam); tests replace it, null restores it.
+    using tMemoryReading = unsigned (*)();
+    static void setMemoryReading(tMemoryReading reading);
+
+    // True when the hold switched the mode for visually handicapped users on.
+    static bool activateVisuallyHandicappedMode(long long heldMs, uint16_t logicalDisplay);
+    static tString visHc_state();
+    static teDisplayMode displayMode();
+    static uint16_t vhcmCountdown();
+    static tString getAssignedVhcmImage(const tString& reference);
+    static tString getAssignedReferenceImage(const tString& vhcmImage);
+    static bool assignImageToRefImage(const tString& reference, const tString& vhcmImage);
+    static bool removeVhcmAssignement(const tString& reference);
+    // Two rows: 0 the reference images (and images without assignment),
+    // 1 the paths of the images assigned to them.
+    static std::vector<tStringList> vhcm_listImages(tStringList images);
+
+    static bool showImageByIndexNotCurrent(short& index, int8_t step, uint16_t logicalDisplay, bool queueWhenBusy,
+                                           teUpdateSource source);
+    static bool showImageByIndexNotCurrentByKey(short& index, int8_t step, uint16_t logicalDisplay,
+                                                teUpdateSource source);
+    static bool key_pressed(tePkUserInterface key, unsigned parameter);
+    static void onNotifyKeyPressEvent(uint8_t key);
+    // A gesture of the sensor (gesture::_eGesture), on its reader thread.
+    static void onGesture(int gestureCode);
+    static bool gesture_enabled();
+
+    static bool setImageChainList(tImageChainList* in);
+    static tString getImageInImageChain(int8_t direction, int8_t level, int* chainId, int* entryId);
+    static bool getChainIndex(int* chainId, int* entryId);
+    static bool imgChain_resetCurrentIds();
+    static bool imgChain_setCurrentChainIdsByImageName(const tString& file);
+    static void checkImageChainIntegrity();
+
+    static void sync_displayContent(tFbcontainer* content);
+    static void onSync(const tJson& json);
+    // What a source sends: one member "fb<port>" per port the content has.
+    static tJson syncContentMessage(const tFbcontainer& content);
+
+private:
+    struct tRealtimeFrame {
+        tString name;
+        uint32_t id = 0;
+        tTimeout timer{tTimeout::SECONDS};
+        tString file;
+        int64_t length_s = 120;
+    };
+
+    void onEv_showImage(const tString& file, uint8_t logicalDisplay, teUpdateSource source);
+    void onEv_showImagePcdi(const tString& file, bool sentWithRequest, const tString& id);
+    void onEv_imgUpdateFinished(const tStringList& args);
+    void onEv_realtimeTimeout(const tStringList& args);
+    void addConsoleMessageToDisplay(const tString& text);
+    static void triggerRealtime(const tString& file, uint16_t frameId);
+    void checkRealtime();
+    static void updateFrameList();
+    void memoryGuard();
+
+    void dm_init();
+    static const char* dm_modeName(int mode);
+    static void dm_changeMode(int mode, uint16_t logicalDisplay);
+    void dm_stm();
+    static bool showCurrentImageAgain(uint16_t logicalDisplay, teUpdateSource source);
+    static short getIndexOfCurrentImage(tStringList images, uint16_t logicalDisplay);
+    // The images of the work directory (those shown in the slideshow).
+    static tStringList imagesOfWorkDirectory(bool slideshowOnly);
+
+    tCriticalSection frameListLock_;
+    std::vector<tRealtimeFrame> realtimeFrames_;  // guarded by frameListLock_
+    // Controller thread only.
+    std::unique_ptr<ovra::tConsoleCanvas> consoleCanvas_;
+    // Written by the key, main and web threads.
+    tCriticalSection displayModeLock_;
+    int dmMode_ = DM_NORMAL;          // guarded by displayModeLock_
+    uint16_t dmCountdown_ = 0;        // guarded by displayModeLock_
+    uint16_t dmLogicalDisplay_ = 0;   // guarded by displayModeLock_
+    // One slideshow position for every gesture notification.
+    tCriticalSection gestureIndexLock_;
+    short gestureIndex_ = 0;  // guarded by gestureIndexLock_
 
     // Received files, the image limit and the saving prohibition
     // (received_files.cpp, image_limit.cpp, proxy_persistence.cpp).

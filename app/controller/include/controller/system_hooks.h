@@ -19,6 +19,9 @@ public:
     // starts it again; never by program name, which would end every
     // instance on the machine.
     virtual void restartOwnProcess() = 0;
+    // Ends this process at once with status (its low byte to the parent),
+    // after the caller saved what must survive.
+    virtual void exitProcess(int status) = 0;
 };
 
 // The hooks in force: the real system unless replaced.  Never null.
