@@ -86,7 +86,7 @@ int pk_proxy::getRotationForPort(uint8_t port) {
 bool pk_proxy::ditheringRequired(tePkColorDepth* depth) {
     const bool wide = reach(&pk_proxy::platform_, false, [](pk_platform& p) { return p.wtwfModeActive(); });
     // Wide-temperature waveforms show two levels only.
-    if (wide && depth) *depth = static_cast<tePkColorDepth>(0);
+    if (wide && depth) *depth = PK_COLOR_DEPTH_1BIT;
     return wide;
 }
 

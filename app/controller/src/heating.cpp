@@ -139,7 +139,15 @@ void pk_proxy::switchHeating(bool on12V, bool on230V) {
         is230V = gpio->get(gpio->lines().heating230V);
         ok = written && is12V == on12V && is230V == on230V;
     }
-    if (ok) return;
+    {
+        // The engine switches every second: a failure is told once for each
+        // state asked for, not every second again.
+        tLockGuard guard(heatingLock_, "switch");
+        const int asked = (on12V ? 1 : 0) | (on230V ? 2 : 0);
+        const int toldBefore = heatingSwitchFailedFor_;
+        heatingSwitchFailedFor_ = ok ? -1 : asked;
+        if (ok || toldBefore == asked) return;
+    }
     // A supply that does not follow its switch is a fault of the board the
     // service has to see, not only a log line.
     dfi_ovra_log("prxy: ERROR heating switch failed (12V: %s, reads %s; 230V: %s, reads %s)", on12V ? "on" : "off",

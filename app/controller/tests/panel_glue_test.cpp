@@ -168,6 +168,25 @@ TEST_F(PanelGlueTest, TheSafetyTimerSwitchesForgottenHeatingOffAfter140Seconds) 
     EXPECT_FALSE(line(lines().heating230V));
 }
 
+TEST_F(PanelGlueTest, BelowZeroWideTemperatureWaveformsAskForOneBitPictures) {
+    configure("  <basic bidMig=\"true\" useWtwf=\"true\"/>\n");
+    pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+    pk_proxy::set_globalBool(CFG_BOOL_SIM_TEMP, true);
+    for (teCfgVlaueInt t : {CFG_INT_TEST_TEMP_D1, CFG_INT_TEST_TEMP_D2, CFG_INT_TEST_TEMP_D3, CFG_INT_TEST_TEMP_D4})
+        pk_proxy::set_globalInt(t, -1);
+    pk_proxy::updateDisplayTemperature();
+    tePkColorDepth depth = PK_COLOR_DEPTH_4BIT;
+    // The mode waits 10 s after its first switch before it turns wide.
+    bool wide = false;
+    for (int i = 0; i < 200 && !wide; ++i) {
+        clock_->advanceMs(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        wide = pk_proxy::ditheringRequired(&depth);
+    }
+    EXPECT_TRUE(wide);
+    EXPECT_EQ(PK_COLOR_DEPTH_1BIT, depth);
+}
+
 TEST_F(PanelGlueTest, PortsAreFoundByTheLowBitsOfTheBridgeSerialAndTheLowerPortWins) {
     configure("");
     pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
@@ -298,9 +317,9 @@ TEST_F(PanelGlueTest, TheDisplayRoadRefusesNamelessPicturesAndQueuesOthers) {
         EXPECT_FALSE(pk_proxy::showImageToDefaultDisplay("", false, UPD_SRC_WEB_SHOW_FILE));
         EXPECT_TRUE(pk_proxy::showImageToDisplay("later.png", 0, true, false, false, false, UPD_SRC_WEB_SHOW_FILE, ""));
         EXPECT_FALSE(pk_proxy::platform_state().empty());
-        tePkColorDepth depth = static_cast<tePkColorDepth>(1);
+        tePkColorDepth depth = PK_COLOR_DEPTH_4BIT;
         EXPECT_FALSE(pk_proxy::ditheringRequired(&depth));
-        EXPECT_EQ(1, depth);
+        EXPECT_EQ(PK_COLOR_DEPTH_4BIT, depth);
         EXPECT_EQ(0, pk_proxy::getRotationForPort(3));
     }
     EXPECT_FALSE(pk_proxy::showImageToDisplay("later.png", 0, true, false, false, false, UPD_SRC_WEB_SHOW_FILE, ""));

@@ -328,6 +328,7 @@ private:
     tCriticalSection heatingLock_;
     bool heating12V_ = false;   // guarded by heatingLock_
     bool heating230V_ = false;  // guarded by heatingLock_
+    int heatingSwitchFailedFor_ = -1;  // the failed request (bit 0: 12 V, bit 1: 230 V), guarded by heatingLock_
     tCriticalSection heatingSafetyLock_;
     tTimeout heatingSafety_{tTimeout::SECONDS};  // guarded by heatingSafetyLock_
 

@@ -1,8 +1,6 @@
 // The engine's thread pass, its states and the display update itself.
 #include "refresh/pk_platform.h"
 
-#include <cmath>
-
 #include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
 #include "core/tParam.h"

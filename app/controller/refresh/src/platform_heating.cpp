@@ -20,12 +20,6 @@ constexpr int kWideTempOffset = 20;
 
 } // namespace
 
-bool pk_platform::portActive(int port) {
-    tEpdcConfig cfg;
-    if (methods_->getEpdcConfig) methods_->getEpdcConfig(&cfg);
-    return cfg.port[port].active;
-}
-
 bool pk_platform::tempValid() {
     tUpdateParameter p;
     if (methods_->getUpdateParameter) methods_->getUpdateParameter(&p);
@@ -83,8 +77,7 @@ void pk_platform::stateMachineHeating() {
         tempSufficientFlag_.store(true);
         return;
     }
-    const int updateTemp = methods_->getParam ? static_cast<int>(methods_->getParam(static_cast<tePkParam>(0)))
-                                              : p.updateTemp;
+    const int updateTemp = p.updateTemp;
     if (!tempValid()) {
         heatingState_.store(HEATING_OFF);
         heatingSwitch(false);

@@ -139,7 +139,6 @@ private:
     bool optionBool(teCfgValueBool index);
     int optionInt(teCfgVlaueInt index);
     void readTemperatures(double out[4]);
-    bool portActive(int port);
 
     // Library hooks: the library carries no context, so they reach the one
     // engine through s_instance.
