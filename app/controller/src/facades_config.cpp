@@ -1,4 +1,5 @@
 // Facades of the configuration store (lock "_c"): one call each.
+#include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "facade.h"
 
@@ -153,6 +154,58 @@ bool pk_proxy::getImageChainList(tImageChainList* out) {
 
 bool pk_proxy::getRemoteImageList(tRemoteFileList* out) {
     return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getRemoteImageList(out); });
+}
+
+bool pk_proxy::getVhcm(tVhcm* out) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.getVhcm(out); });
+}
+
+bool pk_proxy::setVhcm(tVhcm* in) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.setVhcm(in); });
+}
+
+tString pk_proxy::get_globalString(teCfgVlaueString index) {
+    return reach(&pk_proxy::config_, tString(), [&](pk_config& c) { return c.get_globalString(index); });
+}
+
+bool pk_proxy::set_globalString(teCfgVlaueString index, const tString& value) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.set_globalString(index, value); });
+}
+
+tePkLang pk_proxy::lang_getCurrentLang() {
+    return reach(&pk_proxy::config_, PK_LANG_ENGLISH, [](pk_config& c) { return c.lang_getCurrentLang(); });
+}
+
+void pk_proxy::setCurrentSchedule(const tString& name, const char* source) {
+    dfi_ovra_log("prxy: set current schedule to '%s' (from: %s)", name.c_str(), source ? source : "");
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.setCurrentSchedule(name); });
+}
+
+// The journal's selection: seven categories by three levels, kept in the
+// category flags of the log settings.
+namespace {
+constexpr uint16_t JOURNAL_CATEGORIES = 7;
+constexpr uint8_t JOURNAL_LEVELS = 3;
+static_assert(JOURNAL_CATEGORIES * JOURNAL_LEVELS == tLogConfig::CATEGORY_FLAGS, "one flag per selection");
+} // namespace
+
+bool pk_proxy::log_getEventLogSelected_ts(uint16_t category, uint8_t level) {
+    if (category >= JOURNAL_CATEGORIES || level >= JOURNAL_LEVELS) return false;
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) {
+        tLogConfig log;
+        c.getLogConfig(&log);
+        return log.categoryFlags[category * JOURNAL_LEVELS + level];
+    });
+}
+
+void pk_proxy::log_setEventLogSelected(uint16_t category, uint8_t level, bool selected) {
+    if (category >= JOURNAL_CATEGORIES || level >= JOURNAL_LEVELS) return;
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) {
+        tLogConfig log;
+        c.getLogConfig(&log);
+        log.categoryFlags[category * JOURNAL_LEVELS + level] = selected;
+        c.setLogConfig(&log);
+    });
 }
 
 uint16_t pk_proxy::getDefaultLogicalDisplay() {

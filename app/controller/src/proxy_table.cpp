@@ -112,6 +112,43 @@ void pk_proxy::fillMethods() {
     m.getVersion = &pk_proxy::getVersion;
     m.onIlluminationStateChanged = &pk_proxy::onIlluminationStateChanged;
 
+    // Configuration, users, files and hardware.
+    m.system_getDeviceName = &pk_proxy::system_getDeviceName;
+    m.getParam = &pk_proxy::getParam;
+    m.setHwCfg = &pk_proxy::setHwCfg;
+    m.getUpdateParameter = &pk_proxy::getUpdateParameter;
+    m.setUpdateParameter = &pk_proxy::setUpdateParameter;
+    m.getGeneralDeviceConfig = &pk_proxy::getGeneralDeviceConfig;
+    m.setGeneralDeviceConfig = &pk_proxy::setGeneralDeviceConfig;
+    m.listAvailableImages = &pk_proxy::listAvailableImages;
+    m.listSystemImages = &pk_proxy::listSystemImages;
+    m.getFreeRam_percent = &pk_proxy::getFreeRam_percent;
+    m.getVhcm = &pk_proxy::getVhcm;
+    m.setVhcm = &pk_proxy::setVhcm;
+    m.getParamByStr = &pk_proxy::getParamByStr;
+    m.getVolumeMultiplierForDevice = &pk_proxy::getVolumeMultiplierForDevice;
+    m.enaEth0 = &pk_proxy::enaEth0;
+    m.enableBBB3V = &pk_proxy::enableBBB3V;
+    m.enableMobileWake = &pk_proxy::enableMobileWake;
+    m.enableAudioAmplifier = &pk_proxy::enableAudioAmplifier;
+    m.unmuteAudioAmplifier = &pk_proxy::unmuteAudioAmplifier;
+    m.get_enableBBB3V = &pk_proxy::get_enableBBB3V;
+    m.userPwIsSafe = &pk_proxy::userPwIsSafe;
+    m.cfg_authorizeUser = &pk_proxy::cfg_authorizeUser;
+    m.user_changePassword = &pk_proxy::user_changePassword;
+    m.user_ChangeUserName = &pk_proxy::user_ChangeUserName;
+    m.user_add = &pk_proxy::user_add;
+    m.user_remove = &pk_proxy::user_remove;
+    m.user_setRight = &pk_proxy::user_setRight;
+    m.user_setRole = &pk_proxy::user_setRole;
+    m.user_hasRight = &pk_proxy::user_hasRight;
+    m.user_isAdmin = &pk_proxy::user_isAdmin;
+    m.user_isLu = &pk_proxy::user_isLu;
+    m.filePresent = &pk_proxy::filePresent;
+    m.getFileContent = &pk_proxy::getFileContent;
+    m.getFileConfig = &pk_proxy::getFileConfig;
+    m.setFileConfig = &pk_proxy::setFileConfig;
+
     // Every slot still empty answers its neutral value.  Slots 55 and 56
     // stay empty unless automatic waveform or VCOM loading is configured.
     orNeutral(m.test_deviceIsInTestMode);
@@ -267,3 +304,4 @@ void pk_proxy::fillMethods() {
     orNeutral(m.getFileConfig);
     orNeutral(m.setFileConfig);
 }
+

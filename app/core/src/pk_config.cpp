@@ -52,6 +52,9 @@ pk_config::pk_config(const tString& cfgFile, const tString& boardDirectory)
     v_.ttsTestText = "Das ist ein Test.";
     setPcdiInitialValues();
     setUsersInitialValues_ts();
+    // The journal takes every category until cfg.xml says otherwise, so a
+    // sign whose file is missing or unreadable still keeps its journal.
+    for (bool& selected : v_.log.categoryFlags) selected = true;
 }
 
 pk_config::~pk_config() {

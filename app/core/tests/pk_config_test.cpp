@@ -251,6 +251,9 @@ TEST(Config, MissingFileKeepsInitialValuesAndWritesNothing) {
     EXPECT_FALSE(s->read(s.dir().path(), &board));
     EXPECT_FALSE(board);
     EXPECT_EQ(s->tts_getSpeed(), 85);
+    tLogConfig log;
+    s->getLogConfig(&log);
+    for (bool selected : log.categoryFlags) EXPECT_TRUE(selected) << "the journal keeps working";
     EXPECT_FALSE(tFileInfo::exists(s.path().c_str()));
 }
 

@@ -95,6 +95,12 @@ void Board::setLine(unsigned number, bool level) {
     impl_->setLineLocked(number, level);
 }
 
+void Board::setLineStuck(unsigned number, bool level) {
+    std::lock_guard<std::mutex> l(impl_->m);
+    impl_->stuck[number] = level;
+    impl_->setLineLocked(number, level);
+}
+
 void Board::setLineTracing(bool on) {
     std::lock_guard<std::mutex> l(impl_->m);
     impl_->tracing = on;
@@ -176,7 +182,8 @@ bool driveLine(unsigned line, bool level) {
     std::shared_ptr<Board::Impl> board = selectedBoard();
     if (!board) return false;
     std::lock_guard<std::mutex> l(board->m);
-    board->setLineLocked(line, level);
+    auto held = board->stuck.find(line);
+    board->setLineLocked(line, held == board->stuck.end() ? level : held->second);
     return true;
 }
 

@@ -16,6 +16,7 @@ public:
 
     mutable std::mutex m;
     std::map<unsigned, bool> lines;
+    std::map<unsigned, bool> stuck;  // lines the program's drive no longer moves
     std::multimap<unsigned, std::shared_ptr<LineListener>> listeners;
     // Map nodes stay where they are, so open files keep a pointer to their bus.
     std::map<std::string, SpiBus> buses;

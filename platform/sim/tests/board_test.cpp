@@ -82,6 +82,17 @@ TEST(BoardSwitchDeathTest, OneBoardAtATime) {
     EXPECT_DEATH(sim::Board second, "already exists");
 }
 
+TEST(BoardLines, StuckLineIgnoresWhatTheProgramDrives) {
+    sim::Board board;
+    board.setLineStuck(7, false);
+    ASSERT_TRUE(sim::driveLine(7, true));
+    bool level = true;
+    ASSERT_TRUE(sim::readLine(7, &level));
+    EXPECT_FALSE(level);
+    ASSERT_TRUE(sim::driveLine(8, false));  // other lines still follow
+    EXPECT_FALSE(board.line(8));
+}
+
 TEST(BoardLines, PulledUpUntilDrivenAndListenersHearEveryLevel) {
     sim::Board board;
     EXPECT_TRUE(board.line(5));

@@ -66,6 +66,7 @@ class gesture;
 class pk_gpio;
 class pk_networkState;
 class tNetworkInterface;
+class pk_messageEvent;
 
 class pk_proxy : public tThread {
 public:
@@ -367,6 +368,90 @@ private:
     tAbsentComponent<pk_dab> dab_;
     std::unique_ptr<pk_sys> sys_;
     std::unique_ptr<pk_lang> lang_;
+    // --- facades for configuration, users, files and hardware ---
+public:
+    // The position answered while no configuration exists, and the one the
+    // web forms fall back on: Munich, city centre.
+    static constexpr float DEFAULT_LATITUDE = 48.137f;
+    static constexpr float DEFAULT_LONGITUDE = 11.575f;
+
+    static bool getVhcm(tVhcm* out);
+    static bool setVhcm(tVhcm* in);
+    static tString get_globalString(teCfgVlaueString index);
+    static bool set_globalString(teCfgVlaueString index, const tString& value);
+    static tePkLang lang_getCurrentLang();
+    static void setCurrentSchedule(const tString& name, const char* source);
+    static bool log_getEventLogSelected_ts(uint16_t category, uint8_t level);
+    static void log_setEventLogSelected(uint16_t category, uint8_t level, bool selected);
+    static int64_t getParam(tePkParam param);
+    static tString getParamByStr(const tString& name);
+    static int getUpdateParameter(tUpdateParameter* out);
+    static bool setUpdateParameter(tUpdateParameter* in);
+    static bool setHwCfg(tHwConfig* in, bool saveBoardId);
+    static bool getGeneralDeviceConfig(tString* name, tePkLang* lang, float* latitude, float* longitude);
+    static bool setGeneralDeviceConfig(const tString& name, tePkLang lang, float latitude, float longitude);
+    static uint32_t getVolumeMultiplierForDevice(const tString& audioDevice);
+    static tString system_getDeviceName(const tString& usage, bool rescan, bool withKernelRelease);
+    static void setOperatingMode(tePkDeviceOperationMode mode);
+    static void setOperatingModeNormal();
+    static void setOperatingModeDpi();
+    static void setOperatingModeSlideshow();
+    static void setOperatingModeDynamic();
+
+    // Web accounts; passwords travel as typed, only the store hashes them.
+    static bool userPwIsSafe(int user);
+    static int cfg_authorizeUser(const tString& name, const tString& password);
+    static bool user_changePassword(int user, const tString& oldPassword, const tString& newPassword);
+    static bool user_ChangeUserName(int user, const tString& newName);
+    static bool user_add(const tString& name);
+    static bool user_remove(int user);
+    static bool user_setRight(int user, teUserRight right, bool grant);
+    static bool user_setRole(int user, teUserRole role);
+    static bool user_hasRight(int user, teUserRight right);
+    static bool userHasRight_ts(int user, teUserRight mask);
+    static bool user_isAdmin(int user);
+    static bool user_isLu(int user);
+
+    // Journal and image records.
+    static void events_clearEvents();
+    static unsigned events_count();
+    static bool getEvent(pk_messageEvent* out, unsigned index);
+    static bool events_save();
+    static bool getImageInfo(unsigned index, tString* name, uint64_t* id, tString* checksum);
+    static void addImageInfo(const tString& name, uint64_t id, const tString& ttsText);
+    static void refreshImgInfoList(bool quiet);
+    static bool saveImageInfo(bool quiet, bool fileInfo, bool ttsInfo);
+    static uint32_t getLastImgUpdateTime();
+
+    // Files of the work directory (or, with systemImage, the system image
+    // directory).  Outside names are cut to their file name; one that is
+    // no safe base name gives an empty path and is refused.
+    static tString getFilenameWithPath(const tString& name, bool systemImage);
+    static tStringList listAvailableImages(bool slideshowOnly);
+    static tStringList listSystemImages();
+    static tString getImageNameByUid(uint64_t id);
+    static bool getFileContent(const tString& name, tBlob* out, bool systemImage);
+    static bool filePresent(const tString& name, tString* sha1, bool systemImage);
+    static bool getFileConfig(const tString& file, tImageInfo* out);
+    static bool setFileConfig(tImageInfo* info, bool quiet, bool saveFileInfo, bool saveSpeechInfo);
+
+    // Power switches and memory.
+    static bool enableAudioAmplifier(bool on);
+    static bool unmuteAudioAmplifier(bool on);
+    static bool enableMobileWake(bool on);
+    static bool enableBBB3V(bool on);
+    static bool get_enableBBB3V();
+    static void enaEth0();
+    static uint8_t getFreeRam_percent();
+    static uint8_t sys_getApplicationRam();
+
+private:
+    static tStringList listImages(const tString& directory);
+
+    // The 3.3 V supply as a caller chose it; until then the configuration decides.
+    static std::atomic<bool> s_boManualBBB3VEna;
+    static std::atomic<bool> s_boManualBBB3VEnaValue;
+    // --- end of facades for configuration, users, files and hardware ---
 
     // System state record, measurements, state texts, status LEDs and the
     // version table (system_state*.cpp, status_leds.cpp, version_table.cpp).

@@ -80,9 +80,10 @@ enum teHighPowerRequest : uint32_t {
 // Where a JSON telegram came from.
 enum teTlgSource_ : int { TLG_SRC_CENTRAL_SERVER = 1, TLG_SRC_CUSTOMER_INTERFACE = 2 };
 
-// A numbered device parameter read through the table; the numbers arrive
-// with the parameter facades.
-enum tePkParam : int;
+// A numbered device parameter read through the table.
+enum tePkParam : int {
+    PK_PARAM_UPDATE_TEMP = 0,  // °C at which the panels are updated
+};
 
 // A key's configuration.
 struct tstKeyInfo {

@@ -262,7 +262,7 @@ struct tstPkGeneralMethods {
                                            bool renderWhenMissing) = nullptr;           // 135
     void (*clearFramebuffer)() = nullptr;                                               // 136
     bool (*userPwIsSafe)(int user) = nullptr;                                           // 137
-    int (*cfg_authorizeUser)(const tString& name, const tString& passwordHash) = nullptr;  // 138
+    int (*cfg_authorizeUser)(const tString& name, const tString& password) = nullptr;      // 138
     bool (*user_changePassword)(int user, const tString& oldPassword, const tString& newPassword) = nullptr;  // 139
     bool (*user_ChangeUserName)(int user, const tString& newName) = nullptr;            // 140
     bool (*user_add)(const tString& name) = nullptr;                                    // 141

@@ -69,6 +69,9 @@ public:
     // SPI devices it selects) are told.
     bool line(unsigned number) const;
     void setLine(unsigned number, bool level);
+    // A broken line (a failed driver, a short): it stays at level whatever
+    // the program drives, so a read-back tells the program the truth.
+    void setLineStuck(unsigned number, bool level);
     // Records every line driven from now on (true, clearing what was
     // recorded) or stops recording.
     void setLineTracing(bool on);

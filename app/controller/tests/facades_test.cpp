@@ -1,0 +1,367 @@
+// The configuration, user, file and hardware facades answered by a
+// controller built in the test process on the simulated board.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "facade_fixture.h"
+#include "core/pk_config.h"
+#include "core/tImageInfo.h"
+#include "core/tParam.h"
+#include "dfi_log_capture.h"
+#include "kt/tBlob.h"
+#include "pk_gpio.h"
+#include "tImage.h"
+
+namespace {
+
+using FacadesTest = FacadeFixture;
+
+TEST_F(FacadesTest, OnlySupportedNamesAreListedInNameOrder) {
+    for (const char* name : {"b.JPG", "a.png", "c.Jpg", "d.xrt", "e.txt", "f.PDF", "g.jpeg", "h.Png", "i.JPEG"})
+        dir_.file(std::string("work/") + name, "x");
+    dir_.dir("work/dir.png");
+    dir_.dir("work/Images");
+    dir_.file("work/Images/sys.png", "x");
+    dir_.file("work/Images/sys.doc", "x");
+    start();
+    EXPECT_EQ(pk_proxy::listAvailableImages(false), (tStringList{"a.png", "b.JPG", "d.xrt", "f.PDF", "g.jpeg", "i.JPEG"}));
+    EXPECT_EQ(pk_proxy::listSystemImages(), (tStringList{"sys.png"}));
+}
+
+TEST_F(FacadesTest, SlideshowListKeepsOnlyImagesWithTheFlag) {
+    dir_.file("work/a.png", "x");
+    dir_.file("work/b.png", "x");
+    start();
+    tImageInfo info;
+    ASSERT_TRUE(pk_proxy::getFileConfig("b.png", &info));
+    EXPECT_FALSE(info.slideshow);
+    EXPECT_TRUE(info.removeTtsOnPcdiFallback);
+    info.slideshow = true;
+    ASSERT_TRUE(pk_proxy::setFileConfig(&info, true, true, false));
+    EXPECT_EQ(pk_proxy::listAvailableImages(true), (tStringList{"b.png"}));
+    EXPECT_FALSE(pk_proxy::getFileConfig("b.png", nullptr));
+    EXPECT_FALSE(pk_proxy::setFileConfig(nullptr, true, true, false));
+}
+
+TEST_F(FacadesTest, ImageSettingsTellWhetherTheCacheHoldsTheImage) {
+    writeConfig("  <displayConfig hw=\"4\" sw=\"0\" rot=\"0\" defaultDispArray=\"0\"/>\n");
+    ASSERT_TRUE(tImage(40, 30).savePng(work_ + "/pic.png"));
+    start();
+    tImageInfo info;
+    bool buffered = false;
+    for (int i = 0; i < 250 && !buffered; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(pk_proxy::getFileConfig("pic.png", &info));
+        buffered = info.buffered;
+    }
+    EXPECT_TRUE(buffered);
+    ASSERT_TRUE(pk_proxy::imgBuf_clearImageBufferForFile("pic.png"));
+    ASSERT_TRUE(pk_proxy::getFileConfig("/elsewhere/pic.png", &info));
+    EXPECT_FALSE(info.buffered);
+}
+
+TEST_F(FacadesTest, ImageIdMatchesOnlyTheWholeId) {
+    dir_.file("work/image_id123.png", "x");
+    dir_.file("work/image_id12.png", "x");
+    dir_.file("work/x_image_id7_image_id77.png", "x");
+    start();
+    struct Case {
+        uint64_t id;
+        const char* name;
+    };
+    const Case cases[] = {
+        {12, "image_id12.png"},
+        {123, "image_id123.png"},
+        {1, ""},
+        {7, "x_image_id7_image_id77.png"},
+        {77, "x_image_id7_image_id77.png"},
+        {0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pk_proxy::getImageNameByUid(c.id), c.name) << c.id;
+}
+
+TEST_F(FacadesTest, FilesAreReadByTheirBaseNameOnly) {
+    dir_.file("work/a.png", "abc");
+    dir_.dir("work/Images");
+    dir_.file("work/Images/s.png", "system");
+    dir_.file("secret.png", "outside");
+    start();
+
+    tString sum = "stale";
+    EXPECT_TRUE(pk_proxy::filePresent("a.png", &sum, false));
+    EXPECT_EQ(sum, "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_TRUE(pk_proxy::filePresent("a.png", nullptr, false));
+    EXPECT_FALSE(pk_proxy::filePresent("a.png", &sum, true));
+    EXPECT_TRUE(sum.empty());
+    EXPECT_FALSE(pk_proxy::filePresent("", &sum, false));
+    // A path climbing out of the work directory names the file of that
+    // name inside it.
+    EXPECT_FALSE(pk_proxy::filePresent("../secret.png", nullptr, false));
+    EXPECT_FALSE(pk_proxy::filePresent("..", nullptr, false));
+
+    tBlob blob;
+    ASSERT_TRUE(pk_proxy::getFileContent("/elsewhere/s.png", &blob, true));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.getBuf()), blob.size()), "system");
+    EXPECT_FALSE(pk_proxy::getFileContent("missing.png", &blob, false));
+    EXPECT_EQ(blob.size(), 0u);
+    EXPECT_FALSE(pk_proxy::getFileContent("", &blob, false));
+    EXPECT_FALSE(pk_proxy::getFileContent("a.png", nullptr, false));
+    EXPECT_EQ(pk_proxy::getFilenameWithPath("x/../a.png", false), work_ + "/a.png");
+    EXPECT_EQ(pk_proxy::getFilenameWithPath("a/", false), "");
+}
+
+TEST_F(FacadesTest, ParametersByName) {
+    writeConfig("  <basic bidMig=\"true\" partUpdateOfEpdc=\"0\"/>\n");
+    start();
+    EXPECT_EQ(pk_proxy::getParamByStr("epdcAreaPartUpdate"), "");
+    EXPECT_EQ(pk_proxy::getParamByStr("epdcTemp0"), "120.0");
+    EXPECT_EQ(pk_proxy::getParamByStr("unknown"), "");
+    EXPECT_EQ(pk_proxy::getParamByStr(""), "");
+}
+
+TEST_F(FacadesTest, PartialAreaUpdateReadsOne) {
+    writeConfig("  <basic bidMig=\"true\" partUpdateOfEpdc=\"1\"/>\n");
+    start();
+    EXPECT_EQ(pk_proxy::getParamByStr("epdcAreaPartUpdate"), "1");
+}
+
+TEST_F(FacadesTest, UpdateParametersKeepTheirFloorAndHeatingFlag) {
+    writeConfig("  <update minTemp=\"-40\" balanceTime=\"4\" temp=\"-3\"><time hour=\"3600\"/></update>\n"
+                "  <heating mode=\"7\"/>\n");
+    start();
+    tUpdateParameter p;
+    p.heatingPermanent = true;
+    EXPECT_EQ(pk_proxy::getUpdateParameter(&p), 0);
+    EXPECT_EQ(p.minTemp, -25);
+    EXPECT_EQ(p.balanceTime, 4);
+    EXPECT_EQ(p.updateTemp, -3);
+    EXPECT_EQ(p.updateTime_s, 3600u);
+    EXPECT_FALSE(p.heatingPermanent) << "a mode byte other than 0 or 1 reads false";
+    EXPECT_EQ(pk_proxy::getParam(PK_PARAM_UPDATE_TEMP), -3);
+    EXPECT_EQ(pk_proxy::getParam(static_cast<tePkParam>(1)), 0);
+
+    DfiLogCapture log;
+    p.minTemp = -30;
+    p.heatingPermanent = true;
+    EXPECT_TRUE(pk_proxy::setUpdateParameter(&p));
+    tUpdateParameter back;
+    pk_proxy::getUpdateParameter(&back);
+    EXPECT_EQ(back.minTemp, -25);
+    EXPECT_TRUE(back.heatingPermanent);
+    EXPECT_TRUE(log.contains("prxy: heating regime changed"));
+
+    log.clear();
+    EXPECT_TRUE(pk_proxy::setUpdateParameter(&back));
+    EXPECT_FALSE(log.contains("prxy: heating regime changed")) << "the same regime leaves the heating alone";
+    EXPECT_FALSE(pk_proxy::setUpdateParameter(nullptr));
+    EXPECT_EQ(pk_proxy::getUpdateParameter(nullptr), 0);
+}
+
+TEST_F(FacadesTest, DeviceNodesAndVolumeFromTheHardwareDescription) {
+    dir_.dir("work/hw");
+    dir_.file("work/hw/pkHw.xml",
+              "<?xml version=\"1.0\"?>\n<pkHw>\n  <sys id=\"1\" name=\"bbb\"/>\n"
+              "  <audio><device name=\"hw:0\" volMultiplier_percent=\"85\"/></audio>\n"
+              "  <serial><device usage=\"radio\" name=\"ttyO1\" refSys=\"1\"/></serial>\n</pkHw>\n");
+    start();
+    tEnvironment environment;
+    environment.kernelRelease = "other";
+    ASSERT_TRUE(pk_proxy::setSysEnv(&environment));
+    EXPECT_EQ(pk_proxy::system_getDeviceName("radio", true, false), "/dev/ttyO1");
+    EXPECT_EQ(pk_proxy::system_getDeviceName("radio", false, true), "") << "listed for another system";
+    environment.kernelRelease = "bbb";
+    ASSERT_TRUE(pk_proxy::setSysEnv(&environment));
+    EXPECT_EQ(pk_proxy::system_getDeviceName("radio", false, true), "/dev/ttyO1");
+    EXPECT_EQ(pk_proxy::system_getDeviceName("nothing", false, false), "");
+    EXPECT_EQ(pk_proxy::system_getDeviceName("", false, false), "");
+    tHwConfig hw;
+    hw.baseRevision = 3;
+    ASSERT_TRUE(pk_proxy::setHwCfg(&hw, false));
+    EXPECT_EQ(pk_proxy::getVolumeMultiplierForDevice("hw:0"), 85u);
+    EXPECT_EQ(pk_proxy::getVolumeMultiplierForDevice("hw:9"), 100u);
+    // The revision 5 board halves every factor.
+    hw.baseRevision = 5;
+    ASSERT_TRUE(pk_proxy::setHwCfg(&hw, false));
+    EXPECT_EQ(pk_proxy::getVolumeMultiplierForDevice("hw:0"), 42u);
+    EXPECT_EQ(pk_proxy::getVolumeMultiplierForDevice("hw:9"), 50u);
+}
+
+TEST_F(FacadesTest, AuthorizationTakesTheTypedPassword) {
+    start();
+    const tString typed = tUserStore::BUILTIN_DEFAULT_PASSWORD;
+    const int lu = pk_proxy::cfg_authorizeUser("lu", typed);
+    EXPECT_NE(lu, 0);
+    EXPECT_TRUE(pk_proxy::user_isLu(lu));
+    EXPECT_TRUE(pk_proxy::userHasRight_ts(lu, rightConfig));
+    EXPECT_EQ(pk_proxy::cfg_authorizeUser("lu", typed.sha1()), 0) << "a digest is no password";
+    EXPECT_EQ(pk_proxy::cfg_authorizeUser("lu", "wrong"), 0);
+    EXPECT_FALSE(pk_proxy::userPwIsSafe(lu));
+}
+
+TEST_F(FacadesTest, AccountChangesAreLogged) {
+    start();
+    DfiLogCapture log;
+    ASSERT_TRUE(pk_proxy::user_add("anna"));
+    EXPECT_TRUE(log.contains("prxy: successful added new user"));
+    const int anna = pk_proxy::cfg_authorizeUser("anna", tUserStore::ADDED_DEFAULT_PASSWORD);
+    ASSERT_NE(anna, 0);
+    EXPECT_TRUE(pk_proxy::user_setRight(anna, rightImages, true));
+    EXPECT_TRUE(pk_proxy::user_hasRight(anna, rightImages));
+    EXPECT_TRUE(pk_proxy::user_changePassword(anna, tUserStore::ADDED_DEFAULT_PASSWORD, "n3w-Secret"));
+    EXPECT_TRUE(log.contains("prxy: successful changed password for user " + std::to_string(anna)));
+    EXPECT_FALSE(pk_proxy::user_changePassword(anna, "guess", "other"));
+    EXPECT_TRUE(log.contains("prxy: changing password for user " + std::to_string(anna) + " failed"));
+    EXPECT_EQ(pk_proxy::cfg_authorizeUser("anna", "n3w-Secret"), anna);
+    EXPECT_TRUE(pk_proxy::user_remove(anna));
+    EXPECT_TRUE(log.contains("prxy: successful removed user " + std::to_string(anna)));
+    EXPECT_FALSE(pk_proxy::user_remove(anna));
+    EXPECT_TRUE(log.contains("prxy: removing new user " + std::to_string(anna) + " failed"));
+}
+
+TEST_F(FacadesTest, JournalTakesOnlySelectedCategoriesAndLevels) {
+    start();
+    ASSERT_TRUE(pk_proxy::log_getEventLogSelected_ts(1, 2));
+    pk_proxy::log_setEventLogSelected(1, 2, false);
+    EXPECT_FALSE(pk_proxy::log_getEventLogSelected_ts(1, 2));
+    EXPECT_TRUE(pk_proxy::log_getEventLogSelected_ts(1, 1));
+    pk_proxy::log_setEventLogSelected(7, 0, false);  // no such category: nothing written
+    EXPECT_FALSE(pk_proxy::log_getEventLogSelected_ts(7, 0));
+    EXPECT_FALSE(pk_proxy::log_getEventLogSelected_ts(0, 3));
+
+    pk_proxy::events_clearEvents();
+    const unsigned before = pk_proxy::events_count();
+    pk_proxy::events_addEvent_("left out", 1, 2, nullptr, "ref.png");
+    EXPECT_EQ(pk_proxy::events_count(), before);
+    pk_proxy::events_addEvent_("kept", 1, 1, nullptr, "ref.png");
+    EXPECT_EQ(pk_proxy::events_count(), before + 1);
+    pk_proxy::events_addEvent_("no such category", 9, 0, nullptr, "");
+    EXPECT_EQ(pk_proxy::events_count(), before + 1);
+}
+
+TEST_F(FacadesTest, JournalIsNotSavedAfterTheLastSave) {
+    pk_proxy& proxy = start();
+    EXPECT_TRUE(pk_proxy::events_save());
+    ASSERT_TRUE(pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList()));
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = !proxy.poll();
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(pk_proxy::events_save());
+}
+
+TEST_F(FacadesTest, AmplifierThatDoesNotFollowIsAFailure) {
+    const pk_gpio::Lines lines = pk_gpio::linesOfRevision(5);
+    start();
+    EXPECT_TRUE(pk_proxy::enableAudioAmplifier(true));
+    EXPECT_TRUE(pk_proxy::get_enableAudioAmplifier());
+    EXPECT_TRUE(pk_proxy::unmuteAudioAmplifier(false));
+    EXPECT_FALSE(pk_proxy::get_unmuteAudioAmplifier());
+
+    board_.setLineStuck(lines.audioAmplifier, false);
+    board_.setLineStuck(lines.audioAmplifierUnmute, false);
+    DfiLogCapture log;
+    EXPECT_FALSE(pk_proxy::enableAudioAmplifier(true));
+    EXPECT_TRUE(log.contains("prxy: ena audio amp failed"));
+    EXPECT_FALSE(pk_proxy::unmuteAudioAmplifier(true));
+    EXPECT_TRUE(log.contains("prxy: unmute audio amp failed"));
+    EXPECT_TRUE(pk_proxy::enableAudioAmplifier(false)) << "the line is where it was asked to be";
+}
+
+TEST_F(FacadesTest, TrafficCountsAsQuietUntilBothDirectionsAreSeen) {
+    start();
+    EXPECT_TRUE(pk_proxy::trafficTimeoutOccured());
+    pk_proxy::notifyTraffic(TRAFFIC_TX);
+    EXPECT_TRUE(pk_proxy::trafficTimeoutOccured());
+    pk_proxy::notifyTraffic(TRAFFIC_RX);
+    pk_proxy::notifyTraffic(static_cast<teTrafficDirection>(2));
+    EXPECT_FALSE(pk_proxy::trafficTimeoutOccured());
+    clock_->advanceMs(89000);
+    EXPECT_FALSE(pk_proxy::trafficTimeoutOccured());
+    pk_proxy::notifyTraffic(TRAFFIC_RX);
+    clock_->advanceMs(1000);
+    EXPECT_TRUE(pk_proxy::trafficTimeoutOccured()) << "sending stopped 90 s ago";
+}
+
+TEST_F(FacadesTest, GeneralDeviceConfigRoundTrip) {
+    start();
+    EXPECT_TRUE(pk_proxy::setGeneralDeviceConfig("Stop 7", PK_LANG_GERMAN, 47.5f, 9.25f));
+    tString name;
+    tePkLang lang = PK_LANG_ENGLISH;
+    float latitude = 0, longitude = 0;
+    EXPECT_TRUE(pk_proxy::getGeneralDeviceConfig(&name, &lang, &latitude, &longitude));
+    EXPECT_EQ(name, "Stop 7");
+    EXPECT_EQ(lang, PK_LANG_GERMAN);
+    EXPECT_FLOAT_EQ(latitude, 47.5f);
+    EXPECT_FLOAT_EQ(longitude, 9.25f);
+    EXPECT_EQ(pk_lang::getLangIdx(), PK_LANG_GERMAN);
+    tBlob saved;
+    ASSERT_TRUE(saved.loadFromFile((work_ + "/cfg.xml").c_str()));
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(saved.getBuf()), saved.size()).find("Stop 7"),
+              std::string::npos);
+    EXPECT_TRUE(pk_proxy::getGeneralDeviceConfig(&name, nullptr, nullptr, nullptr));
+}
+
+TEST_F(FacadesTest, EthernetFollowsItsOption) {
+    start();
+    runner_->clearCalls();
+    DfiLogCapture log;
+    pk_proxy::set_globalBool(CFG_BOOL_ETH0_ENA, false);
+    pk_proxy::enaEth0();
+    pk_proxy::set_globalBool(CFG_BOOL_ETH0_ENA, true);
+    pk_proxy::enaEth0();
+    using Calls = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(runner_->calls(), (Calls{{"ifconfig", "eth0", "down"}, {"ifconfig", "eth0", "up"}}));
+    EXPECT_GE(log.indexOf("netW: power down eth0"), 0);
+    EXPECT_GT(log.indexOf("netW: power up eth0"), log.indexOf("netW: power down eth0"));
+}
+
+TEST_F(FacadesTest, ManualSupplyChoiceOverridesTheConfiguration) {
+    writeConfig("  <basic bidMig=\"true\" useMobileUart=\"1\"/>\n");
+    start();
+    EXPECT_TRUE(pk_proxy::get_enableBBB3V());
+    EXPECT_TRUE(pk_proxy::enableBBB3V(false));
+    EXPECT_FALSE(pk_proxy::get_enableBBB3V());
+}
+
+TEST_F(FacadesTest, MemoryShares) {
+    start();
+    pk_proxy::proc_refreshProcessState();
+    const uint8_t freeRam = pk_proxy::getFreeRam_percent();
+    EXPECT_GT(freeRam, 0);
+    EXPECT_LE(freeRam, 100);
+    EXPECT_LE(pk_proxy::sys_getApplicationRam(), 100);
+}
+
+// Without a controller each facade answers its neutral value.
+TEST(FacadesWithoutController, AnswerDefaults) {
+    EXPECT_TRUE(pk_proxy::listAvailableImages(false).empty());
+    EXPECT_TRUE(pk_proxy::listSystemImages().empty());
+    EXPECT_TRUE(pk_proxy::getImageNameByUid(1).empty());
+    EXPECT_EQ(pk_proxy::getParam(PK_PARAM_UPDATE_TEMP), 0);
+    EXPECT_EQ(pk_proxy::getParamByStr("epdcTemp0"), "");
+    EXPECT_EQ(pk_proxy::getVolumeMultiplierForDevice("hw:0"), 100u);
+    EXPECT_EQ(pk_proxy::system_getDeviceName("gps", false, false), "");
+    EXPECT_EQ(pk_proxy::cfg_authorizeUser("lu", tUserStore::BUILTIN_DEFAULT_PASSWORD), 0);
+    EXPECT_FALSE(pk_proxy::user_add("x"));
+    EXPECT_FALSE(pk_proxy::enableAudioAmplifier(true));
+    EXPECT_FALSE(pk_proxy::trafficTimeoutOccured());
+    EXPECT_EQ(pk_proxy::events_count(), 0u);
+    EXPECT_FALSE(pk_proxy::log_getEventLogSelected_ts(0, 0));
+    tImageInfo info;
+    EXPECT_FALSE(pk_proxy::getFileConfig("a.png", &info));
+
+    tString name = "kept";
+    tePkLang lang = PK_LANG_GERMAN;
+    float latitude = 1, longitude = 1;
+    EXPECT_FALSE(pk_proxy::getGeneralDeviceConfig(&name, &lang, &latitude, &longitude));
+    EXPECT_EQ(name, "kept") << "outputs untouched without controller";
+    EXPECT_FALSE(pk_proxy::setGeneralDeviceConfig("x", PK_LANG_GERMAN, 0, 0));
+}
+
+} // namespace
