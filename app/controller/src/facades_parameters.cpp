@@ -40,11 +40,11 @@ tString pk_proxy::getParamByStr(const tString& name) {
 int pk_proxy::getUpdateParameter(tUpdateParameter* out) {
     if (!out) return 0;
     reachVoid(&pk_proxy::config_, [&](pk_config& c) {
-        out->updateTime_s = c.getUpdateTime_s();
+        out->updateTime = c.getUpdateTime_s();
         out->minTemp = flooredMinTemp(c.getMinUpdateTemp());
         out->balanceTime = c.getBalanceTime();
         out->updateTemp = c.getUpdateTemp();
-        out->heatingPermanent = c.getHeatingMode() == HEATING_PERMANENT;
+        out->permanentHeating = c.getHeatingMode() == HEATING_PERMANENT;
     });
     return 0;
 }
@@ -52,11 +52,11 @@ int pk_proxy::getUpdateParameter(tUpdateParameter* out) {
 bool pk_proxy::setUpdateParameter(tUpdateParameter* in) {
     if (!in) return false;
     const bool heatingChanged = reach(&pk_proxy::config_, false, [&](pk_config& c) {
-        c.setUpdateTime_s(in->updateTime_s);
+        c.setUpdateTime_s(in->updateTime);
         c.setMinUpdateTemp(flooredMinTemp(in->minTemp));
         c.setBalanceTime(in->balanceTime);
         c.setUpdateTemp(in->updateTemp);
-        const uint8_t mode = in->heatingPermanent ? HEATING_PERMANENT : HEATING_REGULATED;
+        const uint8_t mode = in->permanentHeating ? HEATING_PERMANENT : HEATING_REGULATED;
         const bool changed = c.getHeatingMode() != mode;
         c.setHeatingMode(mode);
         return changed;

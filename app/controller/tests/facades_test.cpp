@@ -134,24 +134,24 @@ TEST_F(FacadesTest, UpdateParametersKeepTheirFloorAndHeatingFlag) {
                 "  <heating mode=\"7\"/>\n");
     start();
     tUpdateParameter p;
-    p.heatingPermanent = true;
+    p.permanentHeating = true;
     EXPECT_EQ(pk_proxy::getUpdateParameter(&p), 0);
     EXPECT_EQ(p.minTemp, -25);
     EXPECT_EQ(p.balanceTime, 4);
     EXPECT_EQ(p.updateTemp, -3);
-    EXPECT_EQ(p.updateTime_s, 3600u);
-    EXPECT_FALSE(p.heatingPermanent) << "a mode byte other than 0 or 1 reads false";
+    EXPECT_EQ(p.updateTime, 3600u);
+    EXPECT_FALSE(p.permanentHeating) << "a mode byte other than 0 or 1 reads false";
     EXPECT_EQ(pk_proxy::getParam(PK_PARAM_UPDATE_TEMP), -3);
     EXPECT_EQ(pk_proxy::getParam(static_cast<tePkParam>(1)), 0);
 
     DfiLogCapture log;
     p.minTemp = -30;
-    p.heatingPermanent = true;
+    p.permanentHeating = true;
     EXPECT_TRUE(pk_proxy::setUpdateParameter(&p));
     tUpdateParameter back;
     pk_proxy::getUpdateParameter(&back);
     EXPECT_EQ(back.minTemp, -25);
-    EXPECT_TRUE(back.heatingPermanent);
+    EXPECT_TRUE(back.permanentHeating);
     EXPECT_TRUE(log.contains("prxy: heating regime changed"));
 
     log.clear();

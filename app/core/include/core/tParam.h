@@ -137,16 +137,6 @@ public:
     int32_t heatingType = 1;  // 0..2
 };
 
-// When and at which temperatures the panels are updated.
-class tUpdateParameter : public tParam {
-public:
-    uint32_t updateTime_s = 14400;  // daily update, seconds of the day
-    int8_t minTemp = -20;           // °C, never below -25
-    uint8_t balanceTime = 3;        // s
-    int8_t updateTemp = 5;          // °C
-    bool heatingPermanent = false;
-};
-
 // The mobile modem.  Four fields are not stored: the controller fills them
 // when it hands the record out.
 class tMobileConfig : public tParam {
