@@ -44,6 +44,9 @@ struct tFbcontainer;
 struct tFrame;
 struct tstImageOperationSettings;
 class tProcessState;
+class tJson;
+struct mg_connection;
+struct tJsonEndpoint;
 
 // Components of later versions (see tAbsentComponent), by where they will live.
 class pk_msgQueue;                 // app/controller: message queue "/pkMsgIn"
@@ -558,4 +561,15 @@ private:
     bool firstPoll_ = true;
     std::unique_ptr<class tNetworkSupervision> networkSupervision_;
     unsigned ttsMessageId_ = 0;  // under msgQueue_.lock
+
+    // The web interface's JSON endpoint "/ajaxLuVorn" (json_endpoint*.cpp):
+    // the web server calls the static callback on its request thread with
+    // the posted object, the session's user handle (0: nobody logged in)
+    // and the URL's query string; the reply is filled.
+public:
+    static void sHandleAjax(tJson& request, tJson& reply, int user, const char* query, mg_connection* conn);
+    void handleAjax(tJson& request, tJson& reply, int user, const char* query, mg_connection* conn);
+
+private:
+    friend struct tJsonEndpoint;
 };
