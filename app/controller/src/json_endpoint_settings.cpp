@@ -86,11 +86,15 @@ void tJsonEndpoint::generalConfig(const tAjaxRequest& r, tJson&) {
     const float longitude = static_cast<float>(r.text("posLon").toDoubleDef(pk_proxy::DEFAULT_LONGITUDE));
     absent("setGeneralConfig", "power supervision (waiting for the new time)");
     pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) { cfgValues(c).timezone = zone; });
-    pk_proxy::time_setFromExternalSource(
-        static_cast<uint16_t>(r.integer("sysDtYear", 2017)), static_cast<uint8_t>(r.integer("sysDtMonth", 12)),
-        static_cast<uint8_t>(r.integer("sysDtDay", 24)), static_cast<uint8_t>(r.integer("sysDtHour", 0)),
-        static_cast<uint8_t>(r.integer("sysDtMinute", 0)), static_cast<uint8_t>(r.integer("sysDtSecond", 0)),
-        "webIface");
+    // A page that sends no date leaves the clock alone instead of setting
+    // it to the defaults' day in 2017.
+    if (r.json.has("sysDtYear")) {
+        pk_proxy::time_setFromExternalSource(
+            static_cast<uint16_t>(r.integer("sysDtYear", 2017)), static_cast<uint8_t>(r.integer("sysDtMonth", 12)),
+            static_cast<uint8_t>(r.integer("sysDtDay", 24)), static_cast<uint8_t>(r.integer("sysDtHour", 0)),
+            static_cast<uint8_t>(r.integer("sysDtMinute", 0)), static_cast<uint8_t>(r.integer("sysDtSecond", 0)),
+            "webIface");
+    }
     pk_proxy::setGeneralDeviceConfig(name, static_cast<tePkLang>(language), latitude, longitude);
     footerPhrase(PHRASE_CONFIG_SAVED);
 }

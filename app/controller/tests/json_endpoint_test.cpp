@@ -487,3 +487,17 @@ TEST(JsonChecks, AddressesAndHostNames) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(JsonEndpointTest, GeneralConfigSetsTheClockOnlyWhenADateIsSent) {
+    grant(rightConfig);
+    ask(R"({"action":"setGeneralConfig","devName":"A","sysTimezone":"UTC"})");
+    EXPECT_TRUE(waitForLog("ajx.ctx") || waitForLog("general device config"));
+    EXPECT_FALSE(logged("set time from external source")) << "no date was sent";
+    ask(R"({"action":"setGeneralConfig","devName":"A","sysTimezone":"UTC","sysDtYear":2027,"sysDtMonth":3})");
+    EXPECT_TRUE(waitForLog("set time from external source"));
+    EXPECT_TRUE(footerShows("new configuration saved"));
+}
+
+} // namespace
