@@ -40,6 +40,16 @@ pk_proxy::~pk_proxy() {
     deleteComponent(gesture_, "gesture");
     deleteComponent(fileList_, "fileList");
     deleteComponent(statistics_, "statistics");
+    {
+        // The cache's thread asks the engine for port framebuffers without
+        // "_p": it ends before the engine goes (the cache itself later).
+        pk_imgBuffer* cache = nullptr;
+        {
+            tLockGuard guard(imgBuffer_.lock, "");
+            cache = imgBuffer_.get();
+        }
+        if (cache) cache->stopAndWaitForExit(5500);
+    }
     deleteComponent(platform_, "platform");
     deleteComponent(journal_, "events");
     deleteComponent(hardware_, "usbInfo");

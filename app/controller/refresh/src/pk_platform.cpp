@@ -1,6 +1,8 @@
 // The engine's thread pass, its states and the display update itself.
 #include "refresh/pk_platform.h"
 
+#include <chrono>
+
 #include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
 #include "core/tParam.h"
@@ -69,7 +71,12 @@ bool pk_platform::isTemporaryDisplayImage(const tString& file) {
 }
 
 int pk_platform::loop() {
-    if (pass() == 1) stayIdle(kIdleMs);
+    if (pass() != 1) return 1;
+    // The idle period of the thread library, cut short by a new task: a
+    // picture asked for goes to the panels without waiting out the idle.
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(kIdleMs), [this] { return wakeRequested_ || stopRequested(); });
+    wakeRequested_ = false;
     return 1;
 }
 
@@ -126,10 +133,15 @@ bool pk_platform::updateDisplay(const tString& file, uint16_t logicalDisplay, bo
         }
     }
     if (tasks_.addUpdateTask(file, display, clearScreen, invert, removeFile, realtime, updateSource,
-                             omitImageComparisson, id, ttsText))
+                             omitImageComparisson, id, ttsText)) {
         dfi_ovra_log("plat: added update task (disp/frm: %u, clr: %u, file %s, omit img comp: %s)", display,
                      clearScreen ? 1u : 0u, file.c_str(), yesNo(omitImageComparisson).c_str());
-    else
+        {
+            std::lock_guard<std::mutex> lock(wakeMutex_);
+            wakeRequested_ = true;
+        }
+        wake_.notify_one();
+    } else
         dfi_ovra_log("plat: update task allready enqueued");
     return true;
 }
@@ -269,7 +281,8 @@ int pk_platform::stateMachineStep() {
         // turned into a second, contradicting report; the overrun is only
         // told.
         if (timeout())
-            dfi_ovra_log("plat: display update took longer than %u s (logical display %u)", kShowImageTimeout_s,
+            dfi_ovra_log("plat: display update took longer than %u s (%lld ms since the request, logical display %u)",
+                         kShowImageTimeout_s, static_cast<long long>(tTime::sysTime_ms() - updateStart_ms_),
                          task_.logicalDisplay());
         const tString file = task_.filename();
         if (succeeded_.load()) {

@@ -176,7 +176,11 @@ TEST_F(EngineTest, ARunThatOverrunsTheTimeOutIsReportedOnceAsWhatItWas) {
     EXPECT_EQ("1", finished[0].args.at(1));
     EXPECT_TRUE(engine->lastUpdateResult());
     EXPECT_TRUE(logged("plat: 'show image' -> 'idle' (reason: display update o.k. (slow.png))"));
-    EXPECT_TRUE(logged("plat: display update took longer than 90 s (logical display 0)"));
+    bool overrunTold = false;
+    for (const auto& l : env().log_lines)
+        overrunTold |= l.rfind("plat: display update took longer than 90 s (", 0) == 0 &&
+                       l.find("logical display 0)") != std::string::npos;
+    EXPECT_TRUE(overrunTold);
     EXPECT_EQ(nullptr, journalEntry("display update timed out (logical display 0)"));
     EXPECT_NE(nullptr, journalEntry("display update on display 0 successful"));
 }

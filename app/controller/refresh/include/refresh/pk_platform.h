@@ -10,8 +10,10 @@
 // platform_heating.cpp (temperatures, heating, waveform mode),
 // platform_ports.cpp (port manager set-up, hooks, pass-through operations).
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "core/pk_stateMachine.h"
 #include "core/system_state.h"
@@ -177,6 +179,11 @@ private:
 
     std::atomic<bool> demoInitRequested_{false};
     std::atomic<int> demoCommand_{2};
+
+    // A queued task ends the engine's idle period at once.
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    bool wakeRequested_ = false;  // guarded by wakeMutex_
     std::atomic<unsigned> memoryConsumption_{0};
 
     std::atomic<teHeatingState> heatingState_{HEATING_OFF};
