@@ -8,6 +8,7 @@
 #include "facade.h"
 #include "json_checks.h"
 #include "json_endpoint.h"
+#include "kt/safe_name.h"
 #include "web_query.h"
 
 namespace {
@@ -223,6 +224,11 @@ void tJsonEndpoint::customerInterfaceImages(const tAjaxRequest& r, tJson& reply)
         const tString value = query.value(kind.key);
         if (value.empty()) continue;
         const tString name = value.fileName();
+        if (!kt::isSafeBaseName(name)) {
+            dfi_ovra_log("ajax: customer interface image '%s' is no file name, nothing changed",
+                         ovra::htmlEscape(value).c_str());
+            break;
+        }
         if (name != pcdi.*kind.field) {
             pcdi.*kind.field = name;
             pk_proxy::pcdi_setCfg(&pcdi);

@@ -425,6 +425,14 @@ TEST_F(JsonEndpointTest, DefaultActionWithoutQueryChangesNothing) {
     EXPECT_EQ(ask(R"({"action":"x"})", user_, "pcdiDefImg=d.png").getJson(), R"({"changed":true})");
     EXPECT_EQ(ask(R"({"action":"x"})", user_, "pcdiDefImg=d.png").getJson(), R"({"changed":false})");
     EXPECT_TRUE(logged("ajx.ctx: set pcdi default image"));
+    EXPECT_EQ(ask(R"({"action":"x"})", user_, "pcdiFbImg=dir%2F").getJson(), R"({"changed":false})")
+        << "a value without a file name stores nothing";
+    EXPECT_EQ(ask(R"({"action":"x"})", user_, "pcdiRtImg=&pcdiFbImg=f%20b.png").getJson(), R"({"changed":true})")
+        << "the first value that is not empty counts";
+    tPcdiParam pcdi;
+    pk_proxy::pcdi_getCfg(&pcdi);
+    EXPECT_EQ(pcdi.ncFbImg, "f b.png");
+    EXPECT_EQ(pcdi.defaultImage, "d.png");
 }
 
 TEST_F(JsonEndpointTest, ImageChainTasksSaveOnlyWhenDone) {
@@ -498,6 +506,23 @@ TEST_F(JsonEndpointTest, GeneralConfigSetsTheClockOnlyWhenADateIsSent) {
     ask(R"({"action":"setGeneralConfig","devName":"A","sysTimezone":"UTC","sysDtYear":2027,"sysDtMonth":3})");
     EXPECT_TRUE(waitForLog("set time from external source"));
     EXPECT_TRUE(footerShows("new configuration saved"));
+}
+
+} // namespace
+
+#include "web_query.h"
+
+namespace {
+
+TEST(WebQuery, DecodesPairsAndKeepsBrokenEscapes) {
+    const tWebQuery q("a=1&b=x%20y+z&c&a=2&d=%zz%4&e=%2F%2e%2E");
+    struct {
+        const char* key;
+        const char* value;
+    } cases[] = {{"a", "1"}, {"b", "x y z"}, {"c", ""}, {"d", "%zz%4"}, {"e", "/.."}, {"missing", ""}};
+    for (const auto& c : cases) EXPECT_EQ(q.value(c.key), c.value) << c.key;
+    EXPECT_EQ(tWebQuery(nullptr).value("a"), "");
+    EXPECT_EQ(tWebQuery("").value(""), "");
 }
 
 } // namespace
