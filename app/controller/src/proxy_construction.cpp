@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include "controller/pk_proxy.h"
+#include "controller/sound_factory.h"
 #include "controller/system_root.h"
 #include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
@@ -57,6 +58,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       testType_(testType),
       protocolLibraryLog_(protocolLibraryLog),
       gesture_("Gesture"),
+      sound_("_snd"),
       fileList_("_f"),
       platform_("_p"),
       journal_("_ev"),
@@ -166,7 +168,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     logAbsent("scheduler");
     logAbsent("keyCntrl");
-    if (basic.audioEna) logAbsent("sound");
+    if (basic.audioEna) createSound();
     logAbsent("mobileCntrl");
     logAbsent("pwrCntrl");
     logAbsent("protSlave");

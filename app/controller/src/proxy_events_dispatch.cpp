@@ -9,6 +9,7 @@
 #include "core/pk_fileList.h"
 #include "core/pk_lang.h"
 #include "core/pk_statistics.h"
+#include "core/sound_jobs.h"
 #include "event_args.h"
 #include "facade.h"
 #include "kt/tProcess.h"
@@ -25,9 +26,7 @@ const char* onOff(const tStringList& args) { return eventNumber(args, 0, 0) != 0
 void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
     switch (code) {
     case PK_EVENT_RELOAD_WORK_DIRECTORY: onEv_reloadWorkDirectory(); break;
-    case PK_EVENT_SPEAK_TEXT:
-        dfi_ovra_log("prxy: sound not built in this version (speak text, id %s)", eventArg(args, 1).c_str());
-        break;
+    case PK_EVENT_SPEAK_TEXT: onEv_speakText(eventArg(args, 0), eventArg(args, 1)); break;
     case PK_EVENT_AUX_FIRMWARE_UPDATE: onEv_auxFirmwareUpdate(eventArg(args, 0)); break;
     case PK_EVENT_SHUTDOWN_SYSTEM: onEv_shutdown(); break;
     case PK_EVENT_FORCE_POWER_NAP:
@@ -98,6 +97,14 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
     case PK_EVENT_RELEASE_SAVING_PROHIBITION: logAbsent("release of the saving prohibition"); break;
     default: dfi_ovra_log("prxy: invalid event (%u)", static_cast<unsigned>(code)); break;
     }
+}
+
+void pk_proxy::onEv_speakText(const tString& text, const tString& id) {
+    const bool queued = reach(&pk_proxy::sound_, false, [&](tSoundJobs& s) {
+        s.addTtsJob(text, id);
+        return true;
+    });
+    if (!queued) dfi_ovra_log("prxy: no sound (speak text, id %s)", id.c_str());
 }
 
 void pk_proxy::onEv_resetStatistics() {

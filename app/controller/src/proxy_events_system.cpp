@@ -84,7 +84,7 @@ void pk_proxy::onEv_firstStartAfterUpdate() {
     dfi_ovra_log("prxy: first start after firmware update");
     tStringList sub{"2.39.0.1933 - REL 94 (Mar 20 2024 - 08:50:29)"};
     events_addEvent_("new firmware installed", 1, 2, &sub, tString());
-    // The selected sound card is chosen again by the speech coordination
-    // once it is built.
-    logAbsent("speech coordination (sound card)");
+    // A new system image brings its own /etc/asound.conf.
+    const unsigned index = reach(&pk_proxy::config_, 0u, [](pk_config& c) { return unsigned(c.tts_getSelectedSndHwIdx()); });
+    tts_setHwByIndex(index, nullptr);
 }

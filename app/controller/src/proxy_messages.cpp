@@ -46,9 +46,7 @@ void pk_proxy::checkMessages() {
         case ovra::tQueueCommand::TTS: {
             const tString id = "ext_direct_" + tString::fromUInt(ttsMessageId_++);
             dfi_ovra_log("eMsg: play tts string");
-            // The speech text of the pseudo image is stored by the speech
-            // coordination, which is not built yet.
-            logAbsent("tts text store");
+            tts_updateTtsTextForImage(id, command.text, true, true);
             addDeviceEvent(PK_EVENT_SPEAK_TEXT, tStringList{command.text, id});
             break;
         }

@@ -149,6 +149,9 @@ void pk_proxy::fillMethods() {
     m.getFileConfig = &pk_proxy::getFileConfig;
     m.setFileConfig = &pk_proxy::setFileConfig;
 
+    // Speech coordination.
+    m.tts_updateTtsTextForImage = &pk_proxy::tts_updateTtsTextForImage;
+
     // Every slot still empty answers its neutral value.  Slots 55 and 56
     // stay empty unless automatic waveform or VCOM loading is configured.
     orNeutral(m.test_deviceIsInTestMode);

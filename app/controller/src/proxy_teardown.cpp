@@ -3,6 +3,7 @@
 #include "controller/pk_proxy.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
+#include "core/sound_jobs.h"
 #include "core/pk_events.h"
 #include "core/pk_fileList.h"
 #include "core/pk_lang.h"
@@ -38,6 +39,7 @@ pk_proxy::~pk_proxy() {
 
     deleteComponent(msgQueue_, "msgQueue");
     deleteComponent(gesture_, "gesture");
+    deleteComponent(sound_, "sound");
     deleteComponent(fileList_, "fileList");
     deleteComponent(statistics_, "statistics");
     {

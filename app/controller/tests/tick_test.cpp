@@ -47,7 +47,7 @@ TEST_F(Tick, CommandsOfTheQueueAreCarriedOut) {
     ASSERT_TRUE(send("exit application now"));
     ASSERT_TRUE(send("hello"));
     EXPECT_TRUE(proxy.poll());
-    EXPECT_TRUE(waitForLog("prxy: sound not built in this version (speak text, id ext_direct_1)"));
+    EXPECT_TRUE(waitForLog("prxy: no sound (speak text, id ext_direct_1)"));
     const std::string log = logText();
     for (const char* line :
          {"eMsg: collect log data", "prxy: log collection not built", "prxy: add console msg", "eMsg: play tts string",

@@ -45,6 +45,7 @@ public:
     uint8_t bid_getHardwareConfigIndex() const { return rec_.hardwareConfigIndex; }
     void bid_setHardwareConfigIndex(uint8_t index);
     int32_t bid_getLuvornBaseRevision() const { return rec_.baseRevision; }
+    uint32_t bid_getLuVornDeviceSerial() const { return rec_.deviceSerial; }
     void bid_setLuvornBaseRevision(int32_t revision);
     int32_t bid_getHeatingType() const { return rec_.heatingType; }
     void bid_setHeatingType(int32_t type);

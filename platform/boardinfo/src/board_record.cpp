@@ -8,7 +8,9 @@ namespace boardinfo {
 namespace {
 
 constexpr uint8_t MAGIC[4] = {'O', 'V', 'B', 'I'};
-constexpr uint8_t VERSION = 1;
+// Version 2 added the device serial; version 1 records read with serial 0.
+constexpr uint8_t VERSION = 2;
+constexpr uint8_t VERSION_WITHOUT_SERIAL = 1;
 constexpr size_t DIGEST = 20;
 
 class Writer {
@@ -82,7 +84,7 @@ bool tBoardRecord::operator==(const tBoardRecord& o) const {
     }
     return hardwareConfigIndex == o.hardwareConfigIndex && baseRevision == o.baseRevision &&
            heatingType == o.heatingType && mobileConfigFile == o.mobileConfigFile && testIface == o.testIface &&
-           customer == o.customer && deprecatedSwitches == o.deprecatedSwitches;
+           customer == o.customer && deprecatedSwitches == o.deprecatedSwitches && deviceSerial == o.deviceSerial;
 }
 
 std::vector<uint8_t> encodeBoardRecord(const tBoardRecord& r) {
@@ -103,6 +105,7 @@ std::vector<uint8_t> encodeBoardRecord(const tBoardRecord& r) {
     w.text(r.testIface);
     w.text(r.customer);
     w.u16(r.deprecatedSwitches);
+    w.u32(r.deviceSerial);
     const std::string digest = digestOf(w.out.data(), w.out.size());
     w.out.insert(w.out.end(), digest.begin(), digest.end());
     return w.out;
@@ -124,7 +127,7 @@ bool decodeBoardRecord(const uint8_t* data, size_t length, tBoardRecord& out, st
     }
     Reader in(data + sizeof MAGIC, body - sizeof MAGIC);
     uint8_t version = 0;
-    if (!in.u8(version) || version != VERSION) {
+    if (!in.u8(version) || (version != VERSION && version != VERSION_WITHOUT_SERIAL)) {
         fail(reason, "unknown version");
         return false;
     }
@@ -139,6 +142,7 @@ bool decodeBoardRecord(const uint8_t* data, size_t length, tBoardRecord& out, st
     uint32_t revision = 0, heating = 0;
     ok = ok && in.u8(r.hardwareConfigIndex) && in.u32(revision) && in.u32(heating) && in.text(r.mobileConfigFile) &&
          in.text(r.testIface) && in.text(r.customer) && in.u16(r.deprecatedSwitches);
+    if (version == VERSION) ok = ok && in.u32(r.deviceSerial);
     if (!ok || in.left() != 0) {
         fail(reason, "malformed fields");
         return false;

@@ -146,7 +146,7 @@ TEST_F(BoardIdTest, DamagedRecordIsNeverReadAsValues) {
 TEST_F(BoardIdTest, IntactRecordOfAnotherVersionIsRefused) {
     std::vector<uint8_t> bytes = boardinfo::encodeBoardRecord(boardinfo::tBoardRecord());
     bytes.resize(bytes.size() - 20);
-    bytes[4] = 2;  // the version byte; sealed again with a matching checksum
+    bytes[4] = 3;  // the version byte; sealed again with a matching checksum
     SHA1 sha;
     sha.Input(bytes.data(), bytes.size());
     const std::string digest = sha.ResultRaw();
@@ -236,3 +236,27 @@ TEST_F(BoardIdTest, OverlongTextsAreCutToTheRecordsLimit) {
 }
 
 } // namespace
+
+// Records written before the device serial was kept still read, with
+// serial 0; newer ones carry it.
+TEST_F(BoardIdTest, DeviceSerialRoundTripsAndOlderRecordsReadWithoutIt) {
+    boardinfo::tBoardRecord record;
+    record.deviceSerial = 4000000001u;
+    record.customer = "vbb";
+    std::vector<uint8_t> bytes = boardinfo::encodeBoardRecord(record);
+    boardinfo::tBoardRecord back;
+    ASSERT_TRUE(boardinfo::decodeBoardRecord(bytes.data(), bytes.size(), back));
+    EXPECT_EQ(4000000001u, back.deviceSerial);
+
+    bytes.resize(bytes.size() - 20 - 4);  // digest and serial
+    bytes[4] = 1;
+    SHA1 sha;
+    sha.Input(bytes.data(), bytes.size());
+    const std::string digest = sha.ResultRaw();
+    bytes.insert(bytes.end(), digest.begin(), digest.end());
+    writeBytes(bytes);
+    pk_boardId b(false, captureLog, dir.path());
+    ASSERT_TRUE(b.bid_read());
+    EXPECT_EQ(0u, b.bid_getLuVornDeviceSerial());
+    EXPECT_EQ("vbb", b.bid_getCustomer());
+}

@@ -20,6 +20,7 @@ public:
         SpiStats& stats = bus_.stats;
         switch (request) {
         case SPI_IOC_WR_MODE: stats.mode = *static_cast<uint8_t*>(arg); return 0;
+        case SPI_IOC_RD_MODE: *static_cast<uint8_t*>(arg) = stats.mode; return 0;
         case SPI_IOC_WR_MAX_SPEED_HZ: stats.speedHz = *static_cast<uint32_t*>(arg); return 0;
         case SPI_IOC_RD_MAX_SPEED_HZ: *static_cast<uint32_t*>(arg) = stats.speedHz; return 0;
         case SPI_IOC_WR_BITS_PER_WORD: {

@@ -58,7 +58,7 @@ class pk_customerDeviceInterface;  // app/comm/pcdi
 class pk_sync;                     // app/comm/sync
 class pk_dab;                      // app/comm/dab
 class pk_calamityMode;             // app/comm/calamity
-class pk_sound;                    // app/comm/sound
+class tSoundJobs;                  // app/comm/sound: the sound thread
 class pk_keyControl;               // app/comm/keys
 class pk_mobileControl;            // app/comm/mobile
 class pk_auxCntrl;                 // app/comm/aux
@@ -70,6 +70,10 @@ class pk_gpio;
 class pk_networkState;
 class tNetworkInterface;
 class pk_messageEvent;
+class tImageFreetype;
+namespace ovra {
+struct tDiagnosticFacts;
+}
 
 class pk_proxy : public tThread {
 public:
@@ -352,7 +356,7 @@ private:
     tAbsentComponent<pk_mobileControl> mobileControl_{"_mc"};
     tAbsentComponent<pk_scheduler> scheduler_{"_s"};
     tComponent<gesture> gesture_;  // "Gesture"
-    tAbsentComponent<pk_sound> sound_{"_snd"};
+    tComponent<tSoundJobs> sound_;  // "_snd"
     tAbsentComponent<pk_test> test_{"_tst"};
     tComponent<pk_fileList> fileList_;  // "_f"
     tComponent<pk_statistics> statistics_;
@@ -540,6 +544,7 @@ private:
     void onEv_wakeupPower(uint32_t mV, bool flag);
     void onEv_environmentRecord();
     void onEv_resetStatistics();
+    void onEv_speakText(const tString& text, const tString& id);
     void onEv_logCollectionStarted(const tString& pid);
     void onEv_refreshFontCache();
     void saveJournal();
@@ -572,4 +577,58 @@ public:
 
 private:
     friend struct tJsonEndpoint;
+    // Speech coordination (speech.cpp): whether an update is spoken, the
+    // speech texts of images, the engine's settings and the sound card.
+public:
+    // Whether an update of file from source is spoken; with withText also
+    // the image's speech text, and only when it has one.
+    static bool ttsExecutionRequired(const tString& file, teUpdateSource source, tString& text, bool withText);
+    // Slot 69: the file list's result (false without it).
+    static bool tts_updateTtsTextForImage(const tString& image, const tString& text, bool prepare, bool quiet);
+    // Clears the speech text of file, or of the alternative image assigned
+    // to file for visually handicapped users.
+    static void removeTts(const tString& file, bool ofVhcmImage);
+    // The sound thread's question; outputs untouched without configuration.
+    static void tts_getParameter(uint16_t* pitch, uint16_t* speed, uint8_t* volume, tString* device);
+    static void tts_init();
+    static void tts_setLang(tePkTtsLang language);
+    static tStringList tts_nuance_getVoiceList();
+    // Selects card index of the sound card list for speech and rewrites
+    // /etc/asound.conf for it (card 0 when there is no such card: false).
+    // The configuration is not saved here.
+    static bool tts_setHwByIndex(unsigned index, bool* changed);
+
+private:
+    void createSound();
+
+    // The line display (line_display.cpp): its settings (stored, not
+    // saved, except the bus address) and the rows meant for it.  Row
+    // sources: 1 the scheduler, 2 the server's departure task.  No driver
+    // is built, so every row write logs and answers false.
+public:
+    static void lcd_setDefaultDisplayText(const tString& text);
+    static void lcd_setScrollSpeed_ms(uint16_t ms);
+    static void lcd_setKelosAddress(uint8_t address);
+    static bool lcd_writeRow(const tString& line, const tString& destination, const tString& extra,
+                             const tString& time, int source);
+    static bool lcd_writeRowFromScheduler(const tString& line, const tString& destination, const tString& extra,
+                                          const tString& time);
+    // The first departure of a departure list file of the work directory.
+    static bool refreshLcd(const tString& file);
+
+    // Diagnostic pages (self_pages.cpp), drawn at the size of the default
+    // logical display and written as "test_slfInfo.png"; the path, or empty
+    // text when the page could not be drawn or written.
+public:
+    // The serial number and the network addresses are drawn only with
+    // showIdentity: the caller passes whether the asking user holds the
+    // test right.
+    static tString printSelfInfo(bool showIdentity);
+    // Also announces itself by speech and keeps a time-stamped copy in the
+    // work directory's "doc" folder.
+    static tString runSelfTest();
+
+private:
+    static bool prepareDiagnosticPage(const char* tag, bool selfTest, ovra::tDiagnosticFacts* facts,
+                                      std::unique_ptr<tImageFreetype>* canvas, int64_t* startedMs);
 };

@@ -48,6 +48,7 @@ struct tBoardRecord {
     std::string testIface;
     std::string customer;
     uint16_t deprecatedSwitches = 0;  // bit n = teDeprecatedSwitch n
+    uint32_t deviceSerial = 0;        // the sign's own serial number
 
     bool operator==(const tBoardRecord& o) const;
     bool operator!=(const tBoardRecord& o) const { return !(*this == o); }
