@@ -63,8 +63,7 @@ bool pk_proxy::setUpdateParameter(tUpdateParameter* in) {
     });
     // A new heating regime starts from cold: the heating decides afresh.
     if (heatingChanged) {
-        pk_proxy* proxy = pProxy_save.load();
-        if (proxy) proxy->methods_.heating_enable(false);
+        heating_enable(false);
         dfi_ovra_log("prxy: heating regime changed, heating switched off");
     }
     return true;
@@ -72,9 +71,8 @@ bool pk_proxy::setUpdateParameter(tUpdateParameter* in) {
 
 bool pk_proxy::setHwCfg(tHwConfig* in, bool saveBoardId) {
     const bool done = reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.setHwCfg(in); });
-    // The board record is written by the controller thread; until that
-    // request exists the record keeps what setHwCfg wrote at once.
-    if (done && saveBoardId) dfi_ovra_log("prxy: board identification save requested");
+    // The board record is written on the controller thread, never under "_c".
+    if (done && saveBoardId) lowPrio_saveBid();
     return done;
 }
 

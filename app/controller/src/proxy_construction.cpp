@@ -76,6 +76,8 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
             std::make_unique<pk_networkState>(netsetup::systemInterfaces(ovra::systemPath("/sys/class/net")));
     }
     fillMethods();
+    // No caller has chosen the 3.3 V supply of this controller yet.
+    s_boManualBBB3VEna.store(false);
 
     tTime::registerOnTimeChangedHandler(&pk_proxy::onSystemTimeChanged);
     dfi_ovra_log("prxy: complete work directory path");

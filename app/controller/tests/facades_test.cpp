@@ -2,39 +2,53 @@
 // controller built in the test process on the simulated board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "facade_fixture.h"
+#include "controller_fixture.h"
 #include "core/pk_config.h"
 #include "core/tImageInfo.h"
 #include "core/tParam.h"
 #include "dfi_log_capture.h"
 #include "kt/tBlob.h"
 #include "pk_gpio.h"
+#include "protocol/pk_messageEvents.h"
 #include "tImage.h"
 
 namespace {
 
-using FacadesTest = FacadeFixture;
+class FacadesTest : public controllertest::ControllerFixture {
+protected:
+    // cfg.xml with body inside its root element.
+    void writeConfigWith(const std::string& body) {
+        dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n" + body + "</ovra>\n");
+    }
+};
+
+// The frame buffer cache deletes work-directory images it cannot render,
+// so files there are real pictures; the type table runs on the system
+// image directory, which the cache leaves alone.
+void savePicture(const std::string& path) { ASSERT_TRUE(tImage(8, 6).savePng(path)); }
 
 TEST_F(FacadesTest, OnlySupportedNamesAreListedInNameOrder) {
-    for (const char* name : {"b.JPG", "a.png", "c.Jpg", "d.xrt", "e.txt", "f.PDF", "g.jpeg", "h.Png", "i.JPEG"})
-        dir_.file(std::string("work/") + name, "x");
-    dir_.dir("work/dir.png");
     dir_.dir("work/Images");
-    dir_.file("work/Images/sys.png", "x");
-    dir_.file("work/Images/sys.doc", "x");
+    for (const char* name : {"b.JPG", "a.png", "c.Jpg", "d.xrt", "e.txt", "f.PDF", "g.jpeg", "h.Png", "i.JPEG"})
+        dir_.file(std::string("work/Images/") + name, "x");
+    dir_.dir("work/Images/dir.png");
+    savePicture(work_ + "/b.png");
+    savePicture(work_ + "/a.png");
+    dir_.file("work/c.doc", "x");
     start();
-    EXPECT_EQ(pk_proxy::listAvailableImages(false), (tStringList{"a.png", "b.JPG", "d.xrt", "f.PDF", "g.jpeg", "i.JPEG"}));
-    EXPECT_EQ(pk_proxy::listSystemImages(), (tStringList{"sys.png"}));
+    EXPECT_EQ(pk_proxy::listSystemImages(), (tStringList{"a.png", "b.JPG", "d.xrt", "f.PDF", "g.jpeg", "i.JPEG"}));
+    EXPECT_EQ(pk_proxy::listAvailableImages(false), (tStringList{"a.png", "b.png"}));
 }
 
 TEST_F(FacadesTest, SlideshowListKeepsOnlyImagesWithTheFlag) {
-    dir_.file("work/a.png", "x");
-    dir_.file("work/b.png", "x");
+    savePicture(work_ + "/a.png");
+    savePicture(work_ + "/b.png");
     start();
     tImageInfo info;
     ASSERT_TRUE(pk_proxy::getFileConfig("b.png", &info));
@@ -48,7 +62,7 @@ TEST_F(FacadesTest, SlideshowListKeepsOnlyImagesWithTheFlag) {
 }
 
 TEST_F(FacadesTest, ImageSettingsTellWhetherTheCacheHoldsTheImage) {
-    writeConfig("  <displayConfig hw=\"4\" sw=\"0\" rot=\"0\" defaultDispArray=\"0\"/>\n");
+    writeConfigWith("  <displayConfig hw=\"4\" sw=\"0\" rot=\"0\" defaultDispArray=\"0\"/>\n");
     ASSERT_TRUE(tImage(40, 30).savePng(work_ + "/pic.png"));
     start();
     tImageInfo info;
@@ -65,9 +79,9 @@ TEST_F(FacadesTest, ImageSettingsTellWhetherTheCacheHoldsTheImage) {
 }
 
 TEST_F(FacadesTest, ImageIdMatchesOnlyTheWholeId) {
-    dir_.file("work/image_id123.png", "x");
-    dir_.file("work/image_id12.png", "x");
-    dir_.file("work/x_image_id7_image_id77.png", "x");
+    savePicture(work_ + "/image_id123.png");
+    savePicture(work_ + "/image_id12.png");
+    savePicture(work_ + "/x_image_id7_image_id77.png");
     start();
     struct Case {
         uint64_t id;
@@ -85,37 +99,38 @@ TEST_F(FacadesTest, ImageIdMatchesOnlyTheWholeId) {
 }
 
 TEST_F(FacadesTest, FilesAreReadByTheirBaseNameOnly) {
-    dir_.file("work/a.png", "abc");
+    // Not images: the frame buffer cache leaves them alone.
+    dir_.file("work/a.txt", "abc");
     dir_.dir("work/Images");
-    dir_.file("work/Images/s.png", "system");
-    dir_.file("secret.png", "outside");
+    dir_.file("work/Images/s.txt", "system");
+    dir_.file("secret.txt", "outside");
     start();
 
     tString sum = "stale";
-    EXPECT_TRUE(pk_proxy::filePresent("a.png", &sum, false));
+    EXPECT_TRUE(pk_proxy::filePresent("a.txt", &sum, false));
     EXPECT_EQ(sum, "a9993e364706816aba3e25717850c26c9cd0d89d");
-    EXPECT_TRUE(pk_proxy::filePresent("a.png", nullptr, false));
-    EXPECT_FALSE(pk_proxy::filePresent("a.png", &sum, true));
+    EXPECT_TRUE(pk_proxy::filePresent("a.txt", nullptr, false));
+    EXPECT_FALSE(pk_proxy::filePresent("a.txt", &sum, true));
     EXPECT_TRUE(sum.empty());
     EXPECT_FALSE(pk_proxy::filePresent("", &sum, false));
     // A path climbing out of the work directory names the file of that
     // name inside it.
-    EXPECT_FALSE(pk_proxy::filePresent("../secret.png", nullptr, false));
+    EXPECT_FALSE(pk_proxy::filePresent("../secret.txt", nullptr, false));
     EXPECT_FALSE(pk_proxy::filePresent("..", nullptr, false));
 
     tBlob blob;
-    ASSERT_TRUE(pk_proxy::getFileContent("/elsewhere/s.png", &blob, true));
+    ASSERT_TRUE(pk_proxy::getFileContent("/elsewhere/s.txt", &blob, true));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.getBuf()), blob.size()), "system");
-    EXPECT_FALSE(pk_proxy::getFileContent("missing.png", &blob, false));
+    EXPECT_FALSE(pk_proxy::getFileContent("missing.txt", &blob, false));
     EXPECT_EQ(blob.size(), 0u);
     EXPECT_FALSE(pk_proxy::getFileContent("", &blob, false));
-    EXPECT_FALSE(pk_proxy::getFileContent("a.png", nullptr, false));
-    EXPECT_EQ(pk_proxy::getFilenameWithPath("x/../a.png", false), work_ + "/a.png");
+    EXPECT_FALSE(pk_proxy::getFileContent("a.txt", nullptr, false));
+    EXPECT_EQ(pk_proxy::getFilenameWithPath("x/../a.txt", false), work_ + "/a.txt");
     EXPECT_EQ(pk_proxy::getFilenameWithPath("a/", false), "");
 }
 
 TEST_F(FacadesTest, ParametersByName) {
-    writeConfig("  <basic bidMig=\"true\" partUpdateOfEpdc=\"0\"/>\n");
+    writeConfigWith("  <basic bidMig=\"true\" partUpdateOfEpdc=\"0\"/>\n");
     start();
     EXPECT_EQ(pk_proxy::getParamByStr("epdcAreaPartUpdate"), "");
     EXPECT_EQ(pk_proxy::getParamByStr("epdcTemp0"), "120.0");
@@ -124,13 +139,13 @@ TEST_F(FacadesTest, ParametersByName) {
 }
 
 TEST_F(FacadesTest, PartialAreaUpdateReadsOne) {
-    writeConfig("  <basic bidMig=\"true\" partUpdateOfEpdc=\"1\"/>\n");
+    writeConfigWith("  <basic bidMig=\"true\" partUpdateOfEpdc=\"1\"/>\n");
     start();
     EXPECT_EQ(pk_proxy::getParamByStr("epdcAreaPartUpdate"), "1");
 }
 
 TEST_F(FacadesTest, UpdateParametersKeepTheirFloorAndHeatingFlag) {
-    writeConfig("  <update minTemp=\"-40\" balanceTime=\"4\" temp=\"-3\"><time hour=\"3600\"/></update>\n"
+    writeConfigWith("  <update minTemp=\"-40\" balanceTime=\"4\" temp=\"-3\"><time hour=\"3600\"/></update>\n"
                 "  <heating mode=\"7\"/>\n");
     start();
     tUpdateParameter p;
@@ -185,7 +200,8 @@ TEST_F(FacadesTest, DeviceNodesAndVolumeFromTheHardwareDescription) {
     EXPECT_EQ(pk_proxy::getVolumeMultiplierForDevice("hw:9"), 100u);
     // The revision 5 board halves every factor.
     hw.baseRevision = 5;
-    ASSERT_TRUE(pk_proxy::setHwCfg(&hw, false));
+    ASSERT_TRUE(pk_proxy::setHwCfg(&hw, true));
+    EXPECT_TRUE(waitForLog("prxy: save bid took")) << "the board record is written on the controller thread";
     EXPECT_EQ(pk_proxy::getVolumeMultiplierForDevice("hw:0"), 42u);
     EXPECT_EQ(pk_proxy::getVolumeMultiplierForDevice("hw:9"), 50u);
 }
@@ -232,14 +248,18 @@ TEST_F(FacadesTest, JournalTakesOnlySelectedCategoriesAndLevels) {
     EXPECT_FALSE(pk_proxy::log_getEventLogSelected_ts(7, 0));
     EXPECT_FALSE(pk_proxy::log_getEventLogSelected_ts(0, 3));
 
-    pk_proxy::events_clearEvents();
-    const unsigned before = pk_proxy::events_count();
     pk_proxy::events_addEvent_("left out", 1, 2, nullptr, "ref.png");
-    EXPECT_EQ(pk_proxy::events_count(), before);
     pk_proxy::events_addEvent_("kept", 1, 1, nullptr, "ref.png");
-    EXPECT_EQ(pk_proxy::events_count(), before + 1);
     pk_proxy::events_addEvent_("no such category", 9, 0, nullptr, "");
-    EXPECT_EQ(pk_proxy::events_count(), before + 1);
+    // The controller's own thread may journal too: look at the texts.
+    std::vector<std::string> texts;
+    pk_messageEvent event;
+    for (unsigned i = 0; i < pk_proxy::events_count(); ++i)
+        if (pk_proxy::getEvent(&event, i)) texts.push_back(event.text);
+    auto has = [&](const char* text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+    EXPECT_TRUE(has("kept"));
+    EXPECT_FALSE(has("left out"));
+    EXPECT_FALSE(has("no such category"));
 }
 
 TEST_F(FacadesTest, JournalIsNotSavedAfterTheLastSave) {
@@ -322,7 +342,7 @@ TEST_F(FacadesTest, EthernetFollowsItsOption) {
 }
 
 TEST_F(FacadesTest, ManualSupplyChoiceOverridesTheConfiguration) {
-    writeConfig("  <basic bidMig=\"true\" useMobileUart=\"1\"/>\n");
+    writeConfigWith("  <basic bidMig=\"true\" useMobileUart=\"1\"/>\n");
     start();
     EXPECT_TRUE(pk_proxy::get_enableBBB3V());
     EXPECT_TRUE(pk_proxy::enableBBB3V(false));
