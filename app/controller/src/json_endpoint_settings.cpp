@@ -9,6 +9,7 @@
 #include "json_checks.h"
 #include "json_endpoint.h"
 #include "kt/safe_name.h"
+#include "tAlsaControl.h"
 #include "web_query.h"
 
 namespace {
@@ -47,7 +48,7 @@ void tJsonEndpoint::imageConfig(const tAjaxRequest& r, tJson&) {
 
 void tJsonEndpoint::submitAndPlayTts(const tAjaxRequest& r, tJson&) {
     dfi_ovra_log("ajax: should set new tts text and play it (img: %s)", r.img.c_str());
-    absent("submitAndPlayTts", "speech coordination");
+    pk_proxy::tts_updateTtsTextForImage(r.img.fileName(), r.tts, true, false);
     if (!r.tts.empty()) pk_proxy::addDeviceEvent(PK_EVENT_SPEAK_TEXT, tStringList{r.tts, r.img.fileName()});
 }
 
@@ -65,8 +66,23 @@ void tJsonEndpoint::playTts(const tAjaxRequest& r, tJson&) {
         audio.volume = volume > 100 ? 100 : volume;
         changed = pk_proxy::audio_setConfig(&audio) || changed;
     }
-    if (!r.text("hw").empty()) absent("playTts", "sound output selection");
-    absent("playTts", "speech coordination");
+    // The page's sound output list is the sound card list: the card is
+    // chosen by its name, and a name that names no card changes nothing.
+    const tString hw = r.text("hw");
+    if (!hw.empty()) {
+        tSoundDeviceList devices;
+        tAlsaControl::listDevices(devices);
+        bool found = false;
+        for (size_t i = 0; i < devices.count() && !found; ++i) {
+            if (devices.getSoundDeviceByIndex(i)->name != hw) continue;
+            found = true;
+            bool hwChanged = false;
+            pk_proxy::tts_setHwByIndex(static_cast<unsigned>(i), &hwChanged);
+            changed = hwChanged || changed;
+        }
+        if (!found) dfi_ovra_log("ajax: sound output '%s' unknown, kept", ovra::htmlEscape(hw).c_str());
+    }
+    pk_proxy::tts_updateTtsTextForImage("direct", r.tts, true, false);
     if (!r.tts.empty()) pk_proxy::addDeviceEvent(PK_EVENT_SPEAK_TEXT, tStringList{r.tts, "direct"});
     if (changed) pk_proxy::saveConfig("ajx.ctx: basic config");
 }

@@ -4,6 +4,7 @@
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "core/pk_rtc.h"
+#include "core/pk_user.h"
 #include "facade.h"
 #include "json_checks.h"
 #include "json_endpoint.h"
@@ -45,14 +46,26 @@ void tJsonEndpoint::registerTest(const tAjaxRequest& r, tJson& reply) {
     pk_proxy::saveConfig("ajx.ctx: epdc reg test");
 }
 
-void tJsonEndpoint::selfInfo(const tAjaxRequest&, tJson&) {
-    absent("ajxSlfInfo", "self-information page");
-    dfi_ovra_log("wAct: failed to generate self info image");
+void tJsonEndpoint::selfInfo(const tAjaxRequest& r, tJson&) {
+    // The action needs the test right, which is also what the page asks
+    // before it shows the serial number and the addresses.
+    const tString file = pk_proxy::printSelfInfo(pk_proxy::userHasRight_ts(r.user, rightTest));
+    if (file.empty()) {
+        dfi_ovra_log("wAct: failed to generate self info image");
+        return;
+    }
+    dfi_ovra_log("wAct: successful generated self info image");
+    pk_proxy::showImageToDefaultDisplay(file, true, UPD_SRC_SELF_INFO);
 }
 
 void tJsonEndpoint::selfTest(const tAjaxRequest&, tJson&) {
-    absent("ajxSlfTest", "self-test page");
-    dfi_ovra_log("wAct: failed to generate self test image");
+    const tString file = pk_proxy::runSelfTest();
+    if (file.empty()) {
+        dfi_ovra_log("wAct: failed to generate self test image");
+        return;
+    }
+    dfi_ovra_log("wAct: successful generated self test image");
+    pk_proxy::showImageToDefaultDisplay(file, true, UPD_SRC_SELF_TEST);
 }
 
 void tJsonEndpoint::atCommand(const tAjaxRequest& r, tJson& reply) {

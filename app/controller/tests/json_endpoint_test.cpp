@@ -526,3 +526,20 @@ TEST(WebQuery, DecodesPairsAndKeepsBrokenEscapes) {
 }
 
 } // namespace
+
+#include <filesystem>
+
+namespace {
+
+TEST_F(JsonEndpointTest, DiagnosticPagesAreDrawnAndShown) {
+    grant(rightTest);
+    dir_.dir("work/fonts");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+                               work_ + "/fonts/courbd.ttf");
+    EXPECT_EQ(ask(R"({"action":"ajxSlfInfo"})").getJson(), "{}");
+    EXPECT_TRUE(waitForLog("wAct: successful generated self info image"));
+    EXPECT_EQ(ask(R"({"action":"ajxSlfTest"})").getJson(), "{}");
+    EXPECT_TRUE(waitForLog("wAct: successful generated self test image"));
+}
+
+} // namespace
