@@ -16,6 +16,8 @@ if [ -x "$BUILD/bin/ovra" ]; then
   # device nodes) lie below demo-out/root; a first run gets a small
   # configuration so that the start does not wait for one.
   mkdir -p "$OUT/work" "$OUT/root/tmp"
+  # The download wrapper the remote retrieval runs lives in the work directory's "bin".
+  install -D -m 0755 app/controller/program/bin/wrap_curl.sh "$OUT/work/bin/wrap_curl.sh"
   [ -f "$OUT/work/cfg.xml" ] || printf '<?xml version="1.0"?>\n<ovra>\n  <device timezone="UTC"/>\n</ovra>\n' > "$OUT/work/cfg.xml"
   echo "demo: ovra runs on the simulated board (heartbeat: $OUT/root/tmp/ovra.check); Ctrl-C stops it"
   OVRA_ROOT="$PWD/$OUT/root" exec "$BUILD/bin/ovra" "-path$PWD/$OUT/work/" -sim

@@ -83,7 +83,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
         break;
     case PK_EVENT_RADIO_FIRMWARE_UPDATED: onEv_radioFirmware(true); break;
     case PK_EVENT_RADIO_FIRMWARE_FAILED: onEv_radioFirmware(false); break;
-    case PK_EVENT_COLLECT_LOG_FILES: logAbsent("log collection"); break;
+    case PK_EVENT_COLLECT_LOG_FILES: createLogCollection(); break;
     case PK_EVENT_CONSOLE_MESSAGE:
         dfi_ovra_log("prxy: add console msg");
         logAbsent("display road (console message)");

@@ -152,6 +152,9 @@ void pk_proxy::fillMethods() {
     // Speech coordination.
     m.tts_updateTtsTextForImage = &pk_proxy::tts_updateTtsTextForImage;
 
+    // Remote retrieval.
+    m.retrieveFile = &pk_proxy::retrieveFile;
+
     // Every slot still empty answers its neutral value.  Slots 55 and 56
     // stay empty unless automatic waveform or VCOM loading is configured.
     orNeutral(m.test_deviceIsInTestMode);

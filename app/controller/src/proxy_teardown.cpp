@@ -36,6 +36,7 @@ pk_proxy::~pk_proxy() {
     dfi_ovra_log("prxy: stop proxy ...");
     stopAndWaitForExit(600);
     clearDeviceEvents();
+    if (logCollector_.joinable()) logCollector_.join();
 
     deleteComponent(msgQueue_, "msgQueue");
     deleteComponent(gesture_, "gesture");

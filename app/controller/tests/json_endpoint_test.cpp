@@ -172,7 +172,7 @@ std::vector<ActionCase> actionCases() {
         {R"({"action":"tstRtc","arg1":"dump"})", rightTest, "", nullptr,
          logs("rtc : cc: dump")},
         {R"({"action":"collectLogs"})", rightLog, "", nullptr,
-         logs("prxy: log collection not built in this version")},
+         logs("prxy: start collecting log files")},
         {R"({"action":"remoteImage","task":"add","link":"http://x/y.png"})", rightImages, "", nullptr,
          [](T&, const tJson&) {
              tRemoteFileList l;

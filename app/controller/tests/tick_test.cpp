@@ -50,7 +50,7 @@ TEST_F(Tick, CommandsOfTheQueueAreCarriedOut) {
     EXPECT_TRUE(waitForLog("prxy: no sound (speak text, id ext_direct_1)"));
     const std::string log = logText();
     for (const char* line :
-         {"eMsg: collect log data", "prxy: log collection not built", "prxy: add console msg", "eMsg: play tts string",
+         {"eMsg: collect log data", "prxy: start collecting log files", "prxy: add console msg", "eMsg: play tts string",
           "(speak text, id ext_direct_0)", "eMsg: 'exit application now'", "eMsg: 'hello'"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     // Only the exact command ends the program.

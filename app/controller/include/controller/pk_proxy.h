@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "controller/component.h"
@@ -69,11 +70,11 @@ class gesture;
 class pk_gpio;
 class pk_networkState;
 class tNetworkInterface;
-class pk_messageEvent;
 class tImageFreetype;
 namespace ovra {
 struct tDiagnosticFacts;
 }
+class pk_messageEvent;
 
 class pk_proxy : public tThread {
 public:
@@ -631,4 +632,25 @@ public:
 private:
     static bool prepareDiagnosticPage(const char* tag, bool selfTest, ovra::tDiagnosticFacts* facts,
                                       std::unique_ptr<tImageFreetype>* canvas, int64_t* startedMs);
+
+    // Remote retrieval, files of the outside renderer and the log
+    // collection (remote_retrieval.cpp, converted_files.cpp,
+    // log_collection.cpp).
+public:
+    // Fetches a picture from an http or https URL into the work directory
+    // through the download wrapper, blocking up to 20 s; true when the
+    // picture is there.  A link already being fetched is refused.
+    static bool retrieveFile(const tString& url, bool show, uint8_t logicalDisplay);
+    // The wrapper the work directory's "bin" holds.
+    static tString downloadWrapperPath();
+    // Moves a file the outside renderer produced into the work directory,
+    // unless a file of that name is there already; true when moved.
+    static bool addAndConvertFile(const tString& path);
+
+    // Log collection (log_collection.cpp): the controller thread starts it
+    // for its device event; its own thread runs 7za and finishes it.
+private:
+    void createLogCollection();
+    void finishLogCollection();
+    std::thread logCollector_;  // joined before the next collection and in the destructor
 };

@@ -1,0 +1,147 @@
+// The local schedule check and the scheduler's edits of local schedules.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "kt/clock.h"
+#include "kt/tFile.h"
+#include "kt/tTime.h"
+#include "scheduler/local_schedules.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+constexpr int64_t kSunday = 1767484800;  // Sunday, 4 January 2026, 00:00 UTC
+constexpr int64_t kHour = 3600;
+
+struct Shown {
+    tString file;
+    uint16_t logicalDisplay;
+    bool queueWhenBusy, clearScreen, removeFile, realtime;
+    teUpdateSource source;
+    tString id;
+};
+std::vector<Shown> g_shown;
+tString g_current;
+
+bool recordShow(const tString& file, uint16_t ld, bool queue, bool clear, bool remove, bool realtime,
+                teUpdateSource source, const tString& id) {
+    g_shown.push_back({file, ld, queue, clear, remove, realtime, source, id});
+    return true;
+}
+tString currentSchedule() { return g_current; }
+
+class LocalSchedules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tTime::setTimezone("UTC"));
+        g_shown.clear();
+        g_current = "plan.txt";
+        methods_.showImageToDisplay = &recordShow;
+        methods_.getCurrentSchedule = &currentSchedule;
+        dir_.file("plan.txt",
+                  "\r\n"
+                  "anzeige.ld:1;mode:dayly,28800=morning.png\r\n"
+                  "anzeige.ld:0;mode:dayly,36000=ten.png\r\n"
+                  "anzeige.ld:5;mode:dayly,28800=no-such-display.png\r\n");
+        dir_.file("other.txt", "\r\nanzeige.ld:0;mode:dayly,28800=other.png\r\n");
+    }
+
+    tLocalSchedules make() {
+        return tLocalSchedules(
+            dir_.path(), &methods_, [](const tString& n, const char*) { g_current = n; },
+            [this]() { return displays_; });
+    }
+
+    kt::ScopedManualClock clock_;
+    testsupport::TempDir dir_;
+    tstPkGeneralMethods methods_;
+    uint16_t displays_ = 2;
+};
+
+TEST_F(LocalSchedules, ADailyEntryShowsItsFileOnItsDisplayAtItsTime) {
+    auto local = make();
+    local.load_ts();
+    EXPECT_TRUE(local.takeScheduleChanged());
+    EXPECT_FALSE(local.takeScheduleChanged());
+
+    struct Case {
+        int64_t now;
+        size_t shows;
+        int64_t next;
+    } cases[] = {
+        {kSunday + 7 * kHour + 59 * 60, 0, kSunday + 8 * kHour},
+        {kSunday + 8 * kHour - 5, 1, kSunday + 8 * kHour},
+        {kSunday + 8 * kHour, 1, kSunday + 8 * kHour},
+        {kSunday + 8 * kHour + 60, 0, kSunday + 10 * kHour},
+    };
+    for (const Case& c : cases) {
+        g_shown.clear();
+        clock_->setWallSeconds(c.now);
+        EXPECT_EQ(local.check_ts(), c.next) << c.now - kSunday;
+        ASSERT_EQ(g_shown.size(), c.shows) << c.now - kSunday;
+        if (c.shows == 0) continue;
+        const Shown& s = g_shown.front();
+        EXPECT_EQ(s.file, "morning.png");
+        EXPECT_EQ(s.logicalDisplay, 1);
+        EXPECT_TRUE(s.queueWhenBusy);
+        EXPECT_TRUE(s.clearScreen);
+        EXPECT_FALSE(s.removeFile);
+        EXPECT_FALSE(s.realtime);
+        EXPECT_EQ(s.source, UPD_SRC_LOCAL_SCHEDULE);
+        EXPECT_TRUE(s.id.empty());
+    }
+}
+
+TEST_F(LocalSchedules, OnlyTheCurrentScheduleCounts) {
+    auto local = make();
+    local.load_ts();
+    clock_->setWallSeconds(kSunday + 8 * kHour);
+    for (const char* current : {"", "gone.txt"}) {
+        g_current = current;
+        EXPECT_EQ(local.check_ts(), INT64_MAX) << current;
+    }
+    g_current = "other.txt";
+    local.check_ts();
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].file, "other.png");
+    EXPECT_EQ(g_shown[0].logicalDisplay, 0);
+}
+
+TEST_F(LocalSchedules, EditsWriteTheFilesAndMarkTheChange) {
+    clock_->setWallSeconds(kSunday + 12 * kHour + 34 * 60 + 56);
+    auto local = make();
+    local.load_ts();
+    local.takeScheduleChanged();
+
+    const tString name = local.addNewLocalSchedule();
+    EXPECT_EQ(name, "Planung_2026-01-04_12-34-56.txt");
+    EXPECT_TRUE(local.localSchedulePresent(name));
+    EXPECT_TRUE(tFileInfo::exists(dir_.name(name).c_str()));
+    EXPECT_EQ(local.addNewLocalSchedule(), "") << "same second, same name";
+    EXPECT_TRUE(local.takeScheduleChanged());
+
+    // The new schedule was appended behind other.txt and plan.txt.
+    ASSERT_TRUE(local.addNewLocalSchedulEntry(2, 3));
+    EXPECT_FALSE(local.addNewLocalSchedulEntry(9, 0));
+    tString text;
+    ASSERT_TRUE(text.loadFromFile(dir_.name(name).c_str()));
+    EXPECT_EQ(text, "\r\nanzeige.ld:3;mode:date,4.1.2026:14400=\r\n");
+
+    EXPECT_TRUE(local.removeLocalScheduleEntry_ts(2, 0));
+    EXPECT_TRUE(local.takeScheduleChanged());
+    EXPECT_FALSE(local.removeLocalScheduleEntry_ts(2, 0));
+    EXPECT_TRUE(local.takeScheduleChanged()) << "a failed removal is noticed as well";
+    EXPECT_FALSE(local.removeLocalSchedule_ts(7));
+    EXPECT_TRUE(local.takeScheduleChanged());
+
+    // Reloaded the list is sorted by name (Planung_..., other.txt,
+    // plan.txt); removing the current plan.txt makes the first one current.
+    local.load_ts();
+    ASSERT_TRUE(local.removeLocalSchedule_ts(2));
+    EXPECT_FALSE(local.localSchedulePresent("plan.txt"));
+    EXPECT_EQ(g_current, "Planung_2026-01-04_12-34-56.txt");
+}
+
+} // namespace
