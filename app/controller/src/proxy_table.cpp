@@ -123,9 +123,6 @@ void pk_proxy::fillMethods() {
     m.getVersion = &pk_proxy::getVersion;
     m.onIlluminationStateChanged = &pk_proxy::onIlluminationStateChanged;
 
-    // Speech coordination.
-    m.tts_updateTtsTextForImage = &pk_proxy::tts_updateTtsTextForImage;
-
     // Configuration, users, files and hardware.
     m.system_getDeviceName = &pk_proxy::system_getDeviceName;
     m.getParam = &pk_proxy::getParam;
@@ -162,6 +159,9 @@ void pk_proxy::fillMethods() {
     m.getFileContent = &pk_proxy::getFileContent;
     m.getFileConfig = &pk_proxy::getFileConfig;
     m.setFileConfig = &pk_proxy::setFileConfig;
+
+    // Speech coordination.
+    m.tts_updateTtsTextForImage = &pk_proxy::tts_updateTtsTextForImage;
 
     // Remote retrieval.
     m.retrieveFile = &pk_proxy::retrieveFile;

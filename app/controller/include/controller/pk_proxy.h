@@ -48,6 +48,8 @@ class tProcessState;
 class tImageChainList;
 namespace ovra { class tConsoleCanvas; }
 class tJson;
+struct mg_connection;
+struct tJsonEndpoint;
 
 // Components of later versions (see tAbsentComponent), by where they will live.
 class pk_msgQueue;                 // app/controller: message queue "/pkMsgIn"
@@ -682,6 +684,16 @@ private:
     static bool storeConfiguration(const tBlob& content, teFileSource source);
     bool imageIsProtected(const tString& name, const tPcdiParam& pcdi, bool pcdiActive);
 
+    // The web interface's JSON endpoint "/ajaxLuVorn" (json_endpoint*.cpp):
+    // the web server calls the static callback on its request thread with
+    // the posted object, the session's user handle (0: nobody logged in)
+    // and the URL's query string; the reply is filled.
+public:
+    static void sHandleAjax(tJson& request, tJson& reply, int user, const char* query, mg_connection* conn);
+    void handleAjax(tJson& request, tJson& reply, int user, const char* query, mg_connection* conn);
+
+private:
+    friend struct tJsonEndpoint;
     // Speech coordination (speech.cpp): whether an update is spoken, the
     // speech texts of images, the engine's settings and the sound card.
 public:

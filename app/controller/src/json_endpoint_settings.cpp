@@ -1,0 +1,257 @@
+// The endpoint's actions that change settings of the configuration store.
+// Each reads the record whole, changes only the fields the page sends and
+// stores it back; the save reasons name the action.
+#include "core/dfi_ovra_log.h"
+#include "core/pk_config.h"
+#include "core/pk_lang.h"
+#include "core/tImageInfo.h"
+#include "facade.h"
+#include "json_checks.h"
+#include "json_endpoint.h"
+#include "kt/safe_name.h"
+#include "tAlsaControl.h"
+#include "web_query.h"
+
+namespace {
+
+enum : unsigned {
+    PHRASE_IMAGE_CONFIG_CHANGED = 518,
+    PHRASE_CONFIG_SAVED = 549,
+};
+
+uint16_t clamp16(int64_t value, uint16_t low, uint16_t high) {
+    const uint16_t v = static_cast<uint16_t>(value);
+    return v < low ? low : (v > high ? high : v);
+}
+
+} // namespace
+
+void tJsonEndpoint::imageConfig(const tAjaxRequest& r, tJson&) {
+    const tString img = r.img.fileName();
+    tImageInfo info;
+    if (!pk_proxy::getFileConfig(img, &info)) {
+        dfi_ovra_log("ajax: failed to get image config (img: %s)", img.c_str());
+        return;
+    }
+    info.slideshow = r.flag("slideshow");
+    info.removeOnPcdiFallback = r.flag("removeOnPcdiFallback");
+    info.removeTtsOnPcdiFallback = r.flag("removeTtsOnPcdiFallback", true);
+    info.ttsText = r.tts;
+    if (!pk_proxy::setFileConfig(&info, false, true, true)) {
+        dfi_ovra_log("ajax: failed to set image config (img: %s)", img.c_str());
+        return;
+    }
+    dfi_ovra_log("ajax: updated image config (img: %s, text: %s, slide/key: %u)", img.c_str(), r.tts.c_str(),
+                 info.slideshow ? 1u : 0u);
+    footerPhrase(PHRASE_IMAGE_CONFIG_CHANGED);
+}
+
+void tJsonEndpoint::submitAndPlayTts(const tAjaxRequest& r, tJson&) {
+    dfi_ovra_log("ajax: should set new tts text and play it (img: %s)", r.img.c_str());
+    pk_proxy::tts_updateTtsTextForImage(r.img.fileName(), r.tts, true, false);
+    if (!r.tts.empty()) pk_proxy::addDeviceEvent(PK_EVENT_SPEAK_TEXT, tStringList{r.tts, r.img.fileName()});
+}
+
+void tJsonEndpoint::playTts(const tAjaxRequest& r, tJson&) {
+    dfi_ovra_log("ajax: should play tts text");
+    tAudio audio;
+    if (!pk_proxy::audio_getConfig(&audio)) audio.volume = 80;
+    bool changed = false;
+    pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) {
+        changed = c.tts_setPitch(static_cast<uint16_t>(r.integer("pitch", 80)));
+        changed = c.tts_setSpeed(static_cast<uint16_t>(r.integer("speed", 80))) || changed;
+    });
+    const uint8_t volume = static_cast<uint8_t>(r.integer("vol", 80));
+    if (volume != audio.volume) {
+        audio.volume = volume > 100 ? 100 : volume;
+        changed = pk_proxy::audio_setConfig(&audio) || changed;
+    }
+    // The page's sound output list is the sound card list: the card is
+    // chosen by its name, and a name that names no card changes nothing.
+    const tString hw = r.text("hw");
+    if (!hw.empty()) {
+        tSoundDeviceList devices;
+        tAlsaControl::listDevices(devices);
+        bool found = false;
+        for (size_t i = 0; i < devices.count() && !found; ++i) {
+            if (devices.getSoundDeviceByIndex(i)->name != hw) continue;
+            found = true;
+            bool hwChanged = false;
+            pk_proxy::tts_setHwByIndex(static_cast<unsigned>(i), &hwChanged);
+            changed = hwChanged || changed;
+        }
+        if (!found) dfi_ovra_log("ajax: sound output '%s' unknown, kept", ovra::htmlEscape(hw).c_str());
+    }
+    pk_proxy::tts_updateTtsTextForImage("direct", r.tts, true, false);
+    if (!r.tts.empty()) pk_proxy::addDeviceEvent(PK_EVENT_SPEAK_TEXT, tStringList{r.tts, "direct"});
+    if (changed) pk_proxy::saveConfig("ajx.ctx: basic config");
+}
+
+void tJsonEndpoint::generalConfig(const tAjaxRequest& r, tJson&) {
+    const tString name = r.text("devName");
+    const int64_t language = r.text("devLang").toInt64Def(1);
+    if (!pk_lang::valid(static_cast<tePkLang>(language)) || language < 0 || language > PK_LANG_NONE) {
+        dfi_ovra_log("ajax: general config: language %lld unknown, nothing changed", static_cast<long long>(language));
+        return;
+    }
+    const tString zone = r.text("sysTimezone");
+    if (!ovra::isTimezoneName(zone)) {
+        dfi_ovra_log("ajax: general config: time zone '%s' unknown, nothing changed", zone.c_str());
+        return;
+    }
+    const float latitude = static_cast<float>(r.text("posLat").toDoubleDef(pk_proxy::DEFAULT_LATITUDE));
+    const float longitude = static_cast<float>(r.text("posLon").toDoubleDef(pk_proxy::DEFAULT_LONGITUDE));
+    absent("setGeneralConfig", "power supervision (waiting for the new time)");
+    pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) { cfgValues(c).timezone = zone; });
+    // A page that sends no date leaves the clock alone instead of setting
+    // it to the defaults' day in 2017.
+    if (r.json.has("sysDtYear")) {
+        pk_proxy::time_setFromExternalSource(
+            static_cast<uint16_t>(r.integer("sysDtYear", 2017)), static_cast<uint8_t>(r.integer("sysDtMonth", 12)),
+            static_cast<uint8_t>(r.integer("sysDtDay", 24)), static_cast<uint8_t>(r.integer("sysDtHour", 0)),
+            static_cast<uint8_t>(r.integer("sysDtMinute", 0)), static_cast<uint8_t>(r.integer("sysDtSecond", 0)),
+            "webIface");
+    }
+    pk_proxy::setGeneralDeviceConfig(name, static_cast<tePkLang>(language), latitude, longitude);
+    footerPhrase(PHRASE_CONFIG_SAVED);
+}
+
+void tJsonEndpoint::illumination(const tAjaxRequest& r, tJson&) {
+    tAuxControl aux;
+    pk_proxy::auxCntrl_getCfg(&aux);
+    const tString mode = r.text("cfgIlumOpMode");
+    if (mode == "cfgIlumOpModePermOn") aux.opMode = 1;
+    else if (mode == "cfgIlumOpModePermOff") aux.opMode = 0;
+    else if (mode == "cfgIlumOpModeTimed") aux.opMode = 2;
+    else if (mode == "cfgIlumOpModeKeyStroke") aux.opMode = 3;
+    aux.onTime_s = static_cast<uint8_t>(clamp16(static_cast<uint8_t>(r.integer("cfgIlumTime", 20)), 1, 254));
+    aux.pwmRatio = static_cast<uint8_t>(clamp16(static_cast<uint8_t>(r.integer("cfgIlumPwmRatio", 100)), 0, 100));
+    aux.rangeOffset = clamp16(r.integer("cfgIlumRange", 1500), 1, 9000);
+    aux.minRange = clamp16(r.integer("cfgIlumMinRange", 255), 1, 9000);
+    aux.proxyRate = clamp16(r.integer("cfgIlumRangeRate", 10), 1, 100);
+    aux.considerProxyRate = r.flag("cfgIllConsProxRate");
+    aux.offVoltage = clamp16(r.integer("UsysLow", 11000), 10500, 12500);
+    aux.onVoltage = clamp16(r.integer("UsysHigh", 12500), 11000, 13000);
+    aux.fromDuskTillDawn = r.flag("cfgIllFDTD");
+    pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.auxCntrl_setCfg(&aux); });
+    absent("cfgIllumination", "auxiliary controller (sending the proximity settings)");
+    footerPhrase(PHRASE_CONFIG_SAVED);
+    pk_proxy::saveConfig("ajx.ctx: illumination config");
+}
+
+void tJsonEndpoint::logConfig(const tAjaxRequest& r, tJson&) {
+    tLogConfig log;
+    pk_proxy::getLogConfig(&log);
+    log.slowInterval = static_cast<uint32_t>(r.integer("cfgLogIntSlow", 300));
+    log.fastInterval = static_cast<uint32_t>(r.integer("cfgLogIntFast", 10));
+    log.fileSize = static_cast<uint32_t>(r.integer("cfgLogFileSize", 5000000));
+    log.fileCount = static_cast<uint8_t>(r.integer("cfgLogFileCnt", 12));
+    log.sysLog = r.flag("cfgLogSysEna");
+    log.envLog = r.flag("cfgLogEnvEna");
+    footerPhrase(PHRASE_CONFIG_SAVED);
+    pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.setLogConfig(&log); });
+    pk_proxy::saveConfig("ajx.ctx: log config");
+}
+
+void tJsonEndpoint::calamityModeConfig(const tAjaxRequest& r, tJson&) {
+    tCalamityModeConfig calamity;
+    pk_proxy::getCalamityModeConfig(&calamity);
+    calamity.userEna = r.flag("cfgCalModeUserEna");
+    calamity.refSvgFile = r.text("cfgCalModeRefImage");
+    calamity.ewfStartTag = r.text("cfgCalModeStartStr");
+    calamity.ewfEndTag = r.text("cfgCalModeEndStr");
+    pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.setCalamityModeConfig(&calamity); });
+    pk_proxy::saveConfig("ajx.ctx: calamity mode");
+}
+
+void tJsonEndpoint::basicConfig(const tAjaxRequest& r, tJson&) {
+    tFallbackConfig fallback;
+    tFrameList frames;
+    tBasicConfig basic;
+    pk_proxy::getFallbackConfig(&fallback);
+    pk_proxy::getFrameList(&frames, true);
+    pk_proxy::getBasicConfig(&basic);
+
+    // Image names become paths later: only the file name is kept.
+    fallback.srvConnRtImages.clear();
+    for (unsigned j = 0; j < frames.count(); ++j)
+        fallback.srvConnRtImages.push_back(r.json.arrayString("cusSrvRtFbImg", static_cast<int>(j)).fileName());
+    fallback.srvConnFbEna = r.flag("cfgCusSrvRtFbEna");
+    pk_proxy::setFallbackConfig(&fallback);
+
+    const tString server = r.text("cfgCusSrvAddr");
+    const tString syncSource = r.text("cfgSyncSourceIp");
+    const int64_t syncRole = r.integer("cfgSyncRole", PK_SYNC_ROLE_NONE);
+    pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) {
+        basic.cus = r.text("cfgCustomer");
+        tServerConn connection;
+        c.srvConn_get(&connection);
+        connection.ena = r.flag("cfgCusSrvConnEna");
+        connection.port = static_cast<uint16_t>(r.integer("cfgCusSrvPort", 0));
+        if (server.empty() || ovra::isIpOrHostName(server))
+            connection.server = server;
+        else
+            dfi_ovra_log("ajax: basic config: server '%s' is no address or host name, kept", server.c_str());
+        connection.rtFrame = static_cast<uint16_t>(r.integer("cfgCusSrvRtFrame", 0));
+        c.srvConn_set(&connection);
+        c.sync_setPort(static_cast<uint16_t>(r.integer("cfgSyncPort", 55551)));
+        if (syncRole >= PK_SYNC_ROLE_NONE && syncRole <= PK_SYNC_ROLE_DRAIN)
+            c.sync_setRole(static_cast<tePkSyncRole>(syncRole));
+        if (syncSource.empty() || ovra::isIpOrHostName(syncSource)) c.sync_setSourceIp(syncSource);
+        basic.pcdiEna = r.flag("cfgStartupPcdiActive");
+        basic.audioEna = r.flag("cfgStartupSoundActive");
+        basic.dabEna = r.flag("dabRecvEna");
+        basic.illuminationEna = r.flag("illuminationEna");
+        basic.mobileEna = r.flag("mobileUmtsEna");
+        basic.wifiEna = r.flag("cfgStartupWifiSysEna");
+        basic.showAllFilesEna = r.flag("suShowAllFiles");
+        basic.saveEnergyEna = r.flag("sleep");
+        basic.deltaWfrmsEna = r.flag("cfgStartupUseDeltaWaveforms");
+        basic.calamityModeEna = r.flag("CfgBcCalamityModeActive");
+        basic.partUpdateOfEpdc = r.flag("cfgUsePartUpdateOfEpdc");
+        basic.vhcmEna = r.flag("cfgStartupVisualHandicappedMode");
+        basic.partialUpdateEna = r.flag("cfgStartupEpdcPartialUpdate");
+        basic.powerDownCpu = r.flag("CfgBcPowerDownCpu");
+        basic.useWtwf = r.flag("CfgBcUseWtwf");
+        basic.useMobileUart = r.flag("CfgBcUseMobUart");
+        c.set_globalBool(CFG_BOOL_WEB_NEW_IMAGE_SLIDESHOW_KEY, r.flag("cfgAutoSlideshowKeyNewFilesWeb"));
+        c.setBasicConfig(&basic);
+    });
+    footerPhrase(PHRASE_CONFIG_SAVED);
+    pk_proxy::saveConfig("ajx.ctx: basic config");
+}
+
+void tJsonEndpoint::customerInterfaceImages(const tAjaxRequest& r, tJson& reply) {
+    const tWebQuery query(r.query);
+    tPcdiParam pcdi;
+    pk_proxy::pcdi_getCfg(&pcdi);
+    struct Kind {
+        const char* key;
+        tString tPcdiParam::*field;
+        const char* reason;
+    };
+    static const Kind kinds[] = {
+        {"pcdiRtImg", &tPcdiParam::realtimeImage, "ajx.ctx: set pcdi rt image"},
+        {"pcdiDefImg", &tPcdiParam::defaultImage, "ajx.ctx: set pcdi default image"},
+        {"pcdiFbImg", &tPcdiParam::ncFbImg, "ajx.ctx: set pcdi nc fb image"},
+    };
+    bool changed = false;
+    for (const Kind& kind : kinds) {
+        const tString value = query.value(kind.key);
+        if (value.empty()) continue;
+        const tString name = value.fileName();
+        if (!kt::isSafeBaseName(name)) {
+            dfi_ovra_log("ajax: customer interface image '%s' is no file name, nothing changed",
+                         ovra::htmlEscape(value).c_str());
+            break;
+        }
+        if (name != pcdi.*kind.field) {
+            pcdi.*kind.field = name;
+            pk_proxy::pcdi_setCfg(&pcdi);
+            pk_proxy::saveConfig(kind.reason);
+            changed = true;
+        }
+        break;
+    }
+    reply.set("changed", changed);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The key=value pairs of a URL query string ("a=1&b=x%20y"), decoded.  The
+// text comes from a browser, so anything is accepted: a broken escape is
+// kept as it stands, a pair without "=" has an empty value, and the first
+// pair of a key wins.
+#include "kt/tString.h"
+
+class tWebQuery {
+public:
+    explicit tWebQuery(const char* query);
+    // The decoded value of key; empty when the query does not have it.
+    tString value(const char* key) const;
+
+    static tString decode(const tString& text);
+
+private:
+    tStringMap values_;
+};
