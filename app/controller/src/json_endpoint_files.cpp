@@ -193,7 +193,7 @@ void tJsonEndpoint::imageChain(const tAjaxRequest& r, tJson&) {
     dfi_ovra_log("%s", done ? success : failure);
     if (!done) return;
     pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.setImageChainList(&list); });
-    absent("imgChain", "display modes (image chain check)");
+    pk_proxy::checkImageChainIntegrity();
     pk_proxy::saveConfig(reason);
 }
 
