@@ -58,6 +58,27 @@ void pk_proxy::getImageOperationSettings(tstImageOperationSettings* out) {
     });
 }
 
+bool pk_proxy::setImageOperationSettings(const tstImageOperationSettings& s) {
+    const bool stored = reach(&pk_proxy::config_, false, [&](pk_config& c) {
+        c.image_setStretch(s.stretch());
+        c.image_setDither(s.dither());
+        c.image_setDitherColorDepth(s.ditherColorDepth);
+        c.image_setDitherAlgorithmn(s.ditherAlgorithm);
+        c.image_setGammaCorrection(s.gammaCorrection());
+        c.image_setGammaCorrectionValue(s.gammaCorrectionValue);
+        c.image_setBrightenLinear(s.brightenLinear());
+        c.image_setBrightenLinearValue(s.brightenLinearValue);
+        c.image_setInvertImage(s.invert());
+        return true;
+    });
+    if (!stored) return false;
+    const bool saved = saveConfig("imaging settings");
+    // The cache renders with the settings it is given, so every picture is
+    // rendered again; the configuration lock is no longer held here.
+    img_configChanged();
+    return saved;
+}
+
 bool pk_proxy::getDisplayArrayForLogicalDisplay_ts(tDisplayUnitArray* out, int index) {
     if (!out || index < -1 || index > 0xFF) return false;
     return reach(&pk_proxy::config_, false, [&](pk_config& c) {

@@ -97,4 +97,44 @@ TEST_F(ImageBufferFacadeTest, ImageSettingsComeFromTheConfiguration) {
     EXPECT_FALSE(settings.stretch());
 }
 
+TEST_F(ImageBufferFacadeTest, ChangedImageSettingsAreSavedAndTheCacheRendersAgain) {
+    tImage picture(40, 30);
+    ASSERT_TRUE(picture.savePng(work_ + "/pic.png"));
+    {
+        pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
+        ASSERT_TRUE(pk_proxy::imgBuf_addFile_ts("pic.png", 0));
+        ASSERT_TRUE(pk_proxy::imgBuf_imgBuffered_ts("pic.png", 0));
+
+        tstImageOperationSettings changed;
+        changed.set(tstImageOperationSettings::STRETCH, true);
+        changed.set(tstImageOperationSettings::GAMMA_CORRECTION, true);
+        changed.ditherColorDepth = PK_COLOR_DEPTH_1BIT;
+        changed.ditherAlgorithm = PK_DITHER_FLOYD_STEINBERG;
+        changed.gammaCorrectionValue = 2.2f;
+        changed.brightenLinearValue = 1.5f;
+        ASSERT_TRUE(pk_proxy::setImageOperationSettings(changed));
+        EXPECT_FALSE(pk_proxy::imgBuf_imgBuffered_ts("pic.png", 0)) << "renderings of the old settings are gone";
+
+        tstImageOperationSettings now;
+        pk_proxy::getImageOperationSettings(&now);
+        EXPECT_EQ(now.flags, changed.flags);
+        EXPECT_EQ(now.ditherColorDepth, PK_COLOR_DEPTH_1BIT);
+        EXPECT_EQ(now.ditherAlgorithm, PK_DITHER_FLOYD_STEINBERG);
+        EXPECT_FLOAT_EQ(now.gammaCorrectionValue, 2.2f);
+        EXPECT_FLOAT_EQ(now.brightenLinearValue, 1.5f);
+    }
+    // The save outlives the program: a new start reads the same settings.
+    pk_proxy proxy(work_, false, "test", 2, PK_TEST_NONE);
+    tstImageOperationSettings again;
+    pk_proxy::getImageOperationSettings(&again);
+    EXPECT_TRUE(again.stretch());
+    EXPECT_FALSE(again.dither());
+    EXPECT_FALSE(again.invert());
+    EXPECT_EQ(again.ditherAlgorithm, PK_DITHER_FLOYD_STEINBERG);
+}
+
+TEST_F(ImageBufferFacadeTest, ImageSettingsAreRefusedWithoutController) {
+    EXPECT_FALSE(pk_proxy::setImageOperationSettings(tstImageOperationSettings()));
+}
+
 } // namespace

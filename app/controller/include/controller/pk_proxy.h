@@ -193,6 +193,9 @@ public:
     // Drops the renderings of SVG files, which may use system images.
     static void clearFramebufferSvg();
     static void getImageOperationSettings(tstImageOperationSettings* out);
+    // Stores all nine settings, saves the configuration and starts panels
+    // and cache afresh; false without a controller or when the save fails.
+    static bool setImageOperationSettings(const tstImageOperationSettings& settings);
     // index -1 is the default logical display.
     static bool getDisplayArrayForLogicalDisplay_ts(tDisplayUnitArray* out, int index);
     static uint16_t logicalDisplayCount_ts();
