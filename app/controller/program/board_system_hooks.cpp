@@ -7,8 +7,9 @@
 namespace ovra {
 
 void tBoardSystemHooks::record(const std::string& action) {
-    board_.recordSystemAction(action);
+    // Logged first: whoever sees the board's record finds the line too.
     dfi_ovra_log("main: simulated board: %s", action.c_str());
+    board_.recordSystemAction(action);
 }
 
 void tBoardSystemHooks::reboot() { record("reboot"); }

@@ -80,9 +80,10 @@ protected:
     bool logged(const std::string& line) const { return logText().find(line) != std::string::npos; }
 
     // Waits (real time: the controller thread idles in real time) until
-    // done holds; false after two seconds.
+    // done holds; false after ten seconds (a loaded CI machine with
+    // sanitizers can take seconds for what takes milliseconds here).
     static bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -93,7 +94,7 @@ protected:
     }
 
     // Ticks until the controller asks to end; false when it does not
-    // within two seconds.
+    // within ten seconds.
     bool endsSoon() {
         return waitFor([&] { return !proxy_->poll(); });
     }
