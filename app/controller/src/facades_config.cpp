@@ -124,6 +124,10 @@ tePkDeviceOperationMode pk_proxy::opMode() {
                  [](pk_config& c) { return static_cast<tePkDeviceOperationMode>(c.getOperationMode()); });
 }
 
+uint16_t pk_proxy::slideshowInterval() {
+    return reach(&pk_proxy::config_, uint16_t(0), [](pk_config& c) { return c.getSlideShowInterval_s(); });
+}
+
 tstSleepOpt pk_proxy::sleep_getOptions() {
     return reach(&pk_proxy::config_, tstSleepOpt(), [](pk_config& c) {
         tstSleepOpt options;

@@ -138,6 +138,14 @@ TEST_F(FacadesTest, ParametersByName) {
     EXPECT_EQ(pk_proxy::getParamByStr(""), "");
 }
 
+TEST_F(FacadesTest, SlideshowIntervalAndModeFromTheOperationSettings) {
+    EXPECT_EQ(pk_proxy::slideshowInterval(), 0) << "no controller";
+    writeConfigWith("  <operation mode=\"2\" slideshowInterval_sec=\"45\"/>\n");
+    start();
+    EXPECT_EQ(pk_proxy::slideshowInterval(), 45);
+    EXPECT_EQ(pk_proxy::opMode(), PK_OPMODE_SLIDESHOW);
+}
+
 TEST_F(FacadesTest, PartialAreaUpdateReadsOne) {
     writeConfigWith("  <basic bidMig=\"true\" partUpdateOfEpdc=\"1\"/>\n");
     start();

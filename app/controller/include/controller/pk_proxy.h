@@ -121,6 +121,8 @@ public:
     static bool usb_getDevice(uint32_t index, tUsbDevice* out);
     static bool usb_getKnownDevice(uint32_t index, tUsbDevice* out);
     static tePkDeviceOperationMode opMode();
+    // The configured slideshow interval in seconds (0 without configuration).
+    static uint16_t slideshowInterval();
     static void auxCntrl_getCfg(tAuxControl* out);
     static int getFrameList(tFrameList* out, bool withFrames);
     static void setFallbackConfig(tFallbackConfig* in);
