@@ -1,14 +1,13 @@
 #include "pk_networkConfig.h"
 
-#include <cerrno>
 #include <map>
 #include <set>
-#include <sys/stat.h>
 
 #include "address_text.h"
 #include "kt/log.h"
 #include "kt/tFile.h"
 #include "netsetup_files.h"
+#include "settings_file.h"
 
 namespace {
 
@@ -95,21 +94,10 @@ struct pk_networkConfig::Block {
 pk_networkConfig::pk_networkConfig() : pk_networkConfig(netsetup::interfacesFile()) {}
 
 pk_networkConfig::pk_networkConfig(const tString& path) : path_(path) {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
-        if (errno != ENOENT) {
-            kt::logf("netsetup: %s cannot be read", path_.c_str());
-            readable_ = false;
-        }
-        return;
-    }
     tString text;
-    if (!text.loadFromFile(path_.c_str(), kMaxFileBytes)) {
-        kt::logf("netsetup: %s cannot be read or is larger than %u bytes", path_.c_str(), unsigned(kMaxFileBytes));
-        readable_ = false;
-        return;
-    }
-    parse(text);
+    const netsetup::tSettingsRead read = netsetup::readSettingsFile(path_, kMaxFileBytes, text);
+    readable_ = read != netsetup::tSettingsRead::UNREADABLE;
+    if (read == netsetup::tSettingsRead::READ) parse(text);
 }
 
 pk_networkConfig::~pk_networkConfig() = default;

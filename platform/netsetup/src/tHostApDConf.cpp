@@ -1,11 +1,10 @@
 #include "tHostApDConf.h"
 
-#include <cerrno>
-#include <sys/stat.h>
 
 #include "kt/log.h"
 #include "kt/tFile.h"
 #include "netsetup_files.h"
+#include "settings_file.h"
 
 namespace {
 
@@ -20,19 +19,13 @@ const char* const kPlainAccessPoint[] = {"interface=wlan0", "driver=nl80211", "h
 tHostApDConf::tHostApDConf() : tHostApDConf(netsetup::hostApdFile()) {}
 
 tHostApDConf::tHostApDConf(const tString& path) : path_(path) {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
-            lines_.assign(std::begin(kPlainAccessPoint), std::end(kPlainAccessPoint));
-        } else {
-            kt::logf("netsetup: %s cannot be read", path_.c_str());
-            readable_ = false;
-        }
+    tString text;
+    const netsetup::tSettingsRead read = netsetup::readSettingsFile(path_, kMaxFileBytes, text);
+    if (read == netsetup::tSettingsRead::MISSING) {
+        lines_.assign(std::begin(kPlainAccessPoint), std::end(kPlainAccessPoint));
         return;
     }
-    tString text;
-    if (!text.loadFromFile(path_.c_str(), kMaxFileBytes)) {
-        kt::logf("netsetup: %s cannot be read or is larger than %u bytes", path_.c_str(), unsigned(kMaxFileBytes));
+    if (read == netsetup::tSettingsRead::UNREADABLE) {
         readable_ = false;
         return;
     }
