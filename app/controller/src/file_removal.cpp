@@ -1,6 +1,5 @@
 // Files leave the work directory here: one by name, or every name of a
 // directory that matches a pattern.
-#include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -45,21 +44,18 @@ void pk_proxy::removeFiles(const tString& directory, const tString& pattern) {
         return;
     }
     const tString dir = directory.completePath();
-    DIR* d = opendir(dir.c_str());
-    if (!d) {
+    tStringList names;
+    if (!tFileInfo::directoryEntries(dir.c_str(), names)) {
         dfi_ovra_log("prxy: remove files: cannot read %s", dir.c_str());
         return;
     }
     tStringList doomed;
-    while (const dirent* entry = readdir(d)) {
-        const tString name = entry->d_name;
-        if (name == "." || name == "..") continue;
+    for (const tString& name : names) {
         if (fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
         struct stat st {};
         const tString path = dir + name;
         if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) doomed.push_back(path);
     }
-    closedir(d);
     for (const tString& path : doomed)
         if (!tFile::removeFile(path.c_str())) dfi_ovra_log("prxy: removing '%s' failed", path.c_str());
 }

@@ -233,10 +233,11 @@ TEST_F(PanelGlueTest, AWaveformReadFromAPanelIsMovedWithoutAShell) {
 TEST_F(PanelGlueTest, FileRemovalTakesTheBareNameAndPatternsNeverReachAShell) {
     configure("");
     pk_proxy proxy(work_, false, "test", 1, PK_TEST_NONE);
-    dir_.file("work/old.png", std::string("x"));
-    EXPECT_TRUE(pk_proxy::fileRemove("/somewhere/else/old.png", false, "test"));
-    EXPECT_FALSE(tFileInfo::exists((work_ + "/old.png").c_str()));
-    EXPECT_FALSE(pk_proxy::fileRemove("old.png", false, "test"));
+    // Not a picture: the cache thread would remove an undecodable one itself.
+    dir_.file("work/old.dat", std::string("x"));
+    EXPECT_TRUE(pk_proxy::fileRemove("/somewhere/else/old.dat", false, "test"));
+    EXPECT_FALSE(tFileInfo::exists((work_ + "/old.dat").c_str()));
+    EXPECT_FALSE(pk_proxy::fileRemove("old.dat", false, "test"));
     EXPECT_FALSE(pk_proxy::fileRemove("", false, nullptr));
 
     const std::string tmp = dir_.dir("tmpfiles");

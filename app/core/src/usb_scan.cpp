@@ -1,12 +1,12 @@
 #include "core/usb_scan.h"
 
 #include <cstdio>
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "core/dfi_ovra_log.h"
 #include "core/hw_description.h"
 #include "kt/safe_name.h"
+#include "kt/tFile.h"
 
 namespace {
 
@@ -19,14 +19,7 @@ constexpr int MAX_COUNT = 32;  // interfaces and configurations looked at
 // Entry names of a directory, sorted; symbolic links count as entries.
 tStringList entries(const tString& dir) {
     tStringList names;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return names;
-    while (dirent* e = ::readdir(d)) {
-        const tString name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-    names.sortAlphabetical();
+    tFileInfo::directoryEntries(dir.c_str(), names);
     return names;
 }
 

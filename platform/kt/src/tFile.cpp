@@ -133,22 +133,39 @@ int64_t tFileInfo::changeTime(const char* path) {
     return static_cast<int64_t>(st.st_mtime);
 }
 
+bool tFileInfo::directoryEntries(const char* directory, tStringList& names) {
+    names.clear();
+    // The directory is opened with open() and handed to fdopendir() so that
+    // the descriptor's creation is seen by every tool that follows
+    // descriptors between threads (opendir() alone is not).
+    const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        const tString name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    names.sortAlphabetical();
+    return true;
+}
+
 tStringList tFileInfo::getFileList(const char* directory, bool withPath, const char* ending) {
+    tStringList names;
     tStringList list;
-    DIR* d = ::opendir(directory);
-    if (!d) return list;
-    tString dir = tString(directory).completePath();
-    while (dirent* e = ::readdir(d)) {
-        tString name = e->d_name;
-        if (name == "." || name == "..") continue;
+    if (!directoryEntries(directory, names)) return list;
+    const tString dir = tString(directory).completePath();
+    for (const tString& name : names) {
         if (ending && *ending && !name.endsWith(ending)) continue;
-        tString full = dir + name;
+        const tString full = dir + name;
         struct stat st;
         if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         list.push_back(withPath ? full : name);
     }
-    ::closedir(d);
-    list.sortAlphabetical();
     return list;
 }
 

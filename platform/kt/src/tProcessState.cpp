@@ -1,10 +1,10 @@
 #include "kt/tProcessState.h"
 
 #include "kt/clock.h"
+#include "kt/tFile.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <set>
 #include <unistd.h>
 
@@ -65,16 +65,15 @@ bool tProcessState::refresh() {
     const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK) > 0 ? ::sysconf(_SC_CLK_TCK) : 100);
 
     std::vector<std::pair<int, TaskStat>> tasks;
-    if (DIR* d = ::opendir((base + "/task").c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            char* end = nullptr;
-            const long id = std::strtol(e->d_name, &end, 10);
-            if (end == e->d_name || *end != '\0' || id <= 0) continue;
-            TaskStat ts;
-            if (readSmallFile(base + "/task/" + e->d_name + "/stat", text) && parseTaskStat(text, ts))
-                tasks.emplace_back(static_cast<int>(id), ts);
-        }
-        ::closedir(d);
+    tStringList taskNames;
+    tFileInfo::directoryEntries((base + "/task").c_str(), taskNames);
+    for (const tString& name : taskNames) {
+        char* end = nullptr;
+        const long id = std::strtol(name.c_str(), &end, 10);
+        if (end == name.c_str() || *end != '\0' || id <= 0) continue;
+        TaskStat ts;
+        if (readSmallFile(base + "/task/" + name + "/stat", text) && parseTaskStat(text, ts))
+            tasks.emplace_back(static_cast<int>(id), ts);
     }
 
     std::lock_guard<std::mutex> l(m_);

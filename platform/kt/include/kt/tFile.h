@@ -54,5 +54,8 @@ public:
     // Regular files directly in directory whose names end with ending
     // (case-sensitive; empty takes all), sorted by name.
     static tStringList getFileList(const char* directory, bool withPath, const char* ending = "");
+    // Every entry name of a directory but "." and "..", sorted; false when
+    // the directory cannot be read.
+    static bool directoryEntries(const char* directory, tStringList& names);
     static bool makeDirectories(const char* path);
 };
