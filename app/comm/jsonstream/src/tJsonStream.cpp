@@ -6,9 +6,8 @@
 #include <utility>
 
 namespace {
-// A kept object's buffer is given back after a message this large, so an
-// idle connection does not hold the memory of its largest message.
-constexpr size_t kKeptCapacity = 1u << 20;
+// Small pieces are gathered into parts of about this size.
+constexpr size_t kPartBytes = 64u << 10;
 } // namespace
 
 tJsonStream::tJsonStream(LogHook log, size_t maxObjectBytes) : log_(log), maxObjectBytes_(maxObjectBytes) {}
@@ -23,8 +22,21 @@ void tJsonStream::log(const char* format, ...) const {
     log_(line);
 }
 
+void tJsonStream::keep(const char* data, size_t length) {
+    if (!parts_.empty() && parts_.back().size() < kPartBytes)
+        parts_.back().append(data, length);
+    else
+        parts_.emplace_back(data, length);
+    kept_ += length;
+}
+
+void tJsonStream::forgetKept() {
+    std::vector<tString>().swap(parts_);
+    kept_ = 0;
+}
+
 void tJsonStream::clear() {
-    tString().swap(text_);
+    forgetKept();
     depth_ = 0;
     inString_ = false;
     escaped_ = false;
@@ -89,14 +101,14 @@ int tJsonStream::appendAndHandle(const char* data, size_t length, const Handler&
     const size_t tail = static_cast<size_t>(end - begin);
     if (skipping_) {
         skipped_ += tail;
-    } else if (text_.size() + tail > maxObjectBytes_) {
+    } else if (kept_ + tail > maxObjectBytes_) {
         log("tJsonStream: object over %zu bytes, skipped to its end", maxObjectBytes_);
         skipping_ = true;
-        skipped_ = text_.size() + tail;
-        tString().swap(text_);
+        skipped_ = kept_ + tail;
+        forgetKept();
         result = -2;
     } else {
-        text_.append(begin, tail);
+        keep(begin, tail);
     }
     return result;
 }
@@ -108,29 +120,35 @@ void tJsonStream::finishObject(const char* piece, size_t length, const Handler& 
         skipped_ = 0;
         return;
     }
-    if (text_.size() + length > maxObjectBytes_) {
-        log("tJsonStream: object of %zu bytes over %zu bytes, skipped", text_.size() + length, maxObjectBytes_);
-        tString().swap(text_);
+    if (kept_ + length > maxObjectBytes_) {
+        log("tJsonStream: object of %zu bytes over %zu bytes, skipped", kept_ + length, maxObjectBytes_);
+        forgetKept();
         result = -2;
         return;
     }
-    if (text_.empty()) {
-        handleText(piece, length, handler);
+    tJson object;
+    if (parts_.empty()) {
+        if (parse(piece, length, object)) handler(std::move(object));
         return;
     }
-    text_.append(piece, length);
-    handleText(text_.data(), text_.size(), handler);
-    if (text_.capacity() > kKeptCapacity)
-        tString().swap(text_);
-    else
-        text_.clear();
+    bool parsed = false;
+    {
+        tString whole;
+        whole.reserve(kept_ + length);
+        for (tString& part : parts_) {
+            whole += part;
+            tString().swap(part);
+        }
+        forgetKept();
+        whole.append(piece, length);
+        parsed = parse(whole.data(), whole.size(), object);
+    }
+    // The text is gone before the handler runs with the tree.
+    if (parsed) handler(std::move(object));
 }
 
-void tJsonStream::handleText(const char* text, size_t length, const Handler& handler) {
-    tJson object;
-    if (!object.parse(text, length)) {
-        log("tJsonStream: did not find a valid json object (%zu bytes dropped)", length);
-        return;
-    }
-    handler(std::move(object));
+bool tJsonStream::parse(const char* text, size_t length, tJson& out) const {
+    if (out.parse(text, length)) return true;
+    log("tJsonStream: did not find a valid json object (%zu bytes dropped)", length);
+    return false;
 }

@@ -11,6 +11,7 @@
 // end, so the memory held stays below the limit.
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "json/tJson.h"
 #include "kt/tString.h"
@@ -39,7 +40,7 @@ public:
     }
 
     // Bytes of the unfinished object kept for the next piece.
-    size_t streamSize() const { return text_.size(); }
+    size_t streamSize() const { return kept_; }
     // Whether a piece ended inside an object (kept or being skipped).
     bool insideObject() const { return depth_ > 0; }
     // Forgets the unfinished object, e.g. when the owner knows its message ended.
@@ -48,13 +49,20 @@ public:
 private:
     void log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // An object ends with the length bytes at piece; its bytes of earlier
-    // pieces are in text_.
+    // pieces are in parts_.
     void finishObject(const char* piece, size_t length, const Handler& handler, int& result);
-    void handleText(const char* text, size_t length, const Handler& handler);
+    // False (and a log line) for text that is no JSON.
+    bool parse(const char* text, size_t length, tJson& out) const;
+    void keep(const char* data, size_t length);
+    void forgetKept();
 
     LogHook log_;
     size_t maxObjectBytes_;
-    tString text_;           // the unfinished object, from its opening brace
+    // The unfinished object, from its opening brace, as it came: joined
+    // only once it is complete, so a large message is never copied into
+    // an ever larger buffer.
+    std::vector<tString> parts_;
+    size_t kept_ = 0;        // bytes in parts_
     size_t depth_ = 0;       // open braces of the current object (0: between objects)
     bool inString_ = false;
     bool escaped_ = false;   // the previous character inside a string was a backslash
