@@ -235,13 +235,15 @@ void pk_sync::onSocketEvent(void* owner, tClientSocket* socket, int event, int e
 tString pk_sync::getState() const {
     auto seconds = [](const tTimeout& t) { return tString::fromInt(t.remainingTime() > 0 ? t.remainingTime() : 0); };
     const tString activity = busy_.load() ? "synchronizing" : "idle";
+    // The sockets are asked first: a client count may wait for a send.
+    const bool up = role_ == Role::Source ? server_->isListening() : client_->boConnected();
+    const int clients = role_ == Role::Source && up ? server_->clientCount() : 0;
     std::lock_guard<std::mutex> l(timerLock_);
     if (role_ == Role::Source) {
-        if (server_->isListening())
-            return "Master (" + tString::fromInt(server_->clientCount()) + " clients) | " + activity;
+        if (up) return "Master (" + tString::fromInt(clients) + " clients) | " + activity;
         return "Master (reconnect in " + seconds(retry_) + "s)";
     }
-    if (client_->boConnected()) return "Slave | " + activity + " (timeout in " + seconds(keepAlive_) + "s)";
+    if (up) return "Slave | " + activity + " (timeout in " + seconds(keepAlive_) + "s)";
     return "Slave (reconnect in " + seconds(retry_) + "s)";
 }
 
