@@ -23,17 +23,18 @@ public:
     static constexpr size_t kDefaultMaxObjectBytes = 16u << 20;
 
     using LogHook = void (*)(const char* line);
-    // Called once per complete object, in stream order; the object is the
-    // handler's.
+    // Called once per complete object, in stream order, on the feeding
+    // thread; the object is the handler's.  It must not feed or clear the
+    // stream that calls it.
     using Handler = std::function<void(tJson object)>;
 
     // log may be null (no log lines).
     explicit tJsonStream(LogHook log = nullptr, size_t maxObjectBytes = kDefaultMaxObjectBytes);
 
     // Feeds the next piece and hands out every object it completes.
-    // -1: empty piece or no handler (nothing taken); -2: an object grew
-    // beyond the limit and is being skipped (objects completed before it
-    // were handed out); 0 otherwise.
+    // -1: empty piece or no handler (nothing taken); -2: an object went
+    // beyond the limit and is skipped (with a log line; the objects before
+    // it were handed out); 0 otherwise.
     int appendAndHandle(const char* data, size_t length, const Handler& handler);
     int appendAndHandle(const tString& text, const Handler& handler) {
         return appendAndHandle(text.data(), text.size(), handler);
