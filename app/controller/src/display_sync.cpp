@@ -8,6 +8,7 @@
 #include "json/tJson.h"
 #include "kt/tBlob.h"
 #include "kt/tFile.h"
+#include "sync/pk_sync.h"
 #include "sync_content.h"
 #include "tImage.h"
 
@@ -22,10 +23,12 @@ void pk_proxy::sync_displayContent(tFbcontainer* content) {
     default: dfi_ovra_log("prxy: invalid sync role"); return;
     }
     dfi_ovra_log("prxy: sync required (source operation configured)");
-    const tString text = syncContentMessage(*content).getJson();
-    // The link to the drains joins in a later version: the message of
-    // text.size() bytes goes nowhere yet.
-    logAbsent("sync (send display content)");
+    tString text = syncContentMessage(*content).getJson();
+    if (reach(&pk_proxy::sync_, false, [&](pk_sync& link) {
+            link.sync(std::move(text));
+            return true;
+        }))
+        dfi_ovra_log("prxy: sync advised");
 }
 
 tJson pk_proxy::syncContentMessage(const tFbcontainer& content) {

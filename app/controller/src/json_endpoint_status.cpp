@@ -12,6 +12,7 @@
 #include "facade.h"
 #include "json_checks.h"
 #include "json_endpoint.h"
+#include "sync/pk_sync.h"
 #include "kt/tTime.h"
 
 namespace {
@@ -135,6 +136,7 @@ void tJsonEndpoint::addStatusMembers(const tSystemState& st, tJson& reply) {
     reply.set("nextWakeup", "-");
     reply.set("sysVoltage", twoDecimals(st.voltage1_mV / 1000.0));
     reply.set("pcdiConnected", false);
+    pk_proxy::reachVoid(&pk_proxy::sync_, [&](pk_sync& link) { reply.set("sync", link.getState()); });
     tJson tunnels = tJson::array();
     pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) {
         tOpenVpn connection;

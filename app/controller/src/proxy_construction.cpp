@@ -27,6 +27,7 @@
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
+#include "sync/pk_sync.h"
 #include "tImage.h"
 
 std::atomic<pk_proxy*> pk_proxy::pProxy_save{nullptr};
@@ -46,6 +47,9 @@ tString kernelRelease() {
         if (static_cast<unsigned char>(*c) >= 0x20 && *c != 0x7f && *c != '$') release += *c;
     return release;
 }
+
+// The sign-to-sign link's log lines, with its tag.
+void sync_log(const char* line) { dfi_ovra_log("sync: %s", line); }
 
 } // namespace
 
@@ -322,19 +326,32 @@ void pk_proxy::createPlatform() {
 
 void pk_proxy::createSync() {
     tePkSyncRole role = PK_SYNC_ROLE_NONE;
+    tString source;
+    uint16_t port = 0;
     {
         tLockGuard guard(config_.lock, "");
         role = config_.object->sync_getRole();
+        source = config_.object->sync_getSourceIp();
+        port = config_.object->sync_getPort();
     }
     switch (role) {
-    case PK_SYNC_ROLE_SOURCE:
+    case PK_SYNC_ROLE_SOURCE: {
         dfi_ovra_log("prxy: sync role: source");
-        logAbsent("sync");
+        tLockGuard guard(sync_.lock, "");
+        sync_.object = std::make_unique<pk_sync>(pk_sync::Role::Source, &sync_log, tString(), port, nullptr);
         break;
-    case PK_SYNC_ROLE_DRAIN:
+    }
+    case PK_SYNC_ROLE_DRAIN: {
         dfi_ovra_log("prxy: sync role: drain");
-        logAbsent("sync");
+        // Without the source's address a drain would have nothing to connect to.
+        if (source.empty()) {
+            dfi_ovra_log("prxy: no sync source address configured, no sync");
+            break;
+        }
+        tLockGuard guard(sync_.lock, "");
+        sync_.object = std::make_unique<pk_sync>(pk_sync::Role::Drain, &sync_log, source, port, &pk_proxy::onSync);
         break;
+    }
     default:
         dfi_ovra_log("prxy: sync role: none");
         break;

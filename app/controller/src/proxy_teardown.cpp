@@ -20,6 +20,7 @@
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
+#include "sync/pk_sync.h"
 
 template <typename T>
 void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
@@ -40,6 +41,7 @@ pk_proxy::~pk_proxy() {
     if (logCollector_.joinable()) logCollector_.join();
 
     deleteComponent(msgQueue_, "msgQueue");
+    deleteComponent(sync_, "sync");
     deleteComponent(gesture_, "gesture");
     deleteComponent(sound_, "sound");
     deleteComponent(fileList_, "fileList");

@@ -26,8 +26,11 @@ tJson& tJson::operator=(tJson&& o) noexcept {
     return *this;
 }
 
-bool tJson::parse(const tString& text) {
-    cJSON* p = cJSON_ParseWithLength(text.data(), text.size());
+bool tJson::parse(const tString& text) { return parse(text.data(), text.size()); }
+
+bool tJson::parse(const char* text, size_t length) {
+    if (!text) return false;
+    cJSON* p = cJSON_ParseWithLength(text, length);
     if (!p) return false;
     cJSON_Delete(J(node_));
     node_ = p;

@@ -356,7 +356,7 @@ private:
     // component types are complete.
     tComponent<pk_msgQueue> msgQueue_;
     tAbsentComponent<pk_calamityMode> calamityMode_;
-    tAbsentComponent<pk_sync> sync_;
+    tComponent<pk_sync> sync_;
     tAbsentComponent<pk_keyControl> keyControl_{"_kc"};
     tAbsentComponent<pk_serverConnection> serverConnection_{"_SC"};
     tAbsentComponent<pk_customerDeviceInterface> customerInterface_{"_dc"};

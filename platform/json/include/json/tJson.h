@@ -19,6 +19,8 @@ public:
 
     // Replaces the tree by the parsed text; false (tree unchanged) when it is not JSON.
     bool parse(const tString& text);
+    // The same for length bytes of a buffer that need not end in a zero byte.
+    bool parse(const char* text, size_t length);
     bool isObject() const;
     bool isArray() const;
     bool has(const char* key) const;

@@ -1,0 +1,142 @@
+// Two signs on one machine, each the device program on its own simulated
+// board and work directory: the source shows a picture and the drain,
+// connected to it over loopback, shows the same on its panels.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "boardinfo/board_record.h"
+#include "kt/tFile.h"
+#include "kt/tMsgQueue.h"
+#include "kt/tServerSocket.h"
+#include "ovra_process.h"
+#include "tImage.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+constexpr int kStartMs = 30000;
+// The link's first listen and connect follow 25 s after the start.
+constexpr int kLinkMs = 90000;
+constexpr int kShowMs = 60000;
+constexpr int kStopMs = 30000;
+constexpr unsigned kW = 1280, kH = 960;
+
+// One sign: its directories, configuration and panels.
+struct Sign {
+    Sign(testsupport::TempDir& dir, const std::string& name, const std::string& dispSync)
+        : root(dir.dir(name + "/root")),
+          work(dir.dir(name + "/work")),
+          panels(dir.dir(name + "/panels")),
+          requests(dir.dir(name + "/show")),
+          queue("/ovra-e2e-sync-" + name + "-" + std::to_string(::getpid())),
+          output(dir.name(name + "/out.txt")) {
+        dir.dir(name + "/root/tmp");
+        dir.file(name + "/work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n  " +
+                                             dispSync + "\n</ovra>\n");
+        std::vector<uint8_t> code(2001), waveform(1024);
+        for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
+        for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
+        dir.dir(name + "/work/epson/ecode/PL107T11");
+        dir.file(name + "/work/epson/ecode/PL107T11/S1D13524.bin", code);
+        dir.file(name + "/work/epson/panel.wbf", waveform);
+        boardinfo::tBoardRecord record;
+        record.hardwareConfigIndex = 0;
+        record.baseRevision = 5;
+        record.heatingType = 1;
+        for (auto& p : record.port) p.waveform = work + "/epson/panel.wbf";
+        dir.file(name + "/work/boardId.rec", boardinfo::encodeBoardRecord(record));
+        tMsgQueue::remove(queue);
+    }
+    ~Sign() { tMsgQueue::remove(queue); }
+
+    std::vector<std::string> environment() const {
+        return {"OVRA_ROOT=" + root,
+                "OVRA_CFG_WAIT_MS=1000",
+                "OVRA_SIM_BOARD=1",
+                "OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33",
+                "OVRA_SIM_EPDC_OUT=" + panels,
+                "OVRA_MSG_QUEUE=" + queue,
+                "OVRA_TEST_SHOW_DIR=" + requests};
+    }
+    std::string panelFile(unsigned port) const { return panels + "/panel" + std::to_string(port) + ".png"; }
+
+    std::string root, work, panels, requests, queue, output;
+};
+
+bool waitForPanel(const Sign& sign, unsigned port, const std::function<bool(const tImage&)>& check) {
+    for (int waited = 0; waited < kShowMs; waited += 200) {
+        tImage picture;
+        const std::string file = sign.panelFile(port);
+        if (tFileInfo::exists(file.c_str()) && picture.load(file, "e2e", false) && check(picture)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+double darkShare(const tImage& img, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+    unsigned dark = 0, all = 0;
+    for (unsigned y = y0; y < y1; y += 4)
+        for (unsigned x = x0; x < x1; x += 4, ++all) dark += (img.pixels()[y * img.width() + x] & 0xFF) < 128 ? 1 : 0;
+    return all ? double(dark) / all : 0;
+}
+
+uint16_t freePort() {
+    tServerSocket probe(nullptr);
+    return probe.Open() ? probe.port() : 0;
+}
+
+TEST(SyncLinkE2e, PictureShownByTheSourceAppearsOnTheDrainsPanels) {
+    testsupport::TempDir dir;
+    const uint16_t port = freePort();
+    ASSERT_NE(0, port);
+    const std::string p = std::to_string(port);
+    Sign source(dir, "source", "<dispSync role=\"1\" port=\"" + p + "\"/>");
+    Sign drain(dir, "drain", "<dispSync role=\"2\" server=\"127.0.0.1\" port=\"" + p + "\"/>");
+
+    // Port 0 (bottom half of the display): white left, black right; port 1
+    // (top, turned by half a turn): black on the panel's right as well.
+    tImage png;
+    png.init(kW, 2 * kH, 3);
+    png.setWhite();
+    png.setColorToArea(0, 0, kW / 2, kH, 0xFF000000u);
+    png.setColorToArea(kW / 2, kH, kW / 2, kH, 0xFF000000u);
+    ASSERT_TRUE(png.savePng(source.work + "/quadrants.png"));
+
+    e2e::OvraProcess sourceProgram({"-path" + source.work}, source.environment(), source.output);
+    ASSERT_TRUE(sourceProgram.started());
+    ASSERT_TRUE(sourceProgram.waitForOutput("sync: on listen", kLinkMs)) << sourceProgram.output();
+    e2e::OvraProcess drainProgram({"-path" + drain.work}, drain.environment(), drain.output);
+    ASSERT_TRUE(drainProgram.started());
+    ASSERT_TRUE(sourceProgram.waitForOutput("sync: on client connect", kLinkMs))
+        << sourceProgram.output() << drainProgram.output();
+
+    const std::string request = source.requests + "/1.show";
+    ASSERT_TRUE(tFile::writeFileAtomic(request.c_str(), "quadrants.png", 13));
+    auto darkRight = [](const tImage& img) {
+        return darkShare(img, kW / 2 + 16, 16, kW - 16, kH - 16) > 0.99 && darkShare(img, 16, 16, kW / 2 - 16, kH - 16) < 0.01;
+    };
+    ASSERT_TRUE(waitForPanel(source, 0, darkRight)) << sourceProgram.output();
+    EXPECT_TRUE(sourceProgram.waitForOutput("sync: try to sync", kShowMs)) << sourceProgram.output();
+    EXPECT_TRUE(waitForPanel(drain, 0, darkRight)) << drainProgram.output();
+    EXPECT_TRUE(waitForPanel(drain, 1, darkRight)) << drainProgram.output();
+    EXPECT_NE(drainProgram.output().find("prxy: try to show synced image"), std::string::npos)
+        << drainProgram.output();
+
+    drainProgram.signal(SIGTERM);
+    sourceProgram.signal(SIGTERM);
+    const int drainStatus = drainProgram.waitForExit(kStopMs);
+    const int sourceStatus = sourceProgram.waitForExit(kStopMs);
+    EXPECT_TRUE(WIFEXITED(drainStatus) && WEXITSTATUS(drainStatus) == 0) << drainProgram.output();
+    EXPECT_TRUE(WIFEXITED(sourceStatus) && WEXITSTATUS(sourceStatus) == 0) << sourceProgram.output();
+    EXPECT_NE(drainProgram.output().find("sync: thread successful stopped"), std::string::npos);
+}
+
+} // namespace
