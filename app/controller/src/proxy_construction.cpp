@@ -26,6 +26,7 @@
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
+#include "scheduler/pk_scheduler.h"
 #include "tImage.h"
 
 std::atomic<pk_proxy*> pk_proxy::pProxy_save{nullptr};
@@ -58,6 +59,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     : tThread(false, "prxy stuff"),
       testType_(testType),
       protocolLibraryLog_(protocolLibraryLog),
+      scheduler_("_s"),
       gesture_("Gesture"),
       sound_("_snd"),
       fileList_("_f"),
@@ -171,7 +173,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     createStatistics(hw);
 
-    logAbsent("scheduler");
+    createScheduler();
     logAbsent("keyCntrl");
     if (basic.audioEna) createSound();
     logAbsent("mobileCntrl");
@@ -181,6 +183,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     logAbsent("web");
     createPlatform();
     if (basic.dabEna) logAbsent("dab");
+    startScheduler();
     createGesture();
     {
         tLockGuard guard(imgBuffer_.lock, "");

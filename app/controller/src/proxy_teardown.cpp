@@ -20,6 +20,7 @@
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
+#include "scheduler/pk_scheduler.h"
 
 template <typename T>
 void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
@@ -40,6 +41,17 @@ pk_proxy::~pk_proxy() {
     if (logCollector_.joinable()) logCollector_.join();
 
     deleteComponent(msgQueue_, "msgQueue");
+    {
+        // The thread ends outside "_s": a web request waiting for the lock
+        // must not hold up the schedule check that is running.
+        pk_scheduler* scheduler = nullptr;
+        {
+            tLockGuard guard(scheduler_.lock, "");
+            scheduler = scheduler_.get();
+        }
+        if (scheduler) scheduler->stopAndWaitForExit(500);
+    }
+    deleteComponent(scheduler_, "scheduler");
     deleteComponent(gesture_, "gesture");
     deleteComponent(sound_, "sound");
     deleteComponent(fileList_, "fileList");

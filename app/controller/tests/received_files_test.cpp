@@ -342,6 +342,23 @@ TEST_F(ImageLimit, ProtectionEndsAfterAHundredHits) {
     EXPECT_EQ(imageCount(), 100u);
 }
 
+TEST_F(ImageLimit, PicturesOfTheCentralSchedulesAreKept) {
+    proxy_.reset();
+    dir_.file("work/centralSchedules.xml",
+              "<?xml version=\"1.0\"?>\n<schedules>\n"
+              "  <schedule id=\"1\" name=\"s\" start=\"4000000000\" stop=\"0\" flags=\"0\" logicalDisplay=\"0\">\n"
+              "    <entry id=\"1\" name=\"e\" duration=\"10\" imageId=\"7\" handled=\"false\"/>\n"
+              "  </schedule>\n</schedules>\n");
+    start();
+    for (int i = 0; i < 101; ++i) image(name(i), 1000 + i);
+    image("image_id7.png", 500);
+    proxy_->checkPresentImages();
+    EXPECT_TRUE(exists("image_id7.png"));
+    EXPECT_FALSE(exists(name(0)));
+    EXPECT_FALSE(exists(name(1)));
+    EXPECT_TRUE(logged("prxy: checkPresentImages: file is used by a schedule, do not remove (image_id7.png)"));
+}
+
 TEST_F(ImageLimit, CustomerImagesAreProtectedOnlyWhileTheInterfaceIsOn) {
     for (int i = 0; i < 101; ++i) image(name(i), 1000 + i);
     tPcdiParam pcdi;
