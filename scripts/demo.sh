@@ -29,7 +29,7 @@ if [ -x "$BUILD/bin/ovra" ]; then
   trap 'kill -TERM "$PID" 2>/dev/null || true' INT TERM
 
   # Each slide the panels finish is kept as panels/<slide>_panel<port>.png.
-  slides=(1_station.png 2_departures.xrt 3_page.pdf)
+  slides=(b_station.png c_departures.xrt a_page.pdf)
   declare -A seen=()
   deadline=$((SECONDS + ${OVRA_DEMO_SECONDS:-240}))
   while [ "${#seen[@]}" -lt "${#slides[@]}" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$PID" 2>/dev/null; do
@@ -53,7 +53,7 @@ if [ -x "$BUILD/bin/ovra" ]; then
     echo "demo: not every slide was shown; see $LOG" >&2
     exit 1
   fi
-  if [ "$status" -ne 0 ] || ! grep -q "prxy: deleted\$" "$LOG"; then
+  if [ "$status" -ne 0 ] || ! tr -d '\r' <"$LOG" | grep -qx '.*prxy: deleted'; then
     echo "demo: ovra did not stop cleanly (status $status); see $LOG" >&2
     exit 1
   fi

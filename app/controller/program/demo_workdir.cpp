@@ -7,12 +7,14 @@
 
 #include "boardinfo/board_record.h"
 #include "kt/tFile.h"
+#include "kt/tTime.h"
 #include "tImage.h"
 
 namespace ovra {
 
-// The slideshow runs in name order.
-const char* const kDemoSlides[3] = {"1_station.png", "2_departures.xrt", "3_page.pdf"};
+// The slideshow runs in name order and begins after the first name while
+// nothing is shown yet: the PNG, the board, then the PDF page.
+const char* const kDemoSlides[3] = {"b_station.png", "c_departures.xrt", "a_page.pdf"};
 
 namespace {
 
@@ -65,6 +67,32 @@ bool writePanelFiles(const std::string& work) {
     return write(work + "/boardId.rec", boardinfo::encodeBoardRecord(record));
 }
 
+// The departure list of the board, due from now on (the sign's time zone
+// is UTC).
+std::string departures() {
+    struct Departure {
+        int product;
+        const char* line;
+        const char* destination;
+        int inMinutes;
+    };
+    static const Departure kList[] = {
+        {0, "4", "Hauptbahnhof", 3},     {1, "12", "Universit\xc3\xa4t S\xc3\xbc" "d", 5},
+        {2, "S3", "Flughafen", 7},       {0, "4", "Klinikum Nord", 11},
+        {1, "7", "Messe / Stadion", 14}, {1, "12", "Rathausplatz", 18},
+        {0, "N41", "Gewerbegebiet Ost", 22}, {2, "S3", "Hauptbahnhof", 26},
+        {1, "7", "Zoo", 32},             {0, "4", "Hauptbahnhof", 41},
+    };
+    const int64_t now = tTime::nowUncritical();
+    const auto clock = [](int64_t t) { return tTime(t).format("%H:%M"); };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n  <station clock=\"" + clock(now) +
+                      "\">Marktplatz</station>\n  <url>https://example.org/s/4711</url>\n";
+    for (const Departure& d : kList)
+        xml += "  <dep product=\"" + std::to_string(d.product) + "\" time=\"" + clock(now + 60 * d.inMinutes) +
+               "\"><line>" + d.line + "</line><dest>" + d.destination + "</dest></dep>\n";
+    return xml + "</data>\n";
+}
+
 std::string fileInfo() {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<imageInfo>\n";
     for (const char* slide : kDemoSlides)
@@ -91,7 +119,7 @@ bool writeDemoWorkDirectory(const std::string& workDir, const std::string& sourc
            copy(fonts + "DejaVuSans-Bold.ttf", workDir + "/fonts/sansBold.ttf") &&
            writeStationPicture(workDir + "/" + kDemoSlides[0]) &&
            copy(layout + "board_layout.xml", workDir + "/" + kDemoSlides[1]) &&
-           copy(layout + "board_data.xml", workDir + "/board_data.xml") &&
+           write(workDir + "/board_data.xml", departures()) &&
            copy(sourceDir + "/content/pdf/tests/data/shapes.pdf", workDir + "/" + kDemoSlides[2]);
 }
 
