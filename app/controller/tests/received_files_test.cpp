@@ -60,15 +60,17 @@ protected:
 };
 
 TEST_F(ReceivedFileStore, WritesATemporaryFileBesideTheTargetAndRenamesIt) {
-    // A transfer cut short earlier left its temporary file behind.
-    dir_.file("work/bild.png.~tmp", "half of an old transfer");
-    dir_.file("work/bild.png", "old picture");
-    ASSERT_TRUE(save("new picture", "bild.png"));
-    EXPECT_EQ(read("bild.png"), "new picture");
-    EXPECT_FALSE(exists("bild.png.~tmp"));
+    // The content is no picture, so the name is none either: the cache
+    // thread removes pictures it cannot load.  A transfer cut short earlier
+    // left its temporary file behind.
+    dir_.file("work/bild.dat.~tmp", "half of an old transfer");
+    dir_.file("work/bild.dat", "old picture");
+    ASSERT_TRUE(save("new picture", "bild.dat"));
+    EXPECT_EQ(read("bild.dat"), "new picture");
+    EXPECT_FALSE(exists("bild.dat.~tmp"));
     const std::string log = logText();
-    const size_t written = log.find("prxy: save received file (size: 11, tmp: " + work_ + "/bild.png.~tmp)");
-    const size_t renamed = log.find("prxy: rename received file to " + work_ + "/bild.png");
+    const size_t written = log.find("prxy: save received file (size: 11, tmp: " + work_ + "/bild.dat.~tmp)");
+    const size_t renamed = log.find("prxy: rename received file to " + work_ + "/bild.dat");
     ASSERT_NE(written, std::string::npos) << log;
     ASSERT_NE(renamed, std::string::npos);
     EXPECT_LT(written, renamed);
@@ -257,14 +259,15 @@ TEST_F(ReceivedFileStore, RemovalByHostileNamesStaysInTheWorkDirectory) {
 
 // Simultaneous transfers of one name each leave a whole file.
 TEST_F(ReceivedFileStore, ConcurrentTransfersOfOneNameLeaveAWholeFile) {
+    // No picture name: the cache thread would remove what it cannot load.
     const std::string a(200000, 'a'), b(300000, 'b');
-    std::thread first([&] { EXPECT_TRUE(save(a, "same.png")); });
-    std::thread second([&] { EXPECT_TRUE(save(b, "same.png")); });
+    std::thread first([&] { EXPECT_TRUE(save(a, "same.dat")); });
+    std::thread second([&] { EXPECT_TRUE(save(b, "same.dat")); });
     first.join();
     second.join();
-    const std::string stored = read("same.png");
+    const std::string stored = read("same.dat");
     EXPECT_TRUE(stored == a || stored == b) << stored.size();
-    EXPECT_FALSE(exists("same.png.~tmp"));
+    EXPECT_FALSE(exists("same.dat.~tmp"));
 }
 
 TEST_F(ReceivedFileStore, SavingStaysProhibitedUntilReleased) {

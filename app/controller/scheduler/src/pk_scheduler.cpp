@@ -38,6 +38,7 @@ pk_scheduler::pk_scheduler(const tString& workDir, const tCallbacks& callbacks, 
 
 pk_scheduler::~pk_scheduler() {
     stopAndWaitForExit(500);
+    // A script still running is killed at its time-out at the latest.
     if (renderer_.joinable()) renderer_.join();
     // The schedule list and the central store go with their members; the
     // central store saves itself first.
