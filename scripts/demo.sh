@@ -12,15 +12,52 @@ cmake --build "$BUILD" -j "$(nproc)"
 OUT=${OVRA_DEMO_DIR:-demo-out}
 mkdir -p "$OUT"
 if [ -x "$BUILD/bin/ovra" ]; then
+  # The demo's work directory: two simulated panels, tiled one above the
+  # other, in slideshow mode over a PNG, a departure board and a PDF page.
   # The program's fixed outside paths (heartbeat file, time zone link,
-  # device nodes) lie below demo-out/root; a first run gets a small
-  # configuration so that the start does not wait for one.
-  mkdir -p "$OUT/work" "$OUT/root/tmp"
+  # device nodes) lie below demo-out/root.
+  mkdir -p "$OUT/root/tmp" "$OUT/panels"
+  rm -f "$OUT"/panels/*.png
+  "$BUILD/bin/ovra_demo_setup" "$OUT/work" "$PWD"
   # The download wrapper the remote retrieval runs lives in the work directory's "bin".
   install -D -m 0755 app/controller/program/bin/wrap_curl.sh "$OUT/work/bin/wrap_curl.sh"
-  [ -f "$OUT/work/cfg.xml" ] || printf '<?xml version="1.0"?>\n<ovra>\n  <device timezone="UTC"/>\n</ovra>\n' > "$OUT/work/cfg.xml"
-  echo "demo: ovra runs on the simulated board (heartbeat: $OUT/root/tmp/ovra.check); Ctrl-C stops it"
-  OVRA_ROOT="$PWD/$OUT/root" exec "$BUILD/bin/ovra" "-path$PWD/$OUT/work/" -sim
+  LOG="$OUT/ovra.log"
+  echo "demo: ovra runs the slideshow on the simulated board (log: $LOG, panels: $OUT/panels)"
+  OVRA_ROOT="$PWD/$OUT/root" OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33 OVRA_SIM_EPDC_OUT="$PWD/$OUT/panels" \
+    "$BUILD/bin/ovra" "-path$PWD/$OUT/work/" -sim >"$LOG" 2>&1 &
+  PID=$!
+  trap 'kill -TERM "$PID" 2>/dev/null || true' INT TERM
+
+  # Each slide the panels finish is kept as panels/<slide>_panel<port>.png.
+  slides=(b_station.png c_departures.xrt a_page.pdf)
+  declare -A seen=()
+  deadline=$((SECONDS + ${OVRA_DEMO_SECONDS:-240}))
+  while [ "${#seen[@]}" -lt "${#slides[@]}" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$PID" 2>/dev/null; do
+    sleep 1
+    for slide in "${slides[@]}"; do
+      [ -z "${seen[$slide]:-}" ] || continue
+      grep -qF "(reason: display update o.k. ($slide" "$LOG" || continue
+      seen[$slide]=1
+      sleep 2  # the panels are written at the program's next tick
+      for port in 0 1; do
+        [ -f "$OUT/panels/panel$port.png" ] && cp "$OUT/panels/panel$port.png" "$OUT/panels/${slide}_panel$port.png"
+      done
+      echo "demo: $slide shown on both panels ($OUT/panels/${slide}_panel0.png, ..._panel1.png)"
+    done
+  done
+
+  kill -TERM "$PID" 2>/dev/null || true
+  status=0
+  wait "$PID" || status=$?
+  if [ "${#seen[@]}" -lt "${#slides[@]}" ]; then
+    echo "demo: not every slide was shown; see $LOG" >&2
+    exit 1
+  fi
+  if [ "$status" -ne 0 ] || ! tr -d '\r' <"$LOG" | grep -qx '.*prxy: deleted'; then
+    echo "demo: ovra did not stop cleanly (status $status); see $LOG" >&2
+    exit 1
+  fi
+  echo "demo: ovra stopped cleanly"
 elif [ -x "$BUILD/bin/panel_demo" ]; then
   exec "$BUILD/bin/panel_demo" "$PWD/$OUT"
 else

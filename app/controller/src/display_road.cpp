@@ -7,6 +7,7 @@
 #include "core/pk_statistics.h"
 #include "event_args.h"
 #include "facade.h"
+#include "scheduler/pk_scheduler.h"
 #include "refresh/pk_platform.h"
 
 using ovra::eventArg;
@@ -45,8 +46,9 @@ bool pk_proxy::showImageToDefaultDisplay(const tString& file, bool removeFile, t
         dfi_ovra_log("prxy: error: can't show image without name");
         return false;
     }
-    // The scheduler's and the keys' slideshow positions start again from
-    // what is shown now; both join in later versions.
+    // The slideshow positions start again from what is shown now; the
+    // keys' joins with the key control.
+    reachVoid(&pk_proxy::scheduler_, [](pk_scheduler& s) { s.resetSlideshowIndex(); });
     return showImageToDisplay(file, getDefaultLogicalDisplay(), false, false, removeFile, false, source, tString());
 }
 

@@ -7,6 +7,7 @@
 #include "core/tDeviceHardwareConfig.h"
 #include "core/tParam.h"
 #include "facade.h"
+#include "scheduler/pk_scheduler.h"
 
 namespace {
 constexpr int8_t MIN_UPDATE_TEMP_FLOOR = -25;
@@ -144,8 +145,7 @@ void pk_proxy::setOperatingModeNormal() { setOperatingMode(PK_OPMODE_NORMAL); }
 
 void pk_proxy::setOperatingModeDpi() {
     setOperatingMode(PK_OPMODE_DPI);
-    // The scheduler prepares its departure-data mode once it is built.
-    dfi_ovra_log("prxy: operation mode dpi set, no scheduler to prepare it");
+    reachVoid(&pk_proxy::scheduler_, [](pk_scheduler& s) { s.initOperationModeDpi(); });
 }
 
 void pk_proxy::setOperatingModeSlideshow() { setOperatingMode(PK_OPMODE_SLIDESHOW); }

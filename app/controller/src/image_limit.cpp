@@ -17,7 +17,10 @@ bool sameName(const tString& configured, const tString& name) {
 } // namespace
 
 bool pk_proxy::imageIsProtected(const tString& name, const tPcdiParam& pcdi, bool pcdiActive) {
-    // Schedules protect their files once the scheduler is built.
+    if (fileIsUsedByASchedule(name)) {
+        dfi_ovra_log("prxy: checkPresentImages: file is used by a schedule, do not remove (%s)", name.c_str());
+        return true;
+    }
     if (fileIsEnlistedForUpdate(name)) {
         dfi_ovra_log("prxy: checkPresentImages: file enlisted for update, do not remove (%s)", name.c_str());
         return true;
@@ -47,7 +50,6 @@ void pk_proxy::checkPresentImages() {
     pcdi_getCfg(&pcdi);
     tBasicConfig basic;
     const bool pcdiActive = getBasicConfig(&basic) && basic.pcdiEna && pcdi.userEnabled;
-    logAbsent("scheduler (image protection)");
 
     unsigned protectionHits = 0;
     while (images.size() > kImageLimit) {

@@ -197,8 +197,4 @@ void tJsonEndpoint::imageChain(const tAjaxRequest& r, tJson&) {
     pk_proxy::saveConfig(reason);
 }
 
-void tJsonEndpoint::newSchedule(const tAjaxRequest&, tJson&) {
-    // Without the scheduler there is no new schedule to select; the current
-    // one stays.
-    absent("addNewSchedule", "scheduler");
-}
+void tJsonEndpoint::newSchedule(const tAjaxRequest&, tJson&) { pk_proxy::sched_addNewLocalSchedule(); }

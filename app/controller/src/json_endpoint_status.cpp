@@ -21,6 +21,12 @@ tString twoDecimals(double value) { return tString::sprintfmt("%.2f", value); }
 
 tString timeText(int64_t seconds) { return tTime(seconds).format("%Y-%m-%d %H:%M:%S"); }
 
+// "-" while the scheduler knows no next update.
+tString nextUpdateText(int64_t next) {
+    if (next == std::numeric_limits<int64_t>::max()) return "-";
+    return timeText(next) + " (in " + tString::fromInt(next - tTime::nowUncritical()) + "s)";
+}
+
 // Dew point by the Magnus formula over water; the humidity is clamped to
 // 1..100 % so that a missing reading cannot take the logarithm of 0.
 double dewPoint(int8_t temperature, uint8_t humidity) {
@@ -110,7 +116,7 @@ void tJsonEndpoint::addStatusMembers(const tSystemState& st, tJson& reply) {
                                            [](pk_config& c) { return static_cast<int>(c.kelos_getAddress()); }));
     reply.set("kelosLastContact", "");
     reply.set("stateImgUpdCntrl", pk_proxy::platform_state());
-    reply.set("stateScheduler", "");
+    reply.set("stateScheduler", pk_proxy::scheduler_state());
     reply.set("stateVisHcMode", "");
     reply.set("opTime", static_cast<int64_t>(st.operatingMinutes));
     reply.set("imgUpdCnt", static_cast<int64_t>(st.imageUpdates));
@@ -132,7 +138,7 @@ void tJsonEndpoint::addStatusMembers(const tSystemState& st, tJson& reply) {
     sensor.set("rate", static_cast<int64_t>(st.proximityRate));
     sensor.set("lum", static_cast<int64_t>(st.ambientLight));
     reply.set("proxy", sensor);
-    reply.set("nextUpdate", "-");
+    reply.set("nextUpdate", nextUpdateText(pk_proxy::getSchedulerState().nextScheduledImageUpdate));
     reply.set("nextWakeup", "-");
     reply.set("sysVoltage", twoDecimals(st.voltage1_mV / 1000.0));
     reply.set("pcdiConnected", false);

@@ -27,6 +27,7 @@
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
+#include "scheduler/pk_scheduler.h"
 #include "sync/pk_sync.h"
 #include "tImage.h"
 
@@ -63,6 +64,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     : tThread(false, "prxy stuff"),
       testType_(testType),
       protocolLibraryLog_(protocolLibraryLog),
+      scheduler_("_s"),
       gesture_("Gesture"),
       sound_("_snd"),
       fileList_("_f"),
@@ -177,7 +179,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     createStatistics(hw);
 
-    logAbsent("scheduler");
+    createScheduler();
     logAbsent("keyCntrl");
     if (basic.audioEna) createSound();
     logAbsent("mobileCntrl");
@@ -187,6 +189,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     logAbsent("web");
     createPlatform();
     if (basic.dabEna) logAbsent("dab");
+    startScheduler();
     createGesture();
     {
         tLockGuard guard(imgBuffer_.lock, "");

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "facade.h"
+#include "scheduler/pk_scheduler.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "event_args.h"
@@ -93,8 +94,8 @@ int pk_proxy::loop() {
 
 void pk_proxy::onSystemTimeChanged(int64_t oldTime, int64_t newTime) {
     dfi_ovra_log("prxy: system time changed (%d seconds)", static_cast<int>(newTime - oldTime));
-    // The modem, the scheduler and the DAB wrapper are told once they are
-    // built.
+    // The modem and the DAB wrapper are told once they are built.
+    reachVoid(&pk_proxy::scheduler_, [](pk_scheduler& s) { s.onSystemTimeChanged(); });
 }
 
 void pk_proxy::thread_loopNotification(int threadId) {

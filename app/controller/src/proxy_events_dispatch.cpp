@@ -11,6 +11,7 @@
 #include "core/sound_jobs.h"
 #include "event_args.h"
 #include "facade.h"
+#include "scheduler/pk_scheduler.h"
 #include "kt/tProcess.h"
 
 using ovra::eventArg;
@@ -43,7 +44,9 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
     case PK_EVENT_GO_TO_SLEEP: onEv_goToSleep(args); break;
     case PK_EVENT_ANNOUNCE_LOW_POWER_SLEEP: onEv_announceSleep(args, true); break;
     case PK_EVENT_REALTIME_TIMEOUT: onEv_realtimeTimeout(args); break;
-    case PK_EVENT_SCHEDULES_CHANGED: logAbsent("scheduler (schedules changed)"); break;
+    case PK_EVENT_SCHEDULES_CHANGED:
+        reachVoid(&pk_proxy::scheduler_, [](pk_scheduler& s) { s.scheduleChanged(); });
+        break;
     case PK_EVENT_FILE_RECEIVED: onEv_fileReceived(eventArg(args, 0)); break;
     case PK_EVENT_STOP_MOBILE: logAbsent("mobileCntrl (stop)"); break;
     case PK_EVENT_ENVIRONMENT_LOG_RECORD: onEv_environmentRecord(); break;

@@ -36,7 +36,7 @@ bool moveInto(const tString& name, const tString& directory) {
 void pk_proxy::onEv_reloadWorkDirectory() {
     const unsigned count =
         reach(&pk_proxy::fileList_, 0u, [](pk_fileList& f) { return f.loadDirectory(); });
-    // The local schedules are read again by the scheduler once it is built.
+    sched_loadLocalSchedules_ts();
     dfi_ovra_log("prxy: %d files present in work directory (reloaded)", static_cast<int>(count));
 }
 

@@ -166,6 +166,11 @@ void pk_proxy::fillMethods() {
     // Remote retrieval.
     m.retrieveFile = &pk_proxy::retrieveFile;
 
+    // Content scheduler.
+    m.instantMessageActiveForFrame = &pk_proxy::instantMessageActiveForFrame;
+    m.sched_addNewLocalSchedulEntry = &pk_proxy::sched_addNewLocalSchedulEntry;
+    m.getSchedulerState = &pk_proxy::getSchedulerState;
+
     // Every slot still empty answers its neutral value.  Slots 55 and 56
     // stay empty unless automatic waveform or VCOM loading is configured.
     orNeutral(m.test_deviceIsInTestMode);

@@ -20,6 +20,7 @@
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
+#include "scheduler/pk_scheduler.h"
 #include "sync/pk_sync.h"
 
 template <typename T>
@@ -42,6 +43,17 @@ pk_proxy::~pk_proxy() {
 
     deleteComponent(msgQueue_, "msgQueue");
     deleteComponent(sync_, "sync");
+    {
+        // The thread ends outside "_s": a web request waiting for the lock
+        // must not hold up the schedule check that is running.
+        pk_scheduler* scheduler = nullptr;
+        {
+            tLockGuard guard(scheduler_.lock, "");
+            scheduler = scheduler_.get();
+        }
+        if (scheduler) scheduler->stopAndWaitForExit(500);
+    }
+    deleteComponent(scheduler_, "scheduler");
     deleteComponent(gesture_, "gesture");
     deleteComponent(sound_, "sound");
     deleteComponent(fileList_, "fileList");

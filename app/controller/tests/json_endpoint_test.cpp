@@ -163,8 +163,15 @@ std::vector<ActionCase> actionCases() {
          [](T&, const tJson& r) { return hasMember(r, "dabEna") && hasMember(r, "timeslots"); }},
         {R"({"action":"ajxSlfInfo"})", rightTest, "", nullptr, logs("wAct: failed to generate self info image")},
         {R"({"action":"ajxSlfTest"})", rightTest, "", nullptr, logs("wAct: failed to generate self test image")},
+        // The configured schedule does not exist: the new one becomes
+        // current, and the controller thread saves the configuration.
         {R"({"action":"addNewSchedule"})", rightSched, "", nullptr,
-         logs("ajax: addNewSchedule: scheduler not built")},
+         [](T& t, const tJson&) {
+             const tString current = pk_proxy::getCurrentSchedule();
+             return current.startsWith("Planung_") && current.endsWith(".txt") &&
+                    tFileInfo::exists(t.path(current.c_str()).c_str()) &&
+                    t.waitForLog("prxy: config saved (src: new schedule)");
+         }},
         {R"({"action":"tstAtCmd","atCmd":"ATI"})", rightTest, "", nullptr,
          [](T&, const tJson& r) { return r.getString("output") == "error"; }},
         {R"({"action":"tstIlluTimedOn","time":30})", rightTest, "", nullptr,

@@ -60,15 +60,17 @@ protected:
 };
 
 TEST_F(ReceivedFileStore, WritesATemporaryFileBesideTheTargetAndRenamesIt) {
-    // A transfer cut short earlier left its temporary file behind.
-    dir_.file("work/bild.png.~tmp", "half of an old transfer");
-    dir_.file("work/bild.png", "old picture");
-    ASSERT_TRUE(save("new picture", "bild.png"));
-    EXPECT_EQ(read("bild.png"), "new picture");
-    EXPECT_FALSE(exists("bild.png.~tmp"));
+    // The content is no picture, so the name is none either: the cache
+    // thread removes pictures it cannot load.  A transfer cut short earlier
+    // left its temporary file behind.
+    dir_.file("work/bild.dat.~tmp", "half of an old transfer");
+    dir_.file("work/bild.dat", "old picture");
+    ASSERT_TRUE(save("new picture", "bild.dat"));
+    EXPECT_EQ(read("bild.dat"), "new picture");
+    EXPECT_FALSE(exists("bild.dat.~tmp"));
     const std::string log = logText();
-    const size_t written = log.find("prxy: save received file (size: 11, tmp: " + work_ + "/bild.png.~tmp)");
-    const size_t renamed = log.find("prxy: rename received file to " + work_ + "/bild.png");
+    const size_t written = log.find("prxy: save received file (size: 11, tmp: " + work_ + "/bild.dat.~tmp)");
+    const size_t renamed = log.find("prxy: rename received file to " + work_ + "/bild.dat");
     ASSERT_NE(written, std::string::npos) << log;
     ASSERT_NE(renamed, std::string::npos);
     EXPECT_LT(written, renamed);
@@ -257,14 +259,15 @@ TEST_F(ReceivedFileStore, RemovalByHostileNamesStaysInTheWorkDirectory) {
 
 // Simultaneous transfers of one name each leave a whole file.
 TEST_F(ReceivedFileStore, ConcurrentTransfersOfOneNameLeaveAWholeFile) {
+    // No picture name: the cache thread would remove what it cannot load.
     const std::string a(200000, 'a'), b(300000, 'b');
-    std::thread first([&] { EXPECT_TRUE(save(a, "same.png")); });
-    std::thread second([&] { EXPECT_TRUE(save(b, "same.png")); });
+    std::thread first([&] { EXPECT_TRUE(save(a, "same.dat")); });
+    std::thread second([&] { EXPECT_TRUE(save(b, "same.dat")); });
     first.join();
     second.join();
-    const std::string stored = read("same.png");
+    const std::string stored = read("same.dat");
     EXPECT_TRUE(stored == a || stored == b) << stored.size();
-    EXPECT_FALSE(exists("same.png.~tmp"));
+    EXPECT_FALSE(exists("same.dat.~tmp"));
 }
 
 TEST_F(ReceivedFileStore, SavingStaysProhibitedUntilReleased) {
@@ -340,6 +343,23 @@ TEST_F(ImageLimit, ProtectionEndsAfterAHundredHits) {
     // The one image after the hits goes although it is the newest.
     EXPECT_FALSE(exists(name(100)));
     EXPECT_EQ(imageCount(), 100u);
+}
+
+TEST_F(ImageLimit, PicturesOfTheCentralSchedulesAreKept) {
+    proxy_.reset();
+    dir_.file("work/centralSchedules.xml",
+              "<?xml version=\"1.0\"?>\n<schedules>\n"
+              "  <schedule id=\"1\" name=\"s\" start=\"4000000000\" stop=\"0\" flags=\"0\" logicalDisplay=\"0\">\n"
+              "    <entry id=\"1\" name=\"e\" duration=\"10\" imageId=\"7\" handled=\"false\"/>\n"
+              "  </schedule>\n</schedules>\n");
+    start();
+    for (int i = 0; i < 101; ++i) image(name(i), 1000 + i);
+    image("image_id7.png", 500);
+    proxy_->checkPresentImages();
+    EXPECT_TRUE(exists("image_id7.png"));
+    EXPECT_FALSE(exists(name(0)));
+    EXPECT_FALSE(exists(name(1)));
+    EXPECT_TRUE(logged("prxy: checkPresentImages: file is used by a schedule, do not remove (image_id7.png)"));
 }
 
 TEST_F(ImageLimit, CustomerImagesAreProtectedOnlyWhileTheInterfaceIsOn) {

@@ -55,6 +55,7 @@ struct tJsonEndpoint;
 class pk_msgQueue;                 // app/controller: message queue "/pkMsgIn"
 class pk_imgBuffer;                // app/controller/fbc: frame buffer cache
 class pk_scheduler;                // app/controller/scheduler: content scheduler
+class pk_messageSetSchedulesReq;
 class pk_serverConnection;         // app/comm/server
 class pk_protocolSlave;            // app/comm/server
 class pk_customerDeviceInterface;  // app/comm/pcdi
@@ -362,7 +363,7 @@ private:
     tAbsentComponent<pk_customerDeviceInterface> customerInterface_{"_dc"};
     tAbsentComponent<pk_web> web_;
     tAbsentComponent<pk_mobileControl> mobileControl_{"_mc"};
-    tAbsentComponent<pk_scheduler> scheduler_{"_s"};
+    tComponent<pk_scheduler> scheduler_;  // "_s"
     tComponent<gesture> gesture_;  // "Gesture"
     tComponent<tSoundJobs> sound_;  // "_snd"
     tAbsentComponent<pk_test> test_{"_tst"};
@@ -774,4 +775,35 @@ private:
     void createLogCollection();
     void finishLogCollection();
     std::thread logCollector_;  // joined before the next collection and in the destructor
+
+    // The content scheduler (scheduler_facades.cpp): its schedules, its
+    // state and what it asks of the DAB settings.
+public:
+    static bool instantMessageActiveForFrame(uint16_t frame);
+    // A new entry for the default logical display.
+    static bool sched_addNewLocalSchedulEntry(uint32_t scheduleIndex);
+    static bool sched_removeLocalSchedule_ts(uint32_t index);
+    static bool sched_removeLocalScheduleEntry_ts(uint32_t scheduleIndex, uint32_t entryIndex);
+    static void sched_loadLocalSchedules_ts();
+    // A new local schedule; it becomes the current one when the configured
+    // one does not exist.  The new name, empty when none was created.
+    static tString sched_addNewLocalSchedule();
+    // Takes over a received set; a null request changes nothing.
+    static void setCentralSchedules_ts(const pk_messageSetSchedulesReq* request);
+    // The central schedules' checksum; empty without scheduler.
+    static tString checksumSchedules_lockSchdCent(unsigned version);
+    static bool fileIsUsedByASchedule(const tString& file);
+    static tstSchedulerState getSchedulerState();
+    static tString scheduler_state();
+    // A MOT file of the DAB broadcast, for the rendering engine.
+    static void dab_receivedNewFile(const tBlob* blob, const tString& name);
+    // The rendering engine's output file, interval and time-out from the
+    // DAB settings.
+    static tString dab_renderEngineOutputFileWithPath();
+    static int64_t dab_renderEngineIntervall_sec();
+    static uint16_t dab_renderEngineTimeout();
+
+private:
+    void createScheduler();
+    void startScheduler();
 };

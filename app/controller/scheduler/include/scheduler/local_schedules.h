@@ -35,6 +35,8 @@ public:
     // True once after a change of the schedules (the thread then checks at
     // once instead of at the next minute).
     bool takeScheduleChanged() { return changed_.exchange(false); }
+    // The web pages changed a schedule (device event 16).
+    void scheduleChanged() { changed_.store(true); }
 
     // The list for the web pages' direct edits; hold lock() meanwhile.
     pk_scheduleList& list() { return list_; }

@@ -1,0 +1,19 @@
+#pragma once
+// The demo's work directory: a sign of two simulated panels, tiled one above
+// the other, in slideshow mode over a PNG, a departure board layout with
+// its departure list and a PDF page.  scripts/demo.sh and the whole-program
+// test build it the same way.
+#include <string>
+
+namespace ovra {
+
+// The slideshow's pictures, in the order they are shown.
+extern const char* const kDemoSlides[3];
+constexpr unsigned kDemoSlideshowInterval_s = 8;
+
+// Writes the directory (created when missing) from the sample content of
+// the source tree; false, with the reason on standard error, when a part
+// could not be written.
+bool writeDemoWorkDirectory(const std::string& workDir, const std::string& sourceDir);
+
+} // namespace ovra
