@@ -12,6 +12,7 @@
 
 #include "board_system_hooks.h"
 #include "controller/pk_proxy.h"
+#include "controller/sound_factory.h"
 #include "controller/system_hooks.h"
 #include "controller/system_root.h"
 #include "core/dfi_ovra_log.h"
@@ -21,7 +22,6 @@
 #include "sim/board.h"
 #include "sim_panels.h"
 #include "sound/pk_sound.h"
-#include "controller/sound_factory.h"
 
 namespace {
 
