@@ -97,10 +97,6 @@ int pk_sound::loop() {
 }
 
 void pk_sound::play(const Job& job) {
-    if (job.text.empty()) {
-        log("snd : play tts job: no text to play");
-        return;
-    }
     log("snd : play tts job: %s (device: %s)", job.text.c_str(), job.device.c_str());
     const int engine = engine_.load();
     unsigned volume = job.volume;
@@ -132,15 +128,15 @@ void pk_sound::play(const Job& job) {
 
 void pk_sound::runEngine(const Job& job) {
     std::lock_guard<std::mutex> l(engineLock_);
-    const bool started = methods_->audio_play != nullptr;
+    const bool tellPlaying = methods_->audio_play != nullptr;
     if (pico_ || acapela_) {
         unsigned bufferBytes = 0;
         if (!alsa_->initPcmOutputWithName(job.device, &bufferBytes))
             log("snd : can't open sound output %s", job.device.c_str());
-        if (started) methods_->audio_play(true);
+        if (tellPlaying) methods_->audio_play(true);
         const bool spoken = pico_ ? pico_->run(job.pitch, job.speed, "", job.text, alsa_.get())
                                   : acapela_->run(job.pitch, job.speed, "", job.text, alsa_.get());
-        if (started) methods_->audio_play(false);
+        if (tellPlaying) methods_->audio_play(false);
         if (!spoken) log("snd : tts output failed");
         alsa_->releaseResource();
     } else if (nuance_) {
@@ -156,9 +152,9 @@ void pk_sound::runEngine(const Job& job) {
                 tFile::removeFile(file.c_str());
             }
         }
-        if (started) methods_->audio_play(true);
+        if (tellPlaying) methods_->audio_play(true);
         const int rc = nuance_->play(file, job.text, job.device, live);
-        if (started) methods_->audio_play(false);
+        if (tellPlaying) methods_->audio_play(false);
         if (rc != 0) log("snd : tts output failed (%s)", nuance_->getError(rc).c_str());
     } else {
         log("snd : system not initialized");
