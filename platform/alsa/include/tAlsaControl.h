@@ -71,7 +71,6 @@ public:
 
     // The sample rate the next opened output plays at (mono).
     void setSampleRate(unsigned rate);
-    unsigned sampleRate() const;
     // Opens the output on device at the sample rate; bufferBytes gets the
     // bytes one write should carry.  A previous output is released first.
     bool initPcmOutputWithName(const std::string& device, unsigned* bufferBytes);

@@ -128,11 +128,6 @@ void tAlsaControl::setSampleRate(unsigned rate) {
     rate_ = rate;
 }
 
-unsigned tAlsaControl::sampleRate() const {
-    std::lock_guard<std::mutex> l(m_);
-    return rate_;
-}
-
 bool tAlsaControl::open(const std::string& device, unsigned channels, unsigned rate, unsigned* bufferBytes) {
     close();
     int rc = snd_pcm_open(&pcm_, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);

@@ -101,17 +101,14 @@ NUAN_ERROR ve_ttsGetErrorString(NUAN_ERROR code, char* buffer, size_t size);
 NUAN_ERROR vplatform_GetInterfaces(VE_INSTALL* install, const VPLATFORM_RESOURCES* resources);
 NUAN_ERROR vplatform_ReleaseInterfaces(VE_INSTALL* install);
 
-void* vplatform_heap_Malloc(VPLATFORM_HEAP heap, size_t bytes);
 void* vplatform_heap_Calloc(VPLATFORM_HEAP heap, size_t count, size_t bytes);
 void vplatform_heap_Free(VPLATFORM_HEAP heap, void* block);
 
 // Modes as fopen's ("rb", "wb").  Null when the file cannot be opened.
 VPLATFORM_FILE vplatform_file_Open(VPLATFORM_DATA data, const char* name, const char* mode);
-size_t vplatform_file_Read(VPLATFORM_FILE file, void* buffer, size_t bytes);
 size_t vplatform_file_Write(VPLATFORM_FILE file, const void* buffer, size_t bytes);
 // origin as fseek's.
 NUAN_ERROR vplatform_file_Seek(VPLATFORM_FILE file, long offset, int origin);
-long vplatform_file_GetSize(VPLATFORM_FILE file);
 NUAN_ERROR vplatform_file_Close(VPLATFORM_FILE file);
 
 NUAN_ERROR ve_ttsInitialize(const VE_INSTALL* install, VE_HSPEECH* speech);

@@ -114,7 +114,6 @@ NUAN_ERROR vplatform_ReleaseInterfaces(VE_INSTALL* install) {
     return NUAN_OK;
 }
 
-void* vplatform_heap_Malloc(VPLATFORM_HEAP heap, size_t bytes) { return heap ? std::malloc(bytes) : nullptr; }
 void* vplatform_heap_Calloc(VPLATFORM_HEAP heap, size_t count, size_t bytes) {
     return heap ? std::calloc(count, bytes) : nullptr;
 }
@@ -124,24 +123,12 @@ VPLATFORM_FILE vplatform_file_Open(VPLATFORM_DATA data, const char* name, const 
     if (!data || !name || !mode) return nullptr;
     return std::fopen(name, mode);
 }
-size_t vplatform_file_Read(VPLATFORM_FILE file, void* buffer, size_t bytes) {
-    return file ? std::fread(buffer, 1, bytes, static_cast<FILE*>(file)) : 0;
-}
 size_t vplatform_file_Write(VPLATFORM_FILE file, const void* buffer, size_t bytes) {
     return file ? std::fwrite(buffer, 1, bytes, static_cast<FILE*>(file)) : 0;
 }
 NUAN_ERROR vplatform_file_Seek(VPLATFORM_FILE file, long offset, int origin) {
     if (!file) return NUAN_E_INVALIDHANDLE;
     return std::fseek(static_cast<FILE*>(file), offset, origin) == 0 ? NUAN_OK : NUAN_E_FILEERROR;
-}
-long vplatform_file_GetSize(VPLATFORM_FILE file) {
-    if (!file) return -1;
-    FILE* f = static_cast<FILE*>(file);
-    const long at = std::ftell(f);
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, at, SEEK_SET);
-    return size;
 }
 NUAN_ERROR vplatform_file_Close(VPLATFORM_FILE file) {
     if (!file) return NUAN_E_INVALIDHANDLE;
