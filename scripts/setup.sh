@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libfreetype-dev libpng-dev liblodepng-dev libjpeg-dev
   libqrencode-dev zlib1g-dev libutf8proc-dev libcjson-dev
-  libasound2-dev libusb-1.0-0-dev libpoppler-cpp-dev poppler-utils libcivetweb-dev libssl-dev
+  libasound2-dev libespeak-ng-dev espeak-ng-data libusb-1.0-0-dev libpoppler-cpp-dev poppler-utils libcivetweb-dev libssl-dev
   fonts-dejavu-core dmtx-utils zbar-tools imagemagick librsvg2-bin
   curl p7zip-full
 )

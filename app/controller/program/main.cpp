@@ -12,6 +12,7 @@
 
 #include "board_system_hooks.h"
 #include "controller/pk_proxy.h"
+#include "controller/sound_factory.h"
 #include "controller/system_hooks.h"
 #include "controller/system_root.h"
 #include "core/dfi_ovra_log.h"
@@ -20,6 +21,7 @@
 #include "options.h"
 #include "sim/board.h"
 #include "sim_panels.h"
+#include "sound/pk_sound.h"
 
 namespace {
 
@@ -91,6 +93,12 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<ovra::SimulatedPanels> panels = board ? ovra::SimulatedPanels::fromEnvironment(*board) : nullptr;
 
+    // The controller asks for its sound thread when audio is enabled.
+    ovra::setSoundFactory([](tstPkGeneralMethods* methods, const tString& workDirectory,
+                             ovra::tTtsParameterCallback parameters) -> std::unique_ptr<tSoundJobs> {
+        return std::make_unique<pk_sound>(methods, workDirectory, parameters);
+    });
+
     dfi_ovra_log("main: app.starting");
     bool shutdown = false;
     {
@@ -125,6 +133,7 @@ int main(int argc, char** argv) {
         ovra::setControllerPresent(false);
         dfi_ovra_log("main: stopping ovra");
     }
+    ovra::setSoundFactory(nullptr);
     if (shutdown) ovra::systemHooks().shutdown();
     ovra::setSystemHooks(nullptr);
     return 0;
