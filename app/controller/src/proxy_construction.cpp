@@ -22,6 +22,8 @@
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
 #include "gesture.h"
+#include "keys/pk_keyControl.h"
+#include "power/pk_powerControl.h"
 #include "console_canvas.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
@@ -58,11 +60,13 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     : tThread(false, "prxy stuff"),
       testType_(testType),
       protocolLibraryLog_(protocolLibraryLog),
+      keyControl_("_kc"),
       gesture_("Gesture"),
       sound_("_snd"),
       fileList_("_f"),
       platform_("_p"),
       journal_("_ev"),
+      powerControl_("_pc"),
       imgBuffer_("_ib"),
       config_("_c"),
       networkState_("_ns"),
@@ -172,19 +176,27 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     createStatistics(hw);
 
     logAbsent("scheduler");
-    logAbsent("keyCntrl");
+    createKeyControl();
     if (basic.audioEna) createSound();
     logAbsent("mobileCntrl");
-    logAbsent("pwrCntrl");
+    createPowerControl();
     logAbsent("protSlave");
     logAbsent("srvConn");
     logAbsent("web");
     createPlatform();
     if (basic.dabEna) logAbsent("dab");
+    {
+        tLockGuard guard(powerControl_.lock, "");
+        powerControl_.object->start();
+    }
     createGesture();
     {
         tLockGuard guard(imgBuffer_.lock, "");
         imgBuffer_.object->start();
+    }
+    {
+        tLockGuard guard(keyControl_.lock, "");
+        keyControl_.object->start();
     }
 
     lowPrio_initLowPriorityStuff();

@@ -166,6 +166,13 @@ void pk_proxy::fillMethods() {
     // Remote retrieval.
     m.retrieveFile = &pk_proxy::retrieveFile;
 
+    // Keys and power supervision.
+    m.getKeyInfo = &pk_proxy::getKeyInfo;
+    m.getKeyUsageStr = &pk_proxy::getKeyUsageStr;
+    m.enterHighPowerMode = &pk_proxy::enterHighPowerMode;
+    m.leaveHighPowerMode = &pk_proxy::leaveHighPowerMode;
+    m.getTimeValid = &pk_proxy::getTimeValid;
+
     // Every slot still empty answers its neutral value.  Slots 55 and 56
     // stay empty unless automatic waveform or VCOM loading is configured.
     orNeutral(m.test_deviceIsInTestMode);

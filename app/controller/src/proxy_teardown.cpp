@@ -16,6 +16,8 @@
 #include "network_supervision.h"
 #include "pk_msgQueue.h"
 #include "gesture.h"
+#include "keys/pk_keyControl.h"
+#include "power/pk_powerControl.h"
 #include "console_canvas.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
@@ -40,6 +42,7 @@ pk_proxy::~pk_proxy() {
     if (logCollector_.joinable()) logCollector_.join();
 
     deleteComponent(msgQueue_, "msgQueue");
+    deleteComponent(keyControl_, "keyCntrl");
     deleteComponent(gesture_, "gesture");
     deleteComponent(sound_, "sound");
     deleteComponent(fileList_, "fileList");
@@ -57,6 +60,7 @@ pk_proxy::~pk_proxy() {
     deleteComponent(platform_, "platform");
     deleteComponent(journal_, "events");
     deleteComponent(hardware_, "usbInfo");
+    deleteComponent(powerControl_, "pwrCntrl");
     deleteComponent(processState_, "procState");
     deleteComponent(imgBuffer_, "iBuf");
     {
