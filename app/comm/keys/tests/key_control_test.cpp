@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/cfg_structs.h"
@@ -290,4 +294,32 @@ TEST(KeyUsageText, Texts) {
                           {10, "invalid"},
                           {-1, "invalid"}};
     for (const Case& c : cases) EXPECT_EQ(pk_keyControl::usageText(c.usage), tString(c.text)) << c.usage;
+}
+
+// The web test page and the auxiliary controller call from their own
+// threads while the key thread polls.
+TEST(KeyControlThread, TestKeyFromAnotherThreadWhileRunning) {
+    Sign sign;
+    g_sign = &sign;
+    sign.usage[6] = 9;
+    tstPkGeneralMethods methods = table();
+    static std::atomic<int> demos{0};
+    demos = 0;
+    methods.kq_demo = [](int) { ++demos; };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    DfiLogCapture log;
+    {
+        pk_keyControl keys(&keyPressed, &showByIndex, &activateVhcm, &notifyKeyPress, &methods);
+        keys.start();
+        keys.setTestState(6, true);
+        keys.setIlluminationState(1, 0);
+        keys.resetKeyIndex();
+        ASSERT_TRUE(waitFor([&] { return log.contains("keyC: key[6] pressed"); }));
+        keys.setTestState(6, false);
+        EXPECT_TRUE(waitFor([] { return demos.load() == 1; }));
+    }
+    g_sign = nullptr;
 }

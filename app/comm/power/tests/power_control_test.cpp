@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -442,4 +444,31 @@ TEST_F(PowerControl, TimeBecomingValidStaysOnline10s) {
     sign.sleepEnabled = false;
     run(4000);
     EXPECT_EQ(power->onlineReason(), ONLINE_SLEEP_DISABLED);
+}
+
+// The facades call from other threads while the power thread runs.
+TEST(PowerControlThread, FacadesWhileTheThreadRuns) {
+    Sign sign;
+    g_sign = &sign;
+    kt::ScopedRecordingRunner runner;
+    pk_sys sys(".");
+    tstPkGeneralMethods methods = table();
+    {
+        pk_powerControl power(&fallback, &sleepEnabled, &updatesFinished, &methods, &nextOnline);
+        power.start();
+        for (int i = 0; i < 1000 && power.getStateStr() != "power good"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(power.getStateStr(), "power good");
+        for (int i = 0; i < 20; ++i) {
+            power.enterHighPowerMode(HIGH_POWER_DISPLAY_UPDATE);
+            power.stayOnline(25, 120);
+            power.setTimeValid();
+            power.leaveHighPowerMode(HIGH_POWER_DISPLAY_UPDATE);
+            power.nextWakeupTime(nullptr);
+            power.highPowerModeActiveDuration();
+            power.invalidateTime();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    g_sign = nullptr;
 }
