@@ -7,6 +7,7 @@
 #include "core/pk_statistics.h"
 #include "event_args.h"
 #include "facade.h"
+#include "keys/pk_keyControl.h"
 #include "refresh/pk_platform.h"
 
 using ovra::eventArg;
@@ -46,7 +47,8 @@ bool pk_proxy::showImageToDefaultDisplay(const tString& file, bool removeFile, t
         return false;
     }
     // The scheduler's and the keys' slideshow positions start again from
-    // what is shown now; both join in later versions.
+    // what is shown now; the scheduler's joins in a later version.
+    reachVoid(&pk_proxy::keyControl_, [](pk_keyControl& k) { k.resetKeyIndex(); });
     return showImageToDisplay(file, getDefaultLogicalDisplay(), false, false, removeFile, false, source, tString());
 }
 

@@ -37,6 +37,8 @@ public:
                   NotifyKeyPress notifyKeyPress, tstPkGeneralMethods* methods);
     ~pk_keyControl() override;
 
+    // Forgets every key's state and restarts the timers; called before the
+    // thread runs.
     void init();
     // The key counts as pressed while its test bit is set (web test page);
     // keys outside 0 to 11 are ignored.
