@@ -7,6 +7,7 @@
 #include "core/pk_statistics.h"
 #include "event_args.h"
 #include "facade.h"
+#include "keys/pk_keyControl.h"
 #include "scheduler/pk_scheduler.h"
 #include "refresh/pk_platform.h"
 
@@ -46,9 +47,10 @@ bool pk_proxy::showImageToDefaultDisplay(const tString& file, bool removeFile, t
         dfi_ovra_log("prxy: error: can't show image without name");
         return false;
     }
-    // The slideshow positions start again from what is shown now; the
-    // keys' joins with the key control.
+    // The slideshow positions of the scheduler and the keys start again
+    // from what is shown now.
     reachVoid(&pk_proxy::scheduler_, [](pk_scheduler& s) { s.resetSlideshowIndex(); });
+    reachVoid(&pk_proxy::keyControl_, [](pk_keyControl& k) { k.resetKeyIndex(); });
     return showImageToDisplay(file, getDefaultLogicalDisplay(), false, false, removeFile, false, source, tString());
 }
 

@@ -139,7 +139,11 @@ void tJsonEndpoint::addStatusMembers(const tSystemState& st, tJson& reply) {
     sensor.set("lum", static_cast<int64_t>(st.ambientLight));
     reply.set("proxy", sensor);
     reply.set("nextUpdate", nextUpdateText(pk_proxy::getSchedulerState().nextScheduledImageUpdate));
-    reply.set("nextWakeup", "-");
+    tString wakeupSource;
+    const int64_t wakeup = pk_proxy::nextWakeupTime(&wakeupSource);
+    reply.set("nextWakeup", wakeup == 0 ? tString("-")
+                                        : tTime(tTime::nowUncritical() + wakeup).format("%Y-%m-%d %H:%M:%S") + " (" +
+                                              wakeupSource + ")");
     reply.set("sysVoltage", twoDecimals(st.voltage1_mV / 1000.0));
     reply.set("pcdiConnected", false);
     pk_proxy::reachVoid(&pk_proxy::sync_, [&](pk_sync& link) { reply.set("sync", link.getState()); });

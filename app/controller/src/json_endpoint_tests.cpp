@@ -94,17 +94,26 @@ void tJsonEndpoint::rtcTest(const tAjaxRequest& r, tJson&) {
 
 void tJsonEndpoint::keyTest(const tAjaxRequest& r, tJson&) {
     const tString task = r.text("task");
-    if (task == "keyDown" || task == "keyUp") absent("test", "key control");
+    if (task != "keyDown" && task != "keyUp") return;
+    // Only the low byte names the key; the key control ignores other keys.
+    const int key = static_cast<int>(static_cast<uint8_t>(r.integer("idx", -1) & 0xFF));
+    pk_proxy::key_setTestState(key, task == "keyDown");
 }
 
 void tJsonEndpoint::calamityModeTest(const tAjaxRequest&, tJson&) { absent("calModeTest", "calamity mode"); }
 
 void tJsonEndpoint::highPowerTest(const tAjaxRequest& r, tJson&) {
     const unsigned bit = r.integer("hpmt", 0) == 2 ? 8192 : 4096;
-    dfi_ovra_log("ajax: high power mode %s (bit %u) requested", r.integer("value", 0) == 1 ? "on" : "off", bit);
-    absent("tstHpm", "power supervision");
+    const bool on = r.integer("value", 0) == 1;
+    dfi_ovra_log("ajax: high power mode %s (bit %u) requested", on ? "on" : "off", bit);
+    if (on)
+        pk_proxy::enterHighPowerMode(static_cast<teHighPowerRequest>(bit));
+    else
+        pk_proxy::leaveHighPowerMode(static_cast<teHighPowerRequest>(bit));
 }
 
 void tJsonEndpoint::webTest(const tAjaxRequest& r, tJson&) {
-    if (r.text("task") == "invalidateTime") absent("webTest", "power supervision");
+    if (r.text("task") != "invalidateTime") return;
+    pk_proxy::pwrCntrl_waitForNewTime();
+    footerText("invalidate time");
 }

@@ -23,6 +23,8 @@
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
 #include "gesture.h"
+#include "keys/pk_keyControl.h"
+#include "power/pk_powerControl.h"
 #include "console_canvas.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
@@ -64,12 +66,14 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     : tThread(false, "prxy stuff"),
       testType_(testType),
       protocolLibraryLog_(protocolLibraryLog),
+      keyControl_("_kc"),
       scheduler_("_s"),
       gesture_("Gesture"),
       sound_("_snd"),
       fileList_("_f"),
       platform_("_p"),
       journal_("_ev"),
+      powerControl_("_pc"),
       imgBuffer_("_ib"),
       config_("_c"),
       networkState_("_ns"),
@@ -180,20 +184,28 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     createStatistics(hw);
 
     createScheduler();
-    logAbsent("keyCntrl");
+    createKeyControl();
     if (basic.audioEna) createSound();
     logAbsent("mobileCntrl");
-    logAbsent("pwrCntrl");
+    createPowerControl();
     logAbsent("protSlave");
     logAbsent("srvConn");
     logAbsent("web");
     createPlatform();
     if (basic.dabEna) logAbsent("dab");
     startScheduler();
+    {
+        tLockGuard guard(powerControl_.lock, "");
+        powerControl_.object->start();
+    }
     createGesture();
     {
         tLockGuard guard(imgBuffer_.lock, "");
         imgBuffer_.object->start();
+    }
+    {
+        tLockGuard guard(keyControl_.lock, "");
+        keyControl_.object->start();
     }
 
     lowPrio_initLowPriorityStuff();

@@ -1,5 +1,5 @@
 // What the controller thread does for each device event code.  Events whose
-// work lies with components this version does not build yet (speech, modem, customer system, power supervision, auxiliary
+// work lies with components this version does not build yet (speech, modem, customer system, auxiliary
 // controller) are consumed with a log line.
 #include "controller/pk_proxy.h"
 #include "core/dfi_ovra_log.h"
@@ -13,6 +13,7 @@
 #include "facade.h"
 #include "scheduler/pk_scheduler.h"
 #include "kt/tProcess.h"
+#include "power/pk_powerControl.h"
 
 using ovra::eventArg;
 using ovra::eventNumber;
@@ -29,10 +30,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
     case PK_EVENT_SPEAK_TEXT: onEv_speakText(eventArg(args, 0), eventArg(args, 1)); break;
     case PK_EVENT_AUX_FIRMWARE_UPDATE: onEv_auxFirmwareUpdate(eventArg(args, 0)); break;
     case PK_EVENT_SHUTDOWN_SYSTEM: onEv_shutdown(); break;
-    case PK_EVENT_FORCE_POWER_NAP:
-        dfi_ovra_log("prxy: force power nap");
-        logAbsent("pwrCntrl (power nap)");
-        break;
+    case PK_EVENT_FORCE_POWER_NAP: onEv_forcePowerNap(args); break;
     case PK_EVENT_SOFT_EXIT: onEv_softExit(args); break;
     case PK_EVENT_REBOOT: onEv_reboot(args); break;
     case PK_EVENT_RESTART_PROGRAM: onEv_restartProgram(); break;
@@ -63,7 +61,13 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
         break;
     case PK_EVENT_LOG_COLLECTION_STARTED: onEv_logCollectionStarted(eventArg(args, 0)); break;
     case PK_EVENT_LOG_TEXT: dfi_ovra_log("%s", eventArg(args, 0).c_str()); break;
-    case PK_EVENT_STAY_ONLINE: logAbsent("pwrCntrl (stay online)"); break;
+    case PK_EVENT_STAY_ONLINE: {
+        // The argument is the reason code the state line shows.
+        const int64_t reason = eventNumber(args, 0, 0);
+        reachVoid(&pk_proxy::powerControl_,
+                  [&](pk_powerControl& p) { p.stayOnline(static_cast<uint8_t>(reason), 120); });
+        break;
+    }
     case PK_EVENT_RESET_PROTOCOL_HANDLER: logAbsent("protSlave (reset)"); break;
     case PK_EVENT_CUSTOMER_FALLBACK:
         dfi_ovra_log("delete temp images");
@@ -93,13 +97,21 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
         break;
     case PK_EVENT_TIME_VALID:
         dfi_ovra_log("prxy: set time valid");
-        logAbsent("pwrCntrl (time valid)");
+        reachVoid(&pk_proxy::powerControl_, [](pk_powerControl& p) { p.setTimeValid(); });
         break;
     case PK_EVENT_FIRST_START_AFTER_UPDATE: onEv_firstStartAfterUpdate(); break;
     case PK_EVENT_SAVE_AND_PROHIBIT_SAVING: saveFilesBevoreAppExit(); break;
     case PK_EVENT_RELEASE_SAVING_PROHIBITION: releaseSavingProhibition(); break;
     default: dfi_ovra_log("prxy: invalid event (%u)", static_cast<unsigned>(code)); break;
     }
+}
+
+void pk_proxy::onEv_forcePowerNap(const tStringList& args) {
+    dfi_ovra_log("prxy: force power nap");
+    int64_t seconds = eventNumber(args, 0, 180);
+    if (seconds <= 0) seconds = 180;
+    if (seconds > 0xFFFF) seconds = 0xFFFF;
+    reachVoid(&pk_proxy::powerControl_, [&](pk_powerControl& p) { p.setForcedNap(static_cast<uint16_t>(seconds)); });
 }
 
 void pk_proxy::onEv_speakText(const tString& text, const tString& id) {

@@ -8,6 +8,7 @@
 #include "file_types.h"
 #include "kt/safe_name.h"
 #include "kt/tFile.h"
+#include "power/pk_powerControl.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void pk_proxy::onEv_fileReceived(const tString& argument) {
         addDeviceEvent(PK_EVENT_RELOAD_WORK_DIRECTORY, tStringList());
     } else if (endsWithEither(name, ".7z", ".7Z")) {
         dfi_ovra_log("prxy: new update package uploaded");
-        logAbsent("pwrCntrl (firmware update)");
+        reachVoid(&pk_proxy::powerControl_, [](pk_powerControl& p) { p.onFirmwareUpdate(); });
     } else if (endsWithEither(name, ".ttf", ".TTF")) {
         routeFont(name);
     } else if (name.contains("luRadio") && name.endsWith(".bin")) {

@@ -170,6 +170,12 @@ void pk_proxy::fillMethods() {
     m.instantMessageActiveForFrame = &pk_proxy::instantMessageActiveForFrame;
     m.sched_addNewLocalSchedulEntry = &pk_proxy::sched_addNewLocalSchedulEntry;
     m.getSchedulerState = &pk_proxy::getSchedulerState;
+    // Keys and power supervision.
+    m.getKeyInfo = &pk_proxy::getKeyInfo;
+    m.getKeyUsageStr = &pk_proxy::getKeyUsageStr;
+    m.enterHighPowerMode = &pk_proxy::enterHighPowerMode;
+    m.leaveHighPowerMode = &pk_proxy::leaveHighPowerMode;
+    m.getTimeValid = &pk_proxy::getTimeValid;
 
     // Every slot still empty answers its neutral value.  Slots 55 and 56
     // stay empty unless automatic waveform or VCOM loading is configured.

@@ -16,6 +16,8 @@
 #include "network_supervision.h"
 #include "pk_msgQueue.h"
 #include "gesture.h"
+#include "keys/pk_keyControl.h"
+#include "power/pk_powerControl.h"
 #include "console_canvas.h"
 #include "pk_gpio.h"
 #include "pk_networkState.h"
@@ -43,6 +45,7 @@ pk_proxy::~pk_proxy() {
 
     deleteComponent(msgQueue_, "msgQueue");
     deleteComponent(sync_, "sync");
+    deleteComponent(keyControl_, "keyCntrl");
     {
         // The thread ends outside "_s": a web request waiting for the lock
         // must not hold up the schedule check that is running.
@@ -71,6 +74,7 @@ pk_proxy::~pk_proxy() {
     deleteComponent(platform_, "platform");
     deleteComponent(journal_, "events");
     deleteComponent(hardware_, "usbInfo");
+    deleteComponent(powerControl_, "pwrCntrl");
     deleteComponent(processState_, "procState");
     deleteComponent(imgBuffer_, "iBuf");
     {

@@ -11,22 +11,22 @@
 #include "kt/clock.h"
 #include "kt/tProcessState.h"
 #include "network_supervision.h"
+#include "power/pk_powerControl.h"
 #include "pk_networkState.h"
 
 bool pk_proxy::poll() {
     const bool secondChanged = tim_secondChanged(lastSecond_);
     if (firstPoll_) {
         firstPoll_ = false;
-        // The refresh engine's demonstration and the statistics' second
-        // count join the tick later.
-        dfi_ovra_log("prxy: tick without panel demonstration and statistics seconds");
+        // The refresh engine's demonstration joins the tick later.
+        dfi_ovra_log("prxy: tick without panel demonstration");
     }
 
     heating_check();
 
     const int collector = logCollectionPid_.load();
     if (collector != -1 && !pk_sys::processRunning(collector, tString())) {
-        // The collection's high-power request goes with power supervision.
+        leaveHighPowerMode(HIGH_POWER_LOG_COLLECTION);
         logCollectionPid_.store(-1);
     }
 
@@ -40,6 +40,7 @@ bool pk_proxy::poll() {
     tTime::checkForTimeChange();
     if (tim_minuteChanged(lastMinute_)) perMinute();
     if (secondChanged) perSecond();
+    countHighPowerTime();
     superviseNetwork();
     checkMessages();
     return true;
@@ -49,6 +50,19 @@ void pk_proxy::perMinute() {
     reachVoid(&pk_proxy::statistics_, [](pk_statistics& s) { s.incrementOperatingMinuteCounter(); });
     reachVoid(&pk_proxy::processState_, [](tProcessState& s) { s.refresh(); });
     checkPresentImages();
+}
+
+void pk_proxy::countHighPowerTime() {
+    const uint64_t highPower_ms =
+        reach(&pk_proxy::powerControl_, uint64_t(0), [](pk_powerControl& p) { return p.highPowerModeActiveDuration(); });
+    int16_t caseTemperature = 120;
+    {
+        tLockGuard guard(stateLock_, "");
+        caseTemperature = state_.caseTemperature;
+    }
+    reachVoid(&pk_proxy::statistics_, [&](pk_statistics& s) {
+        s.poll_1s(caseTemperature, static_cast<long long>(highPower_ms));
+    });
 }
 
 void pk_proxy::perSecond() {

@@ -9,6 +9,8 @@
 #include "core/pk_statistics.h"
 #include "core/pk_sys.h"
 #include "facade.h"
+#include "keys/pk_keyControl.h"
+#include "power/pk_powerControl.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ void pk_proxy::getSystemState(tSystemState* state) {
     // it and no link to rate.
     state->auxPowerFail = 0;
     state->linkErrorRate = -1.0;
+    state->powerGood =
+        reach(&pk_proxy::powerControl_, false, [](pk_powerControl& p) { return p.powerFailState() != PFM_POWER_FAIL; });
     reachVoid(&pk_proxy::statistics_, [&](pk_statistics& s) {
         for (unsigned key = 0; key < tSystemState::kKeys; ++key)
             state->keystrokes[key] = s.keystrokeCounter(static_cast<uint8_t>(key));
@@ -113,13 +117,14 @@ void pk_proxy::updateFastStateMeasurement(uint8_t sensorType, int32_t range, int
     if (s.proximityMaxRange_mm == -1 || s.proximityMaxRange_mm < range) s.proximityMaxRange_mm = range;
 }
 
-void pk_proxy::onIlluminationStateChanged(uint8_t active, uint8_t) {
-    // The key control, which shows the illumination mode, is not built in
-    // this version: only the record learns of the change.
+void pk_proxy::onIlluminationStateChanged(uint8_t active, uint8_t mode) {
     pk_proxy* proxy = pProxy_save.load();
     if (!proxy) return;
-    tLockGuard guard(proxy->stateLock_, "");
-    proxy->state_.illuminationActive = active != 0;
+    {
+        tLockGuard guard(proxy->stateLock_, "");
+        proxy->state_.illuminationActive = active != 0;
+    }
+    reachVoid(&pk_proxy::keyControl_, [&](pk_keyControl& k) { k.setIlluminationState(active, mode); });
 }
 
 void pk_proxy::sysState_updateLoadAndUpTimes() {

@@ -191,13 +191,13 @@ std::vector<ActionCase> actionCases() {
              return pk_proxy::getImageChainList(&l) && l.chainCount() == 1;
          }},
         {R"({"action":"test","task":"keyDown","idx":3})", rightTest, "", nullptr,
-         logs("ajax: test: key control not built")},
+         logs("keyC: key[3] pressed")},
         {R"({"action":"calModeTest","text":"x"})", rightTest, "", nullptr,
          logs("ajax: calModeTest: calamity mode not built")},
         {R"({"action":"tstHpm","hpmt":2,"value":1})", rightTest, "", nullptr,
          logs("ajax: high power mode on (bit 8192) requested")},
         {R"({"action":"webTest","task":"invalidateTime"})", rightTest, "", nullptr,
-         logs("ajax: webTest: power supervision not built")},
+         [](T& t, const tJson&) { return t.footerShows("invalidate time") && !pk_proxy::getTimeValid(); }},
         {R"({"action":"anythingElse"})", rightConfig, "pcdiRtImg=dir%2Frt.png", nullptr,
          [](T&, const tJson& r) {
              tPcdiParam p;

@@ -48,13 +48,17 @@ void pk_statistics::poll_1s(short caseTemperature, long long highPowerTime_ms) {
     const uint32_t p2 = uint32_t(state.voltage2_mV * state.current2_mA) / 1000u;
     ownPower_W_ = (p1 + p2) / 1000.0;
 
-    if (caseTemperature < r_.tempCaseMin) {
-        r_.tempCaseMin = caseTemperature;
-        r_.tempCaseMinTime = tTime::nowUncritical();
-    }
-    if (caseTemperature > r_.tempCaseMax) {
-        r_.tempCaseMax = caseTemperature;
-        r_.tempCaseMaxTime = tTime::nowUncritical();
+    // Before the first measurement the record holds its no-value marker,
+    // which is no temperature the case had.
+    if (caseTemperature != tSystemState::kNoCaseTemperature) {
+        if (caseTemperature < r_.tempCaseMin) {
+            r_.tempCaseMin = caseTemperature;
+            r_.tempCaseMinTime = tTime::nowUncritical();
+        }
+        if (caseTemperature > r_.tempCaseMax) {
+            r_.tempCaseMax = caseTemperature;
+            r_.tempCaseMaxTime = tTime::nowUncritical();
+        }
     }
     heatingPower_W_ = heatingPower(state);
     if (ownEnergyEstimate_) r_.energyOwn_Ws += ownPower_W_;

@@ -181,6 +181,14 @@ TEST_F(StatisticsTest, CaseTemperatureExtremesKeepTheirFirstTime) {
     EXPECT_EQ(stat->tempCaseMin(), 30);
 }
 
+TEST_F(StatisticsTest, CaseTemperatureNotYetMeasuredIsNoExtreme) {
+    auto stat = make();
+    stat->poll_1s(tSystemState::kNoCaseTemperature, 0);
+    stat->poll_1s(25, 0);
+    EXPECT_EQ(stat->tempCaseMax(), 25);
+    EXPECT_EQ(stat->tempCaseMin(), 25);
+}
+
 TEST_F(StatisticsTest, HighPowerRatio) {
     auto stat = make();
     EXPECT_EQ(stat->highPowerActiveRatio_percent(), 0);

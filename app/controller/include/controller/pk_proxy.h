@@ -258,6 +258,38 @@ public:
     // Whether a queued update shows this file (the clean-up keeps it).
     static bool fileIsEnlistedForUpdate(const tString& file);
 
+    // Keys and power supervision (facades_keys_power.cpp).
+    // A key's configuration, {0, 1, 0} without configuration (slot 15),
+    // and the text of its usage (slot 16).
+    static tstKeyInfo getKeyInfo(tePkUserInterface key);
+    static tString getKeyUsageStr(tePkUserInterface key);
+    // The web test page's key levels (lock "_kc").
+    static void key_setTestState(int key, bool pressed);
+    // High CPU speed while any requester holds its bit (slots 110, 111).
+    static void enterHighPowerMode(teHighPowerRequest request);
+    static void leaveHighPowerMode(teHighPowerRequest request);
+    // Whether the clock is valid (slot 148); false without power supervision.
+    static bool getTimeValid();
+    // The clock counts as not valid until it is set again.
+    static void pwrCntrl_waitForNewTime();
+    // Seconds to the next planned wake-up and its source; 0 when none.
+    static int64_t nextWakeupTime(tString* source);
+    // The power-fail state text; empty without power supervision.
+    static tString powerFailMode_state();
+    // Sleep is enabled by energy saving and the sleep option together.
+    static bool sleep_enabled();
+    // No display update is pending (true without refresh engine).
+    static bool updatesFinished();
+    // Seconds to the next time slot; 0 when energy saving or sleep is off.
+    static int64_t sleep_nextOnlineTime_sec_ts();
+
+private:
+    void createKeyControl();
+    void createPowerControl();
+    void onEv_forcePowerNap(const tStringList& args);
+    // The tick hands the high-power time to the statistics' second count.
+    void countHighPowerTime();
+
 protected:
     int loop() override;
 
@@ -358,7 +390,7 @@ private:
     tComponent<pk_msgQueue> msgQueue_;
     tAbsentComponent<pk_calamityMode> calamityMode_;
     tComponent<pk_sync> sync_;
-    tAbsentComponent<pk_keyControl> keyControl_{"_kc"};
+    tComponent<pk_keyControl> keyControl_;  // "_kc"
     tAbsentComponent<pk_serverConnection> serverConnection_{"_SC"};
     tAbsentComponent<pk_customerDeviceInterface> customerInterface_{"_dc"};
     tAbsentComponent<pk_web> web_;
@@ -374,7 +406,7 @@ private:
     tAbsentComponent<pk_auxCntrl> auxCntrl_{"_x"};
     tAbsentComponent<pk_protocolSlave> protocolSlave_;
     tComponent<tDeviceHardwareConfig> hardware_;
-    tAbsentComponent<pk_powerControl> powerControl_{"_pc"};
+    tComponent<pk_powerControl> powerControl_;  // "_pc"
     tComponent<tProcessState> processState_;
     tComponent<pk_imgBuffer> imgBuffer_;  // "_ib"
     tComponent<pk_log> log_;

@@ -17,6 +17,7 @@
 struct tSystemState {
     static constexpr uint32_t kNoMeanPower = 0xFFFFFFFFu;
     static constexpr uint8_t kNoHumidity = 200;
+    static constexpr int16_t kNoCaseTemperature = 120;
     static constexpr unsigned kKeys = 12;
     static constexpr unsigned kLinkCounters = 6;
     static constexpr unsigned kAxes = 6;  // ax, ay, az (g), gx, gy, gz (degrees/s)
@@ -28,7 +29,7 @@ struct tSystemState {
     uint32_t meanPower = kNoMeanPower;  // smoothed voltage x current / 1000 of both readings
     uint8_t auxPowerFail = 0;       // the auxiliary controller reports a power failure
     uint8_t humidity_percent = kNoHumidity;
-    int16_t caseTemperature = 120;  // °C
+    int16_t caseTemperature = kNoCaseTemperature;  // °C
     bool powerGood = false;         // power supervision is not in power fail
     uint32_t keystrokes[kKeys] = {};  // key 8 counts the mode for visually handicapped users
     uint32_t operatingMinutes = 0;
