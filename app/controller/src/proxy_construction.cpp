@@ -28,6 +28,7 @@
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
 #include "tImage.h"
+#include "test/pk_test.h"
 
 std::atomic<pk_proxy*> pk_proxy::pProxy_save{nullptr};
 tString pk_proxy::s_sWorkDirectory;
@@ -61,6 +62,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       protocolLibraryLog_(protocolLibraryLog),
       gesture_("Gesture"),
       sound_("_snd"),
+      test_("_tst"),
       fileList_("_f"),
       platform_("_p"),
       journal_("_ev"),
@@ -204,7 +206,10 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     }
     networkSupervision_ = std::make_unique<tNetworkSupervision>(s_sWorkDirectory + "networkReboot.stamp");
     setUsbAndModemLines(basic.useMobileUart);
-    if (testType_ != PK_TEST_NONE) logAbsent("test");
+    if (testType_ == PK_TEST_EPDC) {
+        tLockGuard guard(test_.lock, "");
+        test_.object = std::make_unique<pk_test>(&methods_, ovra::systemPath("/tmp/test.log"));
+    }
     if (basic.pcdiEna) logAbsent("pcdi");
     dfi_ovra_log("prxy: start ... o.k.");
 }

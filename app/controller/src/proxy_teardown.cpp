@@ -20,6 +20,7 @@
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
+#include "test/pk_test.h"
 
 template <typename T>
 void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
@@ -42,6 +43,7 @@ pk_proxy::~pk_proxy() {
     deleteComponent(msgQueue_, "msgQueue");
     deleteComponent(gesture_, "gesture");
     deleteComponent(sound_, "sound");
+    deleteComponent(test_, "test");
     deleteComponent(fileList_, "fileList");
     deleteComponent(statistics_, "statistics");
     {

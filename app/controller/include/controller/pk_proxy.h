@@ -365,7 +365,7 @@ private:
     tAbsentComponent<pk_scheduler> scheduler_{"_s"};
     tComponent<gesture> gesture_;  // "Gesture"
     tComponent<tSoundJobs> sound_;  // "_snd"
-    tAbsentComponent<pk_test> test_{"_tst"};
+    tComponent<pk_test> test_;  // "_tst"
     tComponent<pk_fileList> fileList_;  // "_f"
     tComponent<pk_statistics> statistics_;
     tComponent<pk_platform> platform_;  // "_p"
