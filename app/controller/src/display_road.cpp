@@ -1,5 +1,7 @@
 // The one road of every display update: a request becomes an update task
 // of the refresh engine.
+#include <algorithm>
+
 #include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
@@ -10,9 +12,15 @@
 #include "keys/pk_keyControl.h"
 #include "scheduler/pk_scheduler.h"
 #include "refresh/pk_platform.h"
+#include "test/pk_test.h"
 
 using ovra::eventArg;
 using ovra::eventNumber;
+
+namespace {
+// Device event 8 carries the update's errors from this argument on.
+constexpr size_t kFirstErrorArg = 7;
+} // namespace
 
 bool pk_proxy::showImageToDisplay(const tString& file, uint16_t logicalDisplay, bool queueWhenBusy,
                                   bool clearScreen, bool removeFile, bool realtime, teUpdateSource source,
@@ -83,7 +91,10 @@ void pk_proxy::onEv_imgUpdateFinished(const tStringList& args) {
 
     if (ok && !crcError)
         reachVoid(&pk_proxy::statistics_, [&](pk_statistics& s) { s.notifyImageUpdate(file, logicalDisplay, -1); });
-    if (source == UPD_SRC_PRODUCTION_TEST) logAbsent("test (update finished)");
+    if (source == UPD_SRC_PRODUCTION_TEST) {
+        const tStringList errors(args.begin() + std::min<size_t>(args.size(), kFirstErrorArg), args.end());
+        reachVoid(&pk_proxy::test_, [&](pk_test& t) { t.notifyUpdate(eventArg(args, 4), ok, errors); });
+    }
     if (ok && source != UPD_SRC_CHAIN_KEY) {
         if (imgChain_setCurrentChainIdsByImageName(file))
             dfi_ovra_log("prxy: set img chain id of new image");

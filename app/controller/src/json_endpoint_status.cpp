@@ -112,9 +112,8 @@ void tJsonEndpoint::addStatusMembers(const tSystemState& st, tJson& reply) {
     reply.set("epdcPower", pk_proxy::epdc_powerState() != 0);
     reply.set("cusSrvConn", false);
     reply.set("mobileState", "");
-    reply.set("kelosAddr", pk_proxy::reach(&pk_proxy::config_, 0,
-                                           [](pk_config& c) { return static_cast<int>(c.kelos_getAddress()); }));
-    reply.set("kelosLastContact", "");
+    reply.set("kelosAddr", static_cast<int>(pk_proxy::kelos_getAddr()));
+    reply.set("kelosLastContact", pk_proxy::kelos_lastContact());
     reply.set("stateImgUpdCntrl", pk_proxy::platform_state());
     reply.set("stateScheduler", pk_proxy::scheduler_state());
     reply.set("stateVisHcMode", "");

@@ -32,6 +32,7 @@
 #include "scheduler/pk_scheduler.h"
 #include "sync/pk_sync.h"
 #include "tImage.h"
+#include "test/pk_test.h"
 
 std::atomic<pk_proxy*> pk_proxy::pProxy_save{nullptr};
 tString pk_proxy::s_sWorkDirectory;
@@ -70,6 +71,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       scheduler_("_s"),
       gesture_("Gesture"),
       sound_("_snd"),
+      test_("_tst"),
       fileList_("_f"),
       platform_("_p"),
       journal_("_ev"),
@@ -223,7 +225,10 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     }
     networkSupervision_ = std::make_unique<tNetworkSupervision>(s_sWorkDirectory + "networkReboot.stamp");
     setUsbAndModemLines(basic.useMobileUart);
-    if (testType_ != PK_TEST_NONE) logAbsent("test");
+    if (testType_ == PK_TEST_EPDC) {
+        tLockGuard guard(test_.lock, "");
+        test_.object = std::make_unique<pk_test>(&methods_, ovra::systemPath("/tmp/test.log"));
+    }
     if (basic.pcdiEna) logAbsent("pcdi");
     dfi_ovra_log("prxy: start ... o.k.");
 }

@@ -24,6 +24,7 @@
 #include "refresh/pk_platform.h"
 #include "scheduler/pk_scheduler.h"
 #include "sync/pk_sync.h"
+#include "test/pk_test.h"
 
 template <typename T>
 void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
@@ -59,6 +60,7 @@ pk_proxy::~pk_proxy() {
     deleteComponent(scheduler_, "scheduler");
     deleteComponent(gesture_, "gesture");
     deleteComponent(sound_, "sound");
+    deleteComponent(test_, "test");
     deleteComponent(fileList_, "fileList");
     deleteComponent(statistics_, "statistics");
     {

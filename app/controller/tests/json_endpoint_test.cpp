@@ -278,6 +278,7 @@ TEST_F(JsonEndpointTest, StatusMembersFollowTheStateRecord) {
     EXPECT_EQ(reply.getString("nextUpdate"), "-");
     EXPECT_EQ(reply.getString("nextWakeup"), "-");
     EXPECT_EQ(reply.getString("t2"), "120.00");
+    EXPECT_EQ(reply.getString("kelosLastContact"), "no contact");
 
     // 12 V at 500 mA and 6 V at 1000 mA: 6 W + 6 W; the sensor type is past the known ones.
     pk_proxy::updateSystemStateMeasurement(50, 12000, 500, 20, 6000, 1000, 0);

@@ -142,6 +142,12 @@ bool pk_fileList::createNewFile(const tString& name, uint16_t number) {
         dfi_ovra_log("fLst: transfer of file '%s' refused: no plain file name", name.c_str());
         return false;
     }
+    // Only pictures travel this way: a transfer named like the configuration
+    // or another file the sign keeps beside its images would replace it.
+    if (accept_ && !accept_(name)) {
+        dfi_ovra_log("fLst: transfer of file '%s' refused: not a displayable file", name.c_str());
+        return false;
+    }
     const tString path = directory_ + name;
     tFile::removeFile(path.c_str());
     tFile::removeFile((path + kTransferSuffix).c_str());

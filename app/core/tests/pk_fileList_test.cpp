@@ -89,7 +89,8 @@ TEST_F(FileListTest, TransferPlacesChunksAtTheirOffset) {
 TEST_F(FileListTest, HostileStationBusNamesTouchNothing) {
     dir_.file("cfg.xml", "keep");
     dir_.file("img/keep.png", "keep");
-    for (const char* name : {"../cfg.xml", "/etc/passwd", "bad\nname.png", "..", "", "a/../keep.png"}) {
+    dir_.file("img/cfg.xml", "keep");
+    for (const char* name : {"cfg.xml", "../cfg.xml", "/etc/passwd", "bad\nname.png", "..", "", "a/../keep.png"}) {
         EXPECT_FALSE(list_.createNewFile(name, 1)) << name;
     }
     EXPECT_EQ(list_.count(), 0);

@@ -398,7 +398,7 @@ private:
     tComponent<pk_scheduler> scheduler_;  // "_s"
     tComponent<gesture> gesture_;  // "Gesture"
     tComponent<tSoundJobs> sound_;  // "_snd"
-    tAbsentComponent<pk_test> test_{"_tst"};
+    tComponent<pk_test> test_;  // "_tst"
     tComponent<pk_fileList> fileList_;  // "_f"
     tComponent<pk_statistics> statistics_;
     tComponent<pk_platform> platform_;  // "_p"
@@ -770,6 +770,23 @@ public:
                                           const tString& time);
     // The first departure of a departure list file of the work directory.
     static bool refreshLcd(const tString& file);
+
+    // The station bus (station_bus.cpp): what the controller offers a
+    // station-bus slave (pk_prot_kelos) as its callbacks.
+public:
+    // The display's configured bus address; 0 without configuration.
+    static uint8_t kelos_getAddr();
+    // Stores the address and saves the configuration.
+    static void kelos_setAddress(uint8_t address);
+    // The seconds since the station controller last spoke to the panel
+    // engine, or "no contact".
+    static tString kelos_lastContact();
+    // Panel temperatures of ports 0 and 1 and the case temperature, each
+    // only when its pointer is given.
+    static void kelos_getTemeratures(double* display1, double* display2, short* caseTemperature);
+    // Data for the line display passed through by the bus; nothing uses it.
+    static void bypassKelosData(const uint8_t* buffer, uint16_t length);
+    static void sendKelosData(const uint8_t* buffer, uint16_t length);
 
     // Diagnostic pages (self_pages.cpp), drawn at the size of the default
     // logical display and written as "test_slfInfo.png"; the path, or empty
