@@ -218,10 +218,10 @@ void pk_proxy::createWeb() {
     calls.redactedConfig = &ovra::redactedConfig;
     calls.denialJournal = ovra::systemPath("/tmp/pkDenial.log");
     calls.tmpDir = ovra::systemPath("/tmp/");
-    // Tests and the demo serve on ports of their own: "<https>[,<redirect>]".
+    // Tests and the demo serve on a port of their own.
     if (const char* ports = getenv("OVRA_WEB_PORTS")) calls.ports = ports;
     tLockGuard guard(web_.lock, "");
-    web_.object = std::make_unique<pk_web>(this, s_sWorkDirectory, false, &methods_, calls);
+    web_.object = std::make_unique<pk_web>(this, s_sWorkDirectory, &methods_, calls);
 }
 
 void pk_proxy::waitForConfigFile(int64_t* waited_ms) {

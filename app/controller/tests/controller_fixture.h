@@ -39,7 +39,7 @@ protected:
         setenv(ovra::kRootVariable, root_.c_str(), 1);
         setenv("OVRA_CFG_WAIT_MS", "0", 1);
         setenv("OVRA_MSG_QUEUE", queue_.c_str(), 1);
-        setenv("OVRA_WEB_PORTS", "0", 1);  // a free port, no redirect
+        setenv("OVRA_WEB_PORTS", "0", 1);  // a free port
         tMsgQueue::remove(queue_);
         writeConfig(true);
         ovra::setSystemHooks(&hooks_);

@@ -1,7 +1,6 @@
 #include "web/tWebServer.h"
 
 #include <cstring>
-#include <vector>
 
 #include "kt/log.h"
 
@@ -36,8 +35,8 @@ int sendText(mg_connection* conn, const char* type, const tString& body) {
 
 class tLibrary {
 public:
-    // civetweb sets up OpenSSL once per process, before the first server.
-    tLibrary() { mg_init_library(MG_FEATURES_SSL); }
+    // civetweb is set up once per process, before the first server.
+    tLibrary() { mg_init_library(0); }
     ~tLibrary() { mg_exit_library(); }
 };
 
@@ -51,27 +50,6 @@ tWebServer::tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, int p
     const tString threads = tString::fromInt(kThreads);
     const char* options[] = {"listening_ports", ports.c_str(), "num_threads", threads.c_str(),
                              "request_timeout_ms", "30000", nullptr};
-    start(options);
-}
-
-tWebServer::tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, const tString& certificate,
-                       const tString& sslErrorFile, int httpsPort, int redirectPort)
-    : pre_(pre), post_(post), upload_(upload), sslErrorFile_(sslErrorFile) {
-    tString ports = tString::fromInt(httpsPort) + "s";
-    if (redirectPort > 0) ports += "," + tString::fromInt(redirectPort) + "r";
-    const tString threads = tString::fromInt(kThreads);
-    std::vector<const char*> options = {"listening_ports", ports.c_str(), "num_threads", threads.c_str(),
-                                        "request_timeout_ms", "30000", "ssl_certificate", certificate.c_str(),
-                                        "ssl_protocol_version", "4"};  // TLS 1.2 and newer
-    if (!sslErrorFile_.empty()) {
-        options.push_back("error_log_file");
-        options.push_back(sslErrorFile_.c_str());
-    }
-    options.push_back(nullptr);
-    start(options.data());
-}
-
-void tWebServer::start(const char* const* options) {
     initLibrary();
     mg_callbacks callbacks{};
     // civetweb's own complaints (a refused port, a bad certificate) go to
@@ -80,7 +58,7 @@ void tWebServer::start(const char* const* options) {
         kt::logf("web server: %s", message);
         return 1;
     };
-    ctx_ = mg_start(&callbacks, this, const_cast<const char**>(options));
+    ctx_ = mg_start(&callbacks, this, options);
     if (ctx_) mg_set_request_handler(ctx_, "/", &tWebServer::onRequest, this);
 }
 

@@ -76,24 +76,17 @@ uint16_t portOr(const tString& text, uint16_t def) {
 
 } // namespace
 
-pk_web::pk_web(pk_proxy* owner, const tString& workDir, bool sslErrorFile, tstPkGeneralMethods* methods,
+pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* methods,
                const tWebFrontCalls& calls)
     : pk_generic(owner), workDir_(workDir.completePath()), methods_(methods), calls_(calls) {
-    const tString certificate = workDir_ + "security/web_cert.pem";
-    const uint16_t firstPort = portOr(calls_.ports.strBefor(","), 0);
-    if (tFileInfo::exists(certificate.c_str())) {
-        dfi_ovra_log("web : use https on port 443");
-        const uint16_t redirectPort = calls_.ports.contains(",") ? portOr(calls_.ports.strAfter(","), 80)
-                                      : calls_.ports.empty()       ? 80
-                                                                   : 0;
-        server_ = std::make_unique<tWebServer>(&pre_event_handler, &post_event_handler, &handleUploadCallback,
-                                               certificate, sslErrorFile ? workDir_ + "ssl.error" : tString(),
-                                               calls_.ports.empty() ? 443 : firstPort, redirectPort);
-    } else {
-        dfi_ovra_log("web : use http on port 80");
-        server_ = std::make_unique<tWebServer>(&pre_event_handler, &post_event_handler, &handleUploadCallback,
-                                               calls_.ports.empty() ? 80 : firstPort);
-    }
+    // The TLS layer of Debian's civetweb 1.15 calls a function OpenSSL 3
+    // no longer has at the first HTTPS connection: serving HTTPS would end
+    // the program, so an installed certificate is left alone.
+    if (tFileInfo::exists((workDir_ + "security/web_cert.pem").c_str()))
+        dfi_ovra_log("web : https not available in this version, certificate not used");
+    dfi_ovra_log("web : use http on port 80");
+    server_ = std::make_unique<tWebServer>(&pre_event_handler, &post_event_handler, &handleUploadCallback,
+                                           portOr(calls_.ports, 80));
     server_->setUploadFilter(&uploadAllowed);
 
     mg_session_registerAuthCallback(&onAuthorize);

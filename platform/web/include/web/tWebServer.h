@@ -32,11 +32,6 @@ class tWebServer {
 public:
     // HTTP on port.
     tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, int port);
-    // HTTPS on httpsPort with the certificate (key and chain in one PEM
-    // file); redirectPort (0: none) answers only a redirect to HTTPS.
-    // Handshake failures are appended to sslErrorFile when it is not empty.
-    tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, const tString& certificate,
-               const tString& sslErrorFile, int httpsPort = 443, int redirectPort = 80);
     ~tWebServer();
     tWebServer(const tWebServer&) = delete;
     tWebServer& operator=(const tWebServer&) = delete;
@@ -67,7 +62,6 @@ public:
     tWebUploadFilter uploadFilter() const { return uploadFilter_; }
 
 private:
-    void start(const char* const* options);
     static int onRequest(mg_connection* conn, void* self);
     int dispatch(mg_connection* conn);
 
@@ -77,7 +71,6 @@ private:
     tWebUploadFilter uploadFilter_ = nullptr;
     std::atomic<bool> ready_{false};
     mg_context* ctx_ = nullptr;
-    tString sslErrorFile_;
 
     std::mutex objectsLock_;  // registration runs while requests are answered with 503
     std::map<tString, std::unique_ptr<tWebAjax>> ajax_;

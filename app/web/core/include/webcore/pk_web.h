@@ -1,6 +1,5 @@
 #pragma once
-// The root of the web interface: it creates the web server (HTTPS with the
-// sign's own certificate), installs the log-in and the session clock,
+// The root of the web interface: it creates the web server, installs the log-in and the session clock,
 // registers the pages, actions and AJAX handlers, and answers in its
 // request hook what is not one of them: static files, the log-in, uploads,
 // downloads and frame buffer snapshots.  Log-in and a safe password come
@@ -27,13 +26,13 @@ struct tWebFrontCalls {
     tString denialJournal;
     // The directory that "/log/tmp/" names while images are kept there.
     tString tmpDir = "/tmp/";
-    // "<https port>[,<redirect port>]"; empty: 443 and 80.
+    // The port to serve; empty: 80.
     tString ports;
 };
 
 class pk_web : public pk_generic {
 public:
-    pk_web(pk_proxy* owner, const tString& workDir, bool sslErrorFile, tstPkGeneralMethods* methods,
+    pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* methods,
            const tWebFrontCalls& calls);
     ~pk_web() override;
 
