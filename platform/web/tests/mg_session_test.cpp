@@ -99,6 +99,11 @@ TEST_F(SessionTest, SessionEndsAtLogoutIdleTimeRightsChangeAndRemoval) {
     clock_s += 30 * 60 + 1;
     EXPECT_EQ(who(t), "0");
 
+    mg_session_setIdleTimeout(60);
+    t = webtest::sessionCookie(login("user=op&password=p+w%26%3D"));
+    clock_s += 61;
+    EXPECT_EQ(who(t), "0");
+
     t = webtest::sessionCookie(login("user=op&password=p+w%26%3D"));
     rightsOf7 = 3;
     EXPECT_EQ(who(t), "0");
