@@ -44,7 +44,7 @@ protected:
     OvraWeb() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(freePort()) {
         dir_.dir("root/tmp");
         dir_.dir("work/web");
-        dir_.file("work/web/format.css", "body{}");
+        dir_.file("work/web/mine.css", "body{}");
         dir_.file("work/secret.txt", "secret");
         dir_.file("work/web_test_file.log", "log line");
         dir_.file("root/tmp/x.log", "tmp log");
@@ -110,7 +110,9 @@ protected:
 TEST_F(OvraWeb, LogInSessionsAndThePartsEdgeCases) {
     start();
 
-    EXPECT_EQ(curl("/web/format.css").body, "body{}");
+    EXPECT_EQ(curl("/web/mine.css").body, "body{}");
+    EXPECT_EQ(curl("/web/format.css").body.size(), 4239u);
+    EXPECT_NE(output().find("wFil: generate 11 web file(s) if necessary in " + work_ + "/web/"), std::string::npos);
     Answer a = curl("/index.html");
     EXPECT_EQ(a.status, 302);
     EXPECT_EQ(header(a, "Location"), "/login.html");
@@ -126,7 +128,7 @@ TEST_F(OvraWeb, LogInSessionsAndThePartsEdgeCases) {
     const std::string luCookie = header(lu, "Set-Cookie").substr(0, header(lu, "Set-Cookie").find(';'));
     EXPECT_EQ(header(curl("/index.html", {"-b", luCookie}), "Location"), "/chpw.html");
     EXPECT_EQ(header(curl("/fbc_1", {"-b", luCookie}), "Location"), "/chpw.html");
-    EXPECT_EQ(curl("/web/format.css", {"-b", luCookie}).body, "body{}");
+    EXPECT_EQ(curl("/web/mine.css", {"-b", luCookie}).body, "body{}");
 
     const std::string op = login("op", "op-Pass1");
     ASSERT_FALSE(op.empty()) << output();

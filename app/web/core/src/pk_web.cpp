@@ -15,6 +15,7 @@
 #include "web/web_names.h"
 #include "web_paths.h"
 #include "webcore/pk_ajax.h"
+#include "webcore/pk_web_files.h"
 #include "webcore/pk_wjx_stayOnline.h"
 
 pk_web* pk_web::pThis = nullptr;
@@ -78,7 +79,11 @@ uint16_t portOr(const tString& text, uint16_t def) {
 
 pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* methods,
                const tWebFrontCalls& calls)
-    : pk_generic(owner), workDir_(workDir.completePath()), methods_(methods), calls_(calls) {
+    : pk_generic(owner),
+      workDir_(workDir.completePath()),
+      methods_(methods),
+      calls_(calls),
+      files_(std::make_unique<pk_web_files>(workDir_)) {
     // The TLS layer of Debian's civetweb 1.15 calls a function OpenSSL 3
     // no longer has at the first HTTPS connection: serving HTTPS would end
     // the program, so an installed certificate is left alone.
@@ -110,6 +115,7 @@ pk_web::~pk_web() {
     server_.reset();
     pThis = nullptr;
     mg_session_reset();
+    files_.reset();
 }
 
 uint32_t pk_web::getTime() { return static_cast<uint32_t>(tim_upTime_sec()); }
@@ -205,9 +211,7 @@ int pk_web::pre_event_handler(mg_connection* conn) {
     m.addDeviceEvent(PK_EVENT_STAY_ONLINE, tStringList{"1"});
     const tString uri = uriOf(conn);
 
-    if (uri.startsWith("/web/")) {
-        if (web->answerDownload(conn, webpaths::resolveInside(web->workDir_ + "web", uri.substr(5)))) return 1;
-    }
+    if (uri.startsWith("/web/") && web->answerDownload(conn, web->files_->getFile(uri))) return 1;
     if (!mg_session_is_authorized(conn, kExempt, 2)) return mg_session_redirect(conn, "/login.html");
     if (uri.endsWith("/sessionauthorize")) {
         const tString body = tWebServer::getPostContent(conn, kLoginBodyLimit);

@@ -13,6 +13,7 @@
 #include "web/tWebServer.h"
 
 class tJson;
+class pk_web_files;
 
 // What the web front takes from the controller besides the methods table.
 struct tWebFrontCalls {
@@ -64,5 +65,6 @@ private:
     tString workDir_;
     tstPkGeneralMethods* methods_;  // the controller's table; outlives this object
     tWebFrontCalls calls_;
+    std::unique_ptr<pk_web_files> files_;
     std::unique_ptr<tWebServer> server_;
 };
