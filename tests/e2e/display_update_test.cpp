@@ -54,6 +54,7 @@ protected:
         return {"OVRA_ROOT=" + root_,
                 "OVRA_CFG_WAIT_MS=1000",
                 "OVRA_SIM_BOARD=1",
+                "OVRA_WEB_PORTS=0",
                 "OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33",
                 "OVRA_SIM_EPDC_OUT=" + panels_,
                 "OVRA_TEST_SHOW_DIR=" + requests_};

@@ -25,7 +25,8 @@ protected:
     ~OvraQueue() override { tMsgQueue::remove(queue_); }
 
     std::vector<std::string> environment() const {
-        return {"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1", "OVRA_MSG_QUEUE=" + queue_};
+        return {"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1", "OVRA_MSG_QUEUE=" + queue_,
+                "OVRA_WEB_PORTS=0"};
     }
 
     testsupport::TempDir dir_;

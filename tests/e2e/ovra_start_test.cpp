@@ -23,7 +23,7 @@ protected:
     OvraStart() : root_(dir_.dir("root")), work_(dir_.dir("work")) { dir_.dir("root/tmp"); }
 
     std::vector<std::string> environment() const {
-        return {"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1"};
+        return {"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1", "OVRA_WEB_PORTS=0"};
     }
 
     long heartbeat() const {

@@ -8,6 +8,10 @@ bool pk_proxy::userPwIsSafe(int user) {
     return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.users_pwIsSafe_ts(user); });
 }
 
+tString pk_proxy::user_sessionStamp(int user) {
+    return reach(&pk_proxy::config_, tString(), [&](pk_config& c) { return c.users_sessionStamp_ts(user); });
+}
+
 int pk_proxy::cfg_authorizeUser(const tString& name, const tString& password) {
     return reach(&pk_proxy::config_, 0, [&](pk_config& c) { return c.users_authorize_ts(name, password); });
 }

@@ -10,7 +10,7 @@
 #include "json_endpoint.h"
 #include "kt/safe_name.h"
 #include "tAlsaControl.h"
-#include "web_query.h"
+#include "web/tWebQuery.h"
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "core/pk_sys.h"
 #include "core/tDeviceHardwareConfig.h"
 #include "fbc/pk_imgBuffer.h"
+#include "log_collection_files.h"
+#include "webcore/pk_web.h"
 #include "file_types.h"
 #include "network_supervision.h"
 #include "pk_msgQueue.h"
@@ -192,7 +194,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     createPowerControl();
     logAbsent("protSlave");
     logAbsent("srvConn");
-    logAbsent("web");
+    createWeb();
     createPlatform();
     if (basic.dabEna) logAbsent("dab");
     startScheduler();
@@ -231,6 +233,19 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     }
     if (basic.pcdiEna) logAbsent("pcdi");
     dfi_ovra_log("prxy: start ... o.k.");
+}
+
+void pk_proxy::createWeb() {
+    tWebFrontCalls calls;
+    calls.handleAjax = &pk_proxy::sHandleAjax;
+    calls.sessionStamp = &pk_proxy::user_sessionStamp;
+    calls.redactedConfig = &ovra::redactedConfig;
+    calls.denialJournal = ovra::systemPath("/tmp/pkDenial.log");
+    calls.tmpDir = ovra::systemPath("/tmp/");
+    // Tests and the demo serve on a port of their own.
+    if (const char* ports = getenv("OVRA_WEB_PORTS")) calls.ports = ports;
+    tLockGuard guard(web_.lock, "");
+    web_.object = std::make_unique<pk_web>(this, s_sWorkDirectory, &methods_, calls);
 }
 
 void pk_proxy::waitForConfigFile(int64_t* waited_ms) {

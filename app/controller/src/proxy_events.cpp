@@ -28,6 +28,11 @@ bool pk_proxy::queueEvent(tePkEvent event, const tStringList& args, uint16_t del
         record->delay->setTimeout(delay_s);
     }
     tLockGuard guard(proxy->eventLock_, "");
+    // Every web request asks to stay online: a queued request that is
+    // still waiting already does what another one would.
+    if (event == PK_EVENT_STAY_ONLINE && !delayed)
+        for (const auto& queued : proxy->events_)
+            if (queued->code == event && !queued->delay && queued->args == args) return true;
     proxy->events_.push_back(std::move(record));
     return true;
 }

@@ -12,6 +12,7 @@
 #include "core/pk_sys.h"
 #include "core/tDeviceHardwareConfig.h"
 #include "fbc/pk_imgBuffer.h"
+#include "webcore/pk_web.h"
 #include "kt/tProcessState.h"
 #include "network_supervision.h"
 #include "pk_msgQueue.h"
@@ -44,6 +45,8 @@ pk_proxy::~pk_proxy() {
     clearDeviceEvents();
     if (logCollector_.joinable()) logCollector_.join();
 
+    // No web request runs into a component that goes below.
+    deleteComponent(web_, "web");
     deleteComponent(msgQueue_, "msgQueue");
     deleteComponent(sync_, "sync");
     deleteComponent(keyControl_, "keyCntrl");

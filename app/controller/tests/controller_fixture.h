@@ -39,6 +39,7 @@ protected:
         setenv(ovra::kRootVariable, root_.c_str(), 1);
         setenv("OVRA_CFG_WAIT_MS", "0", 1);
         setenv("OVRA_MSG_QUEUE", queue_.c_str(), 1);
+        setenv("OVRA_WEB_PORTS", "0", 1);  // a free port
         tMsgQueue::remove(queue_);
         writeConfig(true);
         ovra::setSystemHooks(&hooks_);
@@ -50,6 +51,7 @@ protected:
         unsetenv(ovra::kRootVariable);
         unsetenv("OVRA_CFG_WAIT_MS");
         unsetenv("OVRA_MSG_QUEUE");
+        unsetenv("OVRA_WEB_PORTS");
     }
 
     // The log settings keep every line in the work directory, where the

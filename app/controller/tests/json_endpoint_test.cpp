@@ -518,7 +518,7 @@ TEST_F(JsonEndpointTest, GeneralConfigSetsTheClockOnlyWhenADateIsSent) {
 
 } // namespace
 
-#include "web_query.h"
+#include "web/tWebQuery.h"
 
 namespace {
 

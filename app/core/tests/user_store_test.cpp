@@ -2,6 +2,7 @@
 // accounts' place in cfg.xml.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -304,3 +305,26 @@ TEST_F(Users, StoredPasswordForAnUnknownBuiltInIsIgnored) {
 }
 
 } // namespace
+
+TEST_F(Users, SessionStampChangesWithRightsRolePasswordAndRemoval) {
+    auto c = open();
+    ASSERT_TRUE(c->users_addUser_ts("op"));
+    const int h = handleOf(*c, "op");
+    tString stamp = c->users_sessionStamp_ts(h);
+    ASSERT_FALSE(stamp.empty());
+    EXPECT_EQ(c->users_sessionStamp_ts(h), stamp);
+    EXPECT_EQ(stamp.find(tUserStore::ADDED_DEFAULT_PASSWORD), tString::npos);
+    const std::function<bool()> changes[] = {
+        [&] { return c->users_setRight_ts(h, rightLog, true); },
+        [&] { return c->users_setRole_ts(h, roleAdmin); },
+        [&] { return c->users_changePassword_ts(h, tUserStore::ADDED_DEFAULT_PASSWORD, "n3w-Pass!"); },
+    };
+    for (const auto& change : changes) {
+        ASSERT_TRUE(change());
+        const tString next = c->users_sessionStamp_ts(h);
+        EXPECT_NE(next, stamp);
+        stamp = next;
+    }
+    ASSERT_TRUE(c->users_removeUser_ts(h));
+    EXPECT_EQ(c->users_sessionStamp_ts(h), "");
+}

@@ -313,6 +313,7 @@ private:
     // Both heating supplies off (start, soft exit, tear-down).
     void switchHeatingOff();
     void createSync();
+    void createWeb();
     void lowPrio_initLowPriorityStuff();
     static void logAbsent(const char* name);
 
@@ -393,7 +394,7 @@ private:
     tComponent<pk_keyControl> keyControl_;  // "_kc"
     tAbsentComponent<pk_serverConnection> serverConnection_{"_SC"};
     tAbsentComponent<pk_customerDeviceInterface> customerInterface_{"_dc"};
-    tAbsentComponent<pk_web> web_;
+    tComponent<pk_web> web_;
     tAbsentComponent<pk_mobileControl> mobileControl_{"_mc"};
     tComponent<pk_scheduler> scheduler_;  // "_s"
     tComponent<gesture> gesture_;  // "Gesture"
@@ -448,6 +449,8 @@ public:
 
     // Web accounts; passwords travel as typed, only the store hashes them.
     static bool userPwIsSafe(int user);
+    // The web session layer's check that a session's user is unchanged.
+    static tString user_sessionStamp(int user);
     static int cfg_authorizeUser(const tString& name, const tString& password);
     static bool user_changePassword(int user, const tString& oldPassword, const tString& newPassword);
     static bool user_ChangeUserName(int user, const tString& newName);

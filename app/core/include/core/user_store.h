@@ -49,6 +49,10 @@ public:
     tString users_getUserName_ts(int handle);
     bool users_hasRight_ts(int handle, teUserRight mask);
     bool users_pwIsSafe_ts(int handle);
+    // A text that changes with the account's rights, role or password;
+    // empty for a handle that names no account.  A web session ends when
+    // it changes.
+    tString users_sessionStamp_ts(int handle);
     bool users_userIsAdmin_ts(int handle);
     bool users_userIsReseller_ts(int handle);
     bool users_userIsLu_ts(int handle);

@@ -190,6 +190,15 @@ bool tUserStore::users_pwIsSafe_ts(int handle) {
     return a && a->user.pwMatchRules;
 }
 
+tString tUserStore::users_sessionStamp_ts(int handle) {
+    tLockGuard lock(lock_, "users_sessionStamp_ts");
+    const Account* a = find(handle);
+    if (!a) return tString();
+    // The digest of the stored hash: the session table never holds the hash itself.
+    return tString::sprintfmt("%u:%u:", static_cast<unsigned>(a->user.role), static_cast<unsigned>(a->user.rights)) +
+           a->user.passphraseCipher.sha1();
+}
+
 bool tUserStore::users_userIsAdmin_ts(int handle) {
     tLockGuard lock(lock_, "users_userIsAdmin_ts");
     const Account* a = find(handle);

@@ -1,4 +1,4 @@
-#include "web_query.h"
+#include "web/tWebQuery.h"
 
 #include <cstring>
 
@@ -29,6 +29,13 @@ tString tWebQuery::value(const char* key) const {
     const auto it = values_.find(key ? key : "");
     return it == values_.end() ? tString() : it->second;
 }
+
+int tWebQuery::valueIntDef(const char* key, int def) const {
+    const auto it = values_.find(key ? key : "");
+    return it == values_.end() ? def : it->second.toIntDef(def);
+}
+
+bool tWebQuery::valuePresent(const char* key) const { return values_.count(key ? key : "") != 0; }
 
 tString tWebQuery::decode(const tString& text) {
     tString out;

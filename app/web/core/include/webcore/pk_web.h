@@ -1,0 +1,70 @@
+#pragma once
+// The root of the web interface: it creates the web server, installs the log-in and the session clock,
+// registers the pages, actions and AJAX handlers, and answers in its
+// request hook what is not one of them: static files, the log-in, uploads,
+// downloads and frame buffer snapshots.  Log-in and a safe password come
+// before anything else is served.
+#include <memory>
+
+#include "core/pk_generic.h"
+#include "core/pk_user.h"
+#include "core/system_state.h"
+#include "kt/tString.h"
+#include "web/tWebServer.h"
+
+class tJson;
+class pk_web_files;
+
+// What the web front takes from the controller besides the methods table.
+struct tWebFrontCalls {
+    // The JSON command handler of "/ajaxLuVorn".
+    void (*handleAjax)(tJson& request, tJson& reply, int user, const char* query, mg_connection* conn) = nullptr;
+    // The session check of the users store (empty: no such user).
+    tString (*sessionStamp)(int user) = nullptr;
+    // cfg.xml with hashes, PIN and passphrases blanked, for the log download.
+    tString (*redactedConfig)(const tString& cfgXml) = nullptr;
+    // The log-in journal (the program's "/tmp/pkDenial.log").
+    tString denialJournal;
+    // The directory that "/log/tmp/" names while images are kept there.
+    tString tmpDir = "/tmp/";
+    // The port to serve; empty: 80.
+    tString ports;
+};
+
+class pk_web : public pk_generic {
+public:
+    pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* methods,
+           const tWebFrontCalls& calls);
+    ~pk_web() override;
+
+    // The one instance while it is complete; null before and after.
+    static pk_web* pThis;
+
+    static int pre_event_handler(mg_connection* conn);
+    static int post_event_handler(mg_connection* conn);
+    static void handleUploadCallback(mg_connection* conn, const char* path);
+    static bool uploadAllowed(mg_connection* conn, const char* clientName, const char* storedName);
+    static int onAuthorize(const char* user, const char* password, unsigned peerIPv4,
+                           unsigned char* mustChangePassword);
+    static uint32_t getTime();
+
+    static int userId(const mg_connection* conn);
+    static bool userHasRight(const mg_connection* conn, teUserRight mask);
+    // 302 to location, remembering the request's URI in the cookie
+    // "original_url".
+    static int redirect(mg_connection* conn, const char* location);
+
+    bool serverRunning() const { return server_ && server_->serverRunning(); }
+    int port() const { return server_ ? server_->port() : 0; }
+
+private:
+    int handleUpload(mg_connection* conn);
+    bool answerDownload(mg_connection* conn, const tString& path);
+    void writeJournal(unsigned peerIPv4, bool granted, const tString& user);
+
+    tString workDir_;
+    tstPkGeneralMethods* methods_;  // the controller's table; outlives this object
+    tWebFrontCalls calls_;
+    std::unique_ptr<pk_web_files> files_;
+    std::unique_ptr<tWebServer> server_;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// The files the program writes into its web directory at every start.
+#include <vector>
+
+namespace webfiles {
+
+struct tGeneratedFile {
+    const char* name;
+    const char* content;
+};
+
+// In the order they are written and matched.
+const std::vector<tGeneratedFile>& generatedFiles();
+
+} // namespace webfiles

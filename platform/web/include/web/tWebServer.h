@@ -1,0 +1,136 @@
+#pragma once
+// The web server of the base library, on civetweb: a pool of request
+// threads, a request hook that sees every request first, and the pages,
+// form actions and AJAX handlers registered by URI path.
+//
+// Requests are answered with 503 until the program declares the server
+// ready (setReady): a request never reaches a half-registered interface
+// or a hook whose owner is still being built.
+#include <civetweb.h>
+
+#include <atomic>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "kt/tString.h"
+
+class tWebPage;
+class tWebAction;
+class tWebAjax;
+
+// 1: the hook answered the request; 0: the server dispatches by path.
+using tWebHook = int (*)(mg_connection*);
+// Called once for every file an upload stored, with the stored path.
+using tWebUploadHook = void (*)(mg_connection*, const char* path);
+// Asked once per file before a byte of it is written: the name the client
+// sent and the safe base name it would be stored under.
+using tWebUploadFilter = bool (*)(mg_connection*, const char* clientName, const char* storedName);
+
+class tWebServer {
+public:
+    // HTTP on port.
+    tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, int port);
+    ~tWebServer();
+    tWebServer(const tWebServer&) = delete;
+    tWebServer& operator=(const tWebServer&) = delete;
+
+    bool serverRunning() const { return ctx_ != nullptr; }
+    // The first listening port (tests start the server on port 0).
+    int port() const;
+    void setReady() { ready_.store(true); }
+    void setUploadFilter(tWebUploadFilter filter) { uploadFilter_ = filter; }
+
+    // The objects are kept by the server and deleted with it.
+    void addAjax(tWebAjax* ajax);
+    void addAction(tWebAction* action);
+    void addPage(tWebPage* page);
+
+    // The request body, at most maxBytes of it.  tooLong (when given) tells
+    // whether the body was longer; the rest is left unread.
+    static tString getPostContent(mg_connection* conn, size_t maxBytes, bool* tooLong = nullptr);
+    // Whether the request's Origin (or, without it, its Referer) names this
+    // server's host; a request with neither is a direct one and passes.
+    static bool sameOrigin(const mg_connection* conn);
+
+    // Request threads: handlers block for seconds (saves, commits).
+    static constexpr int kThreads = 8;
+
+    // Used by the upload layer (web_upload.cpp).
+    tWebUploadHook uploadHook() const { return upload_; }
+    tWebUploadFilter uploadFilter() const { return uploadFilter_; }
+
+private:
+    static int onRequest(mg_connection* conn, void* self);
+    int dispatch(mg_connection* conn);
+
+    tWebHook pre_;
+    tWebHook post_;
+    tWebUploadHook upload_;
+    tWebUploadFilter uploadFilter_ = nullptr;
+    std::atomic<bool> ready_{false};
+    mg_context* ctx_ = nullptr;
+
+    std::mutex objectsLock_;  // registration runs while requests are answered with 503
+    std::map<tString, std::unique_ptr<tWebAjax>> ajax_;
+    std::map<tString, std::unique_ptr<tWebAction>> actions_;
+    std::map<tString, std::unique_ptr<tWebPage>> pages_;
+};
+
+class tWebPage {
+public:
+    explicit tWebPage(const char* path) : path_(path) {}
+    virtual ~tWebPage() = default;
+    const tString& path() const { return path_; }
+    virtual bool isAllowed(mg_connection*) { return true; }
+    // True: the list's texts are sent in order; false: page() is sent.
+    virtual bool pageContentList(mg_connection*, tStringList&) { return false; }
+    virtual tString page(mg_connection*, const char* /*query*/) { return tString(); }
+
+private:
+    tString path_;
+};
+
+class tWebAction {
+public:
+    enum Type { GET_FORM = 0, POST = 1 };
+    // A GET form is redirected to target after handleAction.
+    tWebAction(const char* path, const char* target, Type type = GET_FORM)
+        : path_(path), target_(target), type_(type) {}
+    virtual ~tWebAction() = default;
+    const tString& path() const { return path_; }
+    const tString& target() const { return target_; }
+    Type type() const { return type_; }
+    virtual bool isAllowed(mg_connection*) = 0;
+    virtual void handleAction(const char* /*query*/) {}
+    // Answers the request itself.
+    virtual void handleActionPost(mg_connection*) {}
+
+private:
+    tString path_;
+    tString target_;
+    Type type_;
+};
+
+class tWebAjax {
+public:
+    // memberList: the handler answers object members without braces, and
+    // the server sends them enclosed in braces.
+    explicit tWebAjax(const char* path, bool memberList = false) : path_(path), memberList_(memberList) {}
+    virtual ~tWebAjax() = default;
+    const tString& path() const { return path_; }
+    bool memberList() const { return memberList_; }
+    virtual tString handleAjax(const char* query, mg_connection* conn) = 0;
+
+private:
+    tString path_;
+    bool memberList_;
+};
+
+// Sends n bytes as they are.
+int mg_printBinary(mg_connection* conn, const void* bytes, size_t n);
+// Stores each file of a multipart POST in directory under a safe base name
+// (tWebServer's upload filter decides first), calls the upload hook with
+// each stored path and returns the number of files stored.
+int mg_upload(mg_connection* conn, const char* directory);

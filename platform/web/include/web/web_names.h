@@ -1,0 +1,17 @@
+#pragma once
+// Texts from a browser that the server turns into names and header values.
+#include "kt/tString.h"
+
+namespace web {
+
+// The name an uploaded file is stored under: the client's name without any
+// directory, every character but letters, digits, '.', '_' and '-' made
+// '_', leading dots dropped, at most 128 characters (the end with the
+// extension kept).  Empty when nothing usable is left.
+tString uploadName(const tString& clientName);
+
+// Percent-encodes everything but letters, digits and "-._~/:?=&#", so the
+// text is safe inside a header value (no CR, LF, ';', ',' or space).
+tString headerValueEncode(const tString& text);
+
+} // namespace web

@@ -1,0 +1,179 @@
+#include "web/tWebServer.h"
+
+#include <cstring>
+
+#include "kt/log.h"
+
+namespace {
+
+const char* header(const mg_connection* conn, const char* name) {
+    const char* v = mg_get_header(conn, name);
+    return v ? v : "";
+}
+
+// The host[:port] part of an absolute URL ("https://host:443/x" -> "host:443").
+tString authorityOf(const tString& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == tString::npos) return tString();
+    const size_t start = scheme + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    return tString(url.substr(start, end == tString::npos ? tString::npos : end - start)).toLower();
+}
+
+int answer(mg_connection* conn, int status, const char* reason) {
+    mg_printf(conn, "HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s", status, reason,
+              static_cast<unsigned>(strlen(reason)), reason);
+    return status;
+}
+
+int sendText(mg_connection* conn, const char* type, const tString& body) {
+    mg_printf(conn, "HTTP/1.1 200 OK\r\nCache-Control: no-cache\r\nContent-Type: %s\r\nContent-Length: %u\r\n\r\n",
+              type, static_cast<unsigned>(body.size()));
+    mg_printBinary(conn, body.data(), body.size());
+    return 200;
+}
+
+class tLibrary {
+public:
+    // civetweb is set up once per process, before the first server.
+    tLibrary() { mg_init_library(0); }
+    ~tLibrary() { mg_exit_library(); }
+};
+
+void initLibrary() { static tLibrary library; }
+
+} // namespace
+
+tWebServer::tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, int port)
+    : pre_(pre), post_(post), upload_(upload) {
+    const tString ports = tString::fromInt(port);
+    const tString threads = tString::fromInt(kThreads);
+    const char* options[] = {"listening_ports", ports.c_str(), "num_threads", threads.c_str(),
+                             "request_timeout_ms", "30000", nullptr};
+    initLibrary();
+    mg_callbacks callbacks{};
+    // civetweb's own complaints (a refused port, a bad certificate) go to
+    // the program's log instead of standard error.
+    callbacks.log_message = [](const mg_connection*, const char* message) {
+        kt::logf("web server: %s", message);
+        return 1;
+    };
+    ctx_ = mg_start(&callbacks, this, options);
+    if (ctx_) mg_set_request_handler(ctx_, "/", &tWebServer::onRequest, this);
+}
+
+tWebServer::~tWebServer() {
+    if (ctx_) mg_stop(ctx_);
+}
+
+int tWebServer::port() const {
+    if (!ctx_) return 0;
+    mg_server_port ports[4];
+    const int n = mg_get_server_ports(ctx_, 4, ports);
+    return n > 0 ? ports[0].port : 0;
+}
+
+void tWebServer::addAjax(tWebAjax* ajax) {
+    std::lock_guard<std::mutex> lock(objectsLock_);
+    ajax_[ajax->path()].reset(ajax);
+}
+
+void tWebServer::addAction(tWebAction* action) {
+    std::lock_guard<std::mutex> lock(objectsLock_);
+    actions_[action->path()].reset(action);
+}
+
+void tWebServer::addPage(tWebPage* page) {
+    std::lock_guard<std::mutex> lock(objectsLock_);
+    pages_[page->path()].reset(page);
+}
+
+int tWebServer::onRequest(mg_connection* conn, void* self) {
+    return static_cast<tWebServer*>(self)->dispatch(conn);
+}
+
+int tWebServer::dispatch(mg_connection* conn) {
+    if (!ready_.load()) return answer(conn, 503, "Service Unavailable");
+    if (pre_ && pre_(conn)) return 200;
+
+    const mg_request_info* ri = mg_get_request_info(conn);
+    const tString path = ri->local_uri ? ri->local_uri : "";
+    const char* query = ri->query_string ? ri->query_string : "";
+    tWebAjax* ajax = nullptr;
+    tWebAction* action = nullptr;
+    tWebPage* page = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(objectsLock_);
+        if (auto it = ajax_.find(path); it != ajax_.end()) ajax = it->second.get();
+        if (auto it = actions_.find(path); it != actions_.end()) action = it->second.get();
+        if (auto it = pages_.find(path); it != pages_.end()) page = it->second.get();
+    }
+    if (ajax) {
+        const tString body = ajax->handleAjax(query, conn);
+        return sendText(conn, "application/json", ajax->memberList() ? tString("{" + body + "}") : body);
+    }
+    if (action) {
+        if (!action->isAllowed(conn)) return answer(conn, 403, "Forbidden");
+        // Every action changes the sign: a page of another site must not
+        // submit one with the operator's session.
+        if (!sameOrigin(conn)) return answer(conn, 403, "Forbidden");
+        if (action->type() == tWebAction::POST) {
+            action->handleActionPost(conn);
+            return 200;
+        }
+        action->handleAction(query);
+        mg_printf(conn, "HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n", action->target().c_str());
+        return 302;
+    }
+    if (page) {
+        if (!page->isAllowed(conn)) return answer(conn, 403, "Forbidden");
+        tStringList parts;
+        tString body;
+        if (page->pageContentList(conn, parts)) {
+            for (const tString& part : parts) body += part;
+        } else {
+            body = page->page(conn, query);
+        }
+        return sendText(conn, "text/html", body);
+    }
+    if (path == "/" && post_) return post_(conn) ? 302 : 0;
+    return answer(conn, 404, "Not Found");
+}
+
+tString tWebServer::getPostContent(mg_connection* conn, size_t maxBytes, bool* tooLong) {
+    tString body;
+    if (tooLong) *tooLong = false;
+    char buffer[4096];
+    for (;;) {
+        const size_t want = std::min(sizeof buffer, maxBytes + 1 - body.size());
+        const int n = mg_read(conn, buffer, want);
+        if (n <= 0) break;
+        body.append(buffer, static_cast<size_t>(n));
+        if (body.size() > maxBytes) {
+            body.resize(maxBytes);
+            if (tooLong) *tooLong = true;
+            break;
+        }
+    }
+    return body;
+}
+
+bool tWebServer::sameOrigin(const mg_connection* conn) {
+    const tString host = tString(header(conn, "Host")).toLower();
+    const tString origin = header(conn, "Origin");
+    if (!origin.empty()) return authorityOf(origin) == host && !host.empty();
+    const tString referer = header(conn, "Referer");
+    if (!referer.empty()) return authorityOf(referer) == host && !host.empty();
+    return true;
+}
+
+int mg_printBinary(mg_connection* conn, const void* bytes, size_t n) {
+    const char* p = static_cast<const char*>(bytes);
+    size_t sent = 0;
+    while (sent < n) {
+        const int w = mg_write(conn, p + sent, n - sent);
+        if (w <= 0) return -1;
+        sent += static_cast<size_t>(w);
+    }
+    return static_cast<int>(sent);
+}

@@ -1,0 +1,143 @@
+#include "web/mg_session.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "http_client.h"
+
+namespace {
+
+// The user store of the test: user 7 is "op" with password "pw".
+std::atomic<uint32_t> clock_s{1000};
+std::atomic<int> authCalls{0};
+std::atomic<int> rightsOf7{2};
+std::atomic<bool> mustChange{false};
+
+int auth(const char* user, const char* password, unsigned, unsigned char* change) {
+    ++authCalls;
+    if (tString(user) != "op" || tString(password) != "p w&=") return 0;
+    *change = mustChange ? 1 : 0;
+    return 7;
+}
+uint32_t testClock() { return clock_s.load(); }
+tString stamp(int user) { return user == 7 && rightsOf7 >= 0 ? tString::fromInt(rightsOf7) : tString(); }
+
+// /login posts the form; /who answers the session's user id.
+int pre(mg_connection* conn) {
+    const tString path = mg_get_request_info(conn)->local_uri;
+    if (path == "/login") {
+        mg_session_authorize(conn, tWebServer::getPostContent(conn, 1024), "/login.html", "/chpw.html", "/index.html");
+        return 1;
+    }
+    if (path == "/logout") mg_session_logout(conn);
+    const tString id = tString::fromInt(mg_session_getUserId(conn));
+    mg_printf(conn, "HTTP/1.1 200 OK\r\nContent-Length: %u\r\n\r\n%s", static_cast<unsigned>(id.size()), id.c_str());
+    return 1;
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mg_session_reset();
+        mg_session_registerAuthCallback(&auth);
+        mg_session_registerGetTimeFunction(&testClock);
+        mg_session_registerStampFunction(&stamp);
+        rightsOf7 = 2;
+        mustChange = false;
+        server = std::make_unique<tWebServer>(&pre, nullptr, nullptr, 0);
+        server->setReady();
+    }
+    void TearDown() override {
+        server.reset();
+        mg_session_reset();
+    }
+    std::string login(const std::string& form, const std::string& cookie = "") {
+        const std::string extra = cookie.empty() ? "" : "Cookie: ovra_session=" + cookie + "\r\n";
+        return webtest::exchange(server->port(), "POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                                     std::to_string(form.size()) + "\r\n" + extra + "\r\n" + form);
+    }
+    std::string who(const std::string& token, const char* path = "/who") {
+        return webtest::body(webtest::exchange(
+            server->port(), std::string("GET ") + path + " HTTP/1.1\r\nHost: x\r\nCookie: a=b; ovra_session=" + token +
+                                "\r\n\r\n"));
+    }
+    std::unique_ptr<tWebServer> server;
+};
+
+TEST_F(SessionTest, LogInOpensASessionWithAHardenedCookie) {
+    const std::string answer = login("user=op&password=p+w%26%3D");
+    EXPECT_EQ(webtest::status(answer), 302);
+    EXPECT_EQ(webtest::headerValue(answer, "Location"), "/index.html");
+    EXPECT_NE(webtest::headerValue(answer, "Set-Cookie").find("; HttpOnly; SameSite=Strict; Path=/"),
+              std::string::npos);
+    const std::string token = webtest::sessionCookie(answer);
+    ASSERT_EQ(token.size(), 32u);
+    EXPECT_EQ(who(token), "7");
+    EXPECT_EQ(who("0123456789abcdef0123456789abcdef"), "0");
+    EXPECT_NE(webtest::sessionCookie(login("user=op&password=p+w%26%3D")), token);
+}
+
+TEST_F(SessionTest, WrongPasswordAndUnsafePasswordRedirect) {
+    const std::string denied = login("user=op&password=x");
+    EXPECT_EQ(webtest::headerValue(denied, "Location"), "/login.html");
+    EXPECT_EQ(webtest::sessionCookie(denied), "");
+    mustChange = true;
+    const std::string change = login("user=op&password=p+w%26%3D");
+    EXPECT_EQ(webtest::headerValue(change, "Location"), "/chpw.html");
+    EXPECT_EQ(who(webtest::sessionCookie(change)), "7");
+}
+
+TEST_F(SessionTest, SessionEndsAtLogoutIdleTimeRightsChangeAndRemoval) {
+    std::string t = webtest::sessionCookie(login("user=op&password=p+w%26%3D"));
+    EXPECT_EQ(who(t, "/logout"), "0");
+    EXPECT_EQ(who(t), "0");
+
+    t = webtest::sessionCookie(login("user=op&password=p+w%26%3D"));
+    clock_s += 30 * 60;
+    EXPECT_EQ(who(t), "7");  // used again just in time: the idle time starts anew
+    clock_s += 30 * 60 + 1;
+    EXPECT_EQ(who(t), "0");
+
+    mg_session_setIdleTimeout(60);
+    t = webtest::sessionCookie(login("user=op&password=p+w%26%3D"));
+    clock_s += 61;
+    EXPECT_EQ(who(t), "0");
+
+    t = webtest::sessionCookie(login("user=op&password=p+w%26%3D"));
+    rightsOf7 = 3;
+    EXPECT_EQ(who(t), "0");
+
+    t = webtest::sessionCookie(login("user=op&password=p+w%26%3D"));
+    rightsOf7 = -1;
+    EXPECT_EQ(who(t), "0");
+}
+
+TEST_F(SessionTest, ALogInNeverKeepsThePlantedToken) {
+    const std::string planted = webtest::sessionCookie(login("user=op&password=p+w%26%3D"));
+    const std::string fresh = webtest::sessionCookie(login("user=op&password=p+w%26%3D", planted));
+    EXPECT_NE(fresh, planted);
+    EXPECT_EQ(who(planted), "0");
+    EXPECT_EQ(who(fresh), "7");
+}
+
+TEST_F(SessionTest, RepeatedFailuresLockThePeerOutForADoublingTime) {
+    authCalls = 0;
+    for (unsigned i = 0; i < kSessionFreeFailures; ++i) login("user=op&password=bad");
+    EXPECT_EQ(authCalls.load(), 5);
+    // Locked: even the right password is not tried.
+    EXPECT_EQ(webtest::headerValue(login("user=op&password=p+w%26%3D"), "Location"), "/login.html");
+    EXPECT_EQ(authCalls.load(), 5);
+    clock_s += kSessionFirstLockout_s;
+    login("user=op&password=bad");  // the sixth failure: locked twice as long
+    clock_s += kSessionFirstLockout_s;
+    login("user=op&password=p+w%26%3D");
+    EXPECT_EQ(authCalls.load(), 6);
+    clock_s += kSessionFirstLockout_s;
+    EXPECT_EQ(webtest::headerValue(login("user=op&password=p+w%26%3D"), "Location"), "/index.html");
+    // Success forgets the peer's failures.
+    login("user=op&password=bad");
+    EXPECT_EQ(webtest::headerValue(login("user=op&password=p+w%26%3D"), "Location"), "/index.html");
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// The web interface of the running program: ovra on the simulated board
+// serves HTTP on a free port, and a real client (curl) logs in, fetches, uploads
+// and tries the attacks the sign has to withstand.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "kt/tProcess.h"
+#include "kt/tString.h"
+#include "ovra_process.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+constexpr int kStartMs = 30000;
+
+int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+struct Answer {
+    int status = 0;
+    std::string headers;
+    std::string body;
+};
+
+class OvraWeb : public ::testing::Test {
+protected:
+    OvraWeb() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(freePort()) {
+        dir_.dir("root/tmp");
+        dir_.dir("work/web");
+        dir_.file("work/web/mine.css", "body{}");
+        dir_.file("work/secret.txt", "secret");
+        dir_.file("work/web_test_file.log", "log line");
+        dir_.file("root/tmp/x.log", "tmp log");
+        symlink("/etc/passwd", (work_ + "/web/link.css").c_str());
+        symlink("/etc/passwd", (work_ + "/app_log_link.log").c_str());
+        // Legacy SHA-1 forms: the store takes them and upgrades them.
+        dir_.file("work/cfg.xml",
+                   "<?xml version=\"1.0\"?><ovra><users>"
+                   "<user name=\"op\" role=\"2\" rights=\"16777215\" pwMatchRules=\"true\" passphraseCipher=\"" +
+                       tString("op-Pass1").sha1() +
+                       "\"/>"
+                       "<user name=\"viewer\" role=\"1\" rights=\"0\" pwMatchRules=\"true\" passphraseCipher=\"" +
+                       tString("view-Pass1").sha1() + "\"/></users></ovra>");
+    }
+
+    void start() {
+        ovra_ = std::make_unique<e2e::OvraProcess>(
+            std::vector<std::string>{"-path" + work_},
+            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
+                                     "OVRA_WEB_PORTS=" + std::to_string(port_)},
+            dir_.name("out.txt"));
+        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
+    }
+
+    Answer curl(const std::string& path, std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv = {"curl", "-s", "-i", "--path-as-is", "--max-time", "30",
+                                         };
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.push_back("http://127.0.0.1:" + std::to_string(port_) + path);
+        const kt::CommandResult r = kt::commandRunner().run(argv, 60000);
+        Answer a;
+        const size_t end = r.output.find("\r\n\r\n");
+        a.headers = r.output.substr(0, end);
+        a.body = end == std::string::npos ? "" : r.output.substr(end + 4);
+        if (r.output.compare(0, 5, "HTTP/") == 0) a.status = atoi(r.output.c_str() + r.output.find(' ') + 1);
+        return a;
+    }
+
+    static std::string header(const Answer& a, const std::string& name) {
+        const size_t at = a.headers.find("\r\n" + name + ": ");
+        if (at == std::string::npos) return {};
+        const size_t start = at + name.size() + 4;
+        return a.headers.substr(start, a.headers.find("\r\n", start) - start);
+    }
+
+    std::string login(const std::string& user, const std::string& password) {
+        const Answer a = curl("/sessionauthorize", {"--data-urlencode", "user=" + user, "--data-urlencode",
+                                                    "password=" + password});
+        const std::string cookie = header(a, "Set-Cookie");
+        if (cookie.compare(0, 13, "ovra_session=") != 0) return {};
+        return cookie.substr(0, cookie.find(';'));
+    }
+
+    std::string output() const { return ovra_->output(); }
+
+    testsupport::TempDir dir_;
+    std::string root_;
+    std::string work_;
+    int port_;
+    std::unique_ptr<e2e::OvraProcess> ovra_;
+};
+
+TEST_F(OvraWeb, LogInSessionsAndThePartsEdgeCases) {
+    start();
+
+    EXPECT_EQ(curl("/web/mine.css").body, "body{}");
+    EXPECT_EQ(curl("/web/format.css").body.size(), 4239u);
+    EXPECT_NE(output().find("wFil: generate 11 web file(s) if necessary in " + work_ + "/web/"), std::string::npos);
+    Answer a = curl("/index.html");
+    EXPECT_EQ(a.status, 302);
+    EXPECT_EQ(header(a, "Location"), "/login.html");
+    a = curl("/login.html");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_NE(a.body.find("name=\"user\""), std::string::npos);
+    EXPECT_NE(a.body.find("name=\"password\""), std::string::npos);
+
+    // The built-in account still has its default password: the password page first.
+    const Answer lu = curl("/sessionauthorize", {"--data-urlencode", "user=lu", "--data-urlencode",
+                                                 "password=!coRvidale@7081"});
+    EXPECT_EQ(header(lu, "Location"), "/chpw.html");
+    const std::string luCookie = header(lu, "Set-Cookie").substr(0, header(lu, "Set-Cookie").find(';'));
+    EXPECT_EQ(header(curl("/index.html", {"-b", luCookie}), "Location"), "/chpw.html");
+    EXPECT_EQ(header(curl("/fbc_1", {"-b", luCookie}), "Location"), "/chpw.html");
+    EXPECT_EQ(curl("/web/mine.css", {"-b", luCookie}).body, "body{}");
+
+    const std::string op = login("op", "op-Pass1");
+    ASSERT_FALSE(op.empty()) << output();
+    EXPECT_NE(output().find("web : sess.access.granted(user:'op'[1],peer:127.0.0.1)"), std::string::npos);
+    EXPECT_EQ(curl("/stayOnline", {"-b", op}).body, "{result : \"o.k.\"}");
+    EXPECT_EQ(curl("/stayOnline").status, 302);
+    a = curl("/fbc_257", {"-b", op});
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(header(a, "Content-Type"), "image/png");
+    EXPECT_EQ(curl("/log/web_test_file.log", {"-b", op}).body, "log line");
+    EXPECT_EQ(curl("/ajaxLuVorn", {"-b", op, "--data", "{\"action\":\"ftrComm\"}"}).status, 200);
+
+    // Log-out ends the session for good.
+    curl("/login.html", {"-b", op});
+    EXPECT_EQ(header(curl("/fbc_1", {"-b", op}), "Location"), "/login.html");
+
+    // The journal: escaped names, one line per log-in.
+    login("evil\r\n127.0.0.1-granted (op)", "x");
+    std::ifstream in(root_ + "/tmp/pkDenial.log");
+    const std::string journal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(journal.find("127.0.0.1-denied (evil\\x0d\\x0a127.0.0.1-granted (op))\r\n"), std::string::npos)
+        << journal;
+    EXPECT_NE(journal.find("127.0.0.1-granted (op)\r\n"), std::string::npos);
+}
+
+TEST_F(OvraWeb, AttacksAllFail) {
+    start();
+    const std::string op = login("op", "op-Pass1");
+    const std::string viewer = login("viewer", "view-Pass1");
+    ASSERT_FALSE(op.empty());
+    ASSERT_FALSE(viewer.empty());
+    const struct {
+        const char* path;
+        bool asOperator;
+    } reads[] = {
+        {"/web/../secret.txt", false},     {"/web/%2e%2e/secret.txt", false}, {"/web/%252e%252e/secret.txt", false},
+        {"/web/link.css", false},          {"/web//etc/passwd", false},       {"/file/../../../etc/passwd", true},
+        {"/file/%2e%2e/%2e%2e/etc/passwd", true}, {"/fileThumb//etc/passwd", true}, {"/log/etc/shadow", true},
+        {"/log//etc/passwd", true},        {"/log/../cfg.xml", true},         {"/log/app_log_link.log", true},
+        {"/log/secret.txt", true},         {"/log/security/web_cert.pem", true}, {"/log/tmp/x.log", true},
+        {"/log/web_test_file.log", false},
+    };
+    for (const auto& r : reads) {
+        const Answer a = curl(r.path, {"-b", r.asOperator ? op : viewer});
+        EXPECT_NE(a.status, 200) << r.path;
+        EXPECT_EQ(a.body.find("root:"), std::string::npos) << r.path;
+        EXPECT_EQ(a.body.find("secret"), std::string::npos) << r.path;
+        EXPECT_EQ(a.body.find("PRIVATE KEY"), std::string::npos) << r.path;
+        EXPECT_EQ(a.body.find("log line"), std::string::npos) << r.path;
+    }
+
+    // Uploads: hostile names end up cleaned, without the right nothing is stored.
+    dir_.file("up.png", "png?");
+    Answer a = curl("/upload/image.act", {"-b", op, "-F", "file=@" + dir_.name("up.png") + ";filename=../../x y.png"});
+    EXPECT_EQ(header(a, "Location"), "/images.html");
+    EXPECT_TRUE(std::ifstream(work_ + "/x_y.png").good());
+    EXPECT_FALSE(std::ifstream(dir_.path() + "/x y.png").good());
+    curl("/upload/image.act", {"-b", viewer, "-F", "file=@" + dir_.name("up.png") + ";filename=v.png"});
+    EXPECT_FALSE(std::ifstream(work_ + "/v.png").good());
+    curl("/upload/sched.act", {"-b", op, "-F", "file=@" + dir_.name("up.png") + ";filename=fileInfo.xml"});
+    EXPECT_FALSE(std::ifstream(work_ + "/fileInfo.xml").good() &&
+                 std::ifstream(work_ + "/fileInfo.xml").peek() == 'p');
+    curl("/upload/image.act", {"-b", op, "-H", "Origin: https://evil.example", "-F",
+                               "file=@" + dir_.name("up.png") + ";filename=o.png"});
+    EXPECT_FALSE(std::ifstream(work_ + "/o.png").good());
+
+    // A planted session token is replaced at log-in.
+    const std::string planted = "ovra_session=0123456789abcdef0123456789abcdef";
+    const Answer fixed = curl("/sessionauthorize", {"-b", planted, "--data", "user=op&password=op-Pass1"});
+    EXPECT_EQ(header(fixed, "Set-Cookie").find(planted), std::string::npos);
+    EXPECT_EQ(header(curl("/fbc_1", {"-b", planted}), "Location"), "/login.html");
+
+    // CR/LF in the URI adds no header.
+    a = curl("/upload/sched.act%0d%0aSet-Cookie:%20evil=1", {"-b", op});
+    EXPECT_EQ(a.headers.find("\r\nSet-Cookie: evil"), std::string::npos) << a.headers;
+
+    // A cut JSON body is refused whole.
+    a = curl("/ajaxLuVorn", {"-b", op, "--data", "{\"action\":\"ftrComm\",\"x\":\"" + std::string(20000, 'a') + "\"}"});
+    EXPECT_EQ(a.body, "{}");
+    EXPECT_EQ(curl("/ajaxLuVorn", {"-b", op, "--data", "{broken"}).body, "{}");
+
+    // 200 requests in parallel: every one answered.
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; ++t)
+        clients.emplace_back([&] {
+            for (int i = 0; i < 25; ++i)
+                if (curl("/web/format.css").status == 200) ++answered;
+        });
+    for (auto& c : clients) c.join();
+    EXPECT_EQ(answered.load(), 200);
+    EXPECT_EQ(output().find("Sanitizer"), std::string::npos);
+}
+
+} // namespace
