@@ -27,6 +27,11 @@ OvraProcess::OvraProcess(const std::vector<std::string>& args, const std::vector
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) envText.emplace_back(*e);
     envText.insert(envText.end(), environment.begin(), environment.end());
+    // The web server takes a free port unless the test names one: tests run
+    // side by side, and as root they would otherwise take port 80.
+    bool portNamed = false;
+    for (const std::string& e : environment) portNamed = portNamed || e.rfind("OVRA_WEB_PORTS=", 0) == 0;
+    if (!portNamed) envText.emplace_back("OVRA_WEB_PORTS=0");
     std::vector<char*> envp;
     for (std::string& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);

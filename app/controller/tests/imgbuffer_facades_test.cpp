@@ -26,6 +26,7 @@ protected:
     ImageBufferFacadeTest() : root_(dir_.dir("root")), work_(dir_.dir("work")) {
         setenv(ovra::kRootVariable, root_.c_str(), 1);
         setenv("OVRA_CFG_WAIT_MS", "0", 1);
+        setenv("OVRA_WEB_PORTS", "0", 1);  // a free port
         ovra::setSystemHooks(&hooks_);
         dir_.file("work/cfg.xml",
                   "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
@@ -38,6 +39,7 @@ protected:
         ovra::setSystemHooks(nullptr);
         unsetenv(ovra::kRootVariable);
         unsetenv("OVRA_CFG_WAIT_MS");
+        unsetenv("OVRA_WEB_PORTS");
     }
 
     testsupport::TempDir dir_;

@@ -34,12 +34,14 @@ protected:
     PanelGlueTest() : root_(dir_.dir("root")), work_(dir_.dir("work")) {
         setenv(ovra::kRootVariable, root_.c_str(), 1);
         setenv("OVRA_CFG_WAIT_MS", "0", 1);
+        setenv("OVRA_WEB_PORTS", "0", 1);  // a free port
         ovra::setSystemHooks(&hooks_);
     }
     ~PanelGlueTest() override {
         ovra::setSystemHooks(nullptr);
         unsetenv(ovra::kRootVariable);
         unsetenv("OVRA_CFG_WAIT_MS");
+        unsetenv("OVRA_WEB_PORTS");
     }
 
     void configure(const std::string& sections) {
@@ -346,6 +348,7 @@ TEST(HeatingSwitchTest, ASwitchThatDoesNotTakeIsAnErrorInTheJournal) {
     dir.file("work/cfg.xml", tString::sprintfmt(kConfig, ""));
     setenv(ovra::kRootVariable, root.c_str(), 1);
     setenv("OVRA_CFG_WAIT_MS", "0", 1);
+    setenv("OVRA_WEB_PORTS", "0", 1);  // a free port
     {
         kt::ScopedManualClock clock;
         pk_proxy proxy(work, false, "test", 1, PK_TEST_NONE);
@@ -365,6 +368,7 @@ TEST(HeatingSwitchTest, ASwitchThatDoesNotTakeIsAnErrorInTheJournal) {
     }
     unsetenv(ovra::kRootVariable);
     unsetenv("OVRA_CFG_WAIT_MS");
+    unsetenv("OVRA_WEB_PORTS");
 }
 
 } // namespace

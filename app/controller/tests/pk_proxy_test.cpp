@@ -29,6 +29,7 @@ protected:
     ControllerTest() : root_(dir_.dir("root")), work_(dir_.dir("work")) {
         setenv(ovra::kRootVariable, root_.c_str(), 1);
         setenv("OVRA_CFG_WAIT_MS", "0", 1);
+        setenv("OVRA_WEB_PORTS", "0", 1);  // a free port
         ovra::setSystemHooks(&hooks_);
         dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n</ovra>\n");
     }
@@ -36,6 +37,7 @@ protected:
         ovra::setSystemHooks(nullptr);
         unsetenv(ovra::kRootVariable);
         unsetenv("OVRA_CFG_WAIT_MS");
+        unsetenv("OVRA_WEB_PORTS");
     }
 
     // Ticks until the controller asks to end; false when it does not
