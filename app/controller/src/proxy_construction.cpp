@@ -26,6 +26,8 @@
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
+#include "server/pk_protocolSlave.h"
+#include "server/pk_serverConnection.h"
 #include "tImage.h"
 
 std::atomic<pk_proxy*> pk_proxy::pProxy_save{nullptr};
@@ -58,6 +60,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     : tThread(false, "prxy stuff"),
       testType_(testType),
       protocolLibraryLog_(protocolLibraryLog),
+      serverConnection_("_SC"),
       gesture_("Gesture"),
       sound_("_snd"),
       fileList_("_f"),
@@ -176,8 +179,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     if (basic.audioEna) createSound();
     logAbsent("mobileCntrl");
     logAbsent("pwrCntrl");
-    logAbsent("protSlave");
-    logAbsent("srvConn");
+    createServerLink();
     logAbsent("web");
     createPlatform();
     if (basic.dabEna) logAbsent("dab");

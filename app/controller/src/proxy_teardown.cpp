@@ -20,6 +20,8 @@
 #include "pk_gpio.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
+#include "server/pk_protocolSlave.h"
+#include "server/pk_serverConnection.h"
 
 template <typename T>
 void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
@@ -40,6 +42,7 @@ pk_proxy::~pk_proxy() {
     if (logCollector_.joinable()) logCollector_.join();
 
     deleteComponent(msgQueue_, "msgQueue");
+    deleteComponent(serverConnection_, "srvConn");
     deleteComponent(gesture_, "gesture");
     deleteComponent(sound_, "sound");
     deleteComponent(fileList_, "fileList");
@@ -56,6 +59,7 @@ pk_proxy::~pk_proxy() {
     }
     deleteComponent(platform_, "platform");
     deleteComponent(journal_, "events");
+    deleteComponent(protocolSlave_, "protSlave");
     deleteComponent(hardware_, "usbInfo");
     deleteComponent(processState_, "procState");
     deleteComponent(imgBuffer_, "iBuf");
