@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakeController fake;
+    fake.workDir = "/nonexistent-ovra-fuzz/";  // nothing of the machine is listed
     pk_protocolSlave slave(nullptr, &fake.methods);
     tBlob message(data, size);
     slave.protHandler(1, &message);

@@ -13,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakeController fake;
+    fake.workDir = "/nonexistent-ovra-fuzz/";  // nothing of the machine is listed
     pk_protocolSlave slave(nullptr, &fake.methods);
     tTelegramCutter cutter(4096);
     const char* text = reinterpret_cast<const char*>(data);

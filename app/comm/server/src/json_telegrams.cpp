@@ -31,16 +31,30 @@ struct pk_protocolSlave::tJsonAction {
 };
 
 const pk_protocolSlave::tJsonAction* pk_protocolSlave::findJsonAction(const tString& name) {
+    // Who may run what: a customer system reads, shows and speaks, but
+    // does not reach the modem, the board identity, the journal's removal,
+    // restarts or the server's own configuration.
     static const tJsonAction kActions[] = {
         {"state", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonState},
         {"events", FROM_SERVER, &pk_protocolSlave::jsonEvents},
         {"config", FROM_SERVER, &pk_protocolSlave::jsonConfig},
         {"time", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonTime},
+        {"getInfo", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonGetInfo},
         {"statistics", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonStatistics},
         {"displayConfig", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonDisplayConfig},
         {"schedules", FROM_SERVER, &pk_protocolSlave::jsonSchedules},
         {"images", FROM_SERVER, &pk_protocolSlave::jsonImages},
         {"setGloPos", FROM_SERVER, &pk_protocolSlave::jsonSetGlobalPosition},
+        {"retrieveFramebufferContent", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonRetrieveFramebufferContent},
+        {"restartSystem", FROM_SERVER, &pk_protocolSlave::jsonRestartSystem},
+        {"getMobileState", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonGetMobileState},
+        {"configureDevice", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonConfigureDevice},
+        {"getNetworkState", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonGetNetworkState},
+        {"getDeviceInfo", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonGetDeviceInfo},
+        {"playTTS", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonPlayTts},
+        {"getFileList", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonGetFileList},
+        {"clearEvents", FROM_SERVER, &pk_protocolSlave::jsonClearEvents},
+        {"getEvents", FROM_SERVER | FROM_CUSTOMER, &pk_protocolSlave::jsonGetEvents},
     };
     for (const tJsonAction& a : kActions)
         if (name == a.name) return &a;
@@ -58,6 +72,7 @@ bool pk_protocolSlave::handleJsonTelegram(tJson& request, tJson& response, teTlg
         dfi_ovra_log("prtS: action '%s' is not allowed for source %d", name.c_str(), static_cast<int>(source));
         return false;
     }
+    source_ = source;
     return (this->*action->run)(request, response);
 }
 

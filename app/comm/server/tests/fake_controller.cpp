@@ -1,6 +1,7 @@
 #include "fake_controller.h"
 
 #include "json/tJson.h"
+#include "tNetworkInterface.h"
 #include "protocol/pk_messageEvents.h"
 
 namespace {
@@ -45,10 +46,74 @@ FakeController::FakeController() {
         out->enabled = true;
         return true;
     };
-    m.getGeneralDeviceConfig = [](tString* name, tePkLang*, float*, float*) {
-        *name = "stop 7";
+    m.getGeneralDeviceConfig = [](tString* name, tePkLang*, float* latitude, float* longitude) {
+        *name = g_fake->deviceName;
+        *latitude = g_fake->latitude;
+        *longitude = g_fake->longitude;
         return true;
     };
+    m.setGeneralDeviceConfig = [](const tString& name, tePkLang, float latitude, float longitude) {
+        g_fake->deviceName = name;
+        g_fake->latitude = latitude;
+        g_fake->longitude = longitude;
+        return true;
+    };
+    m.addDeviceEventDelayed = [](tePkEvent code, const tStringList& args, uint16_t delay) {
+        g_fake->delayedEvents.push_back({{code, args}, delay});
+        return true;
+    };
+    m.getHwCfg = [](tHwConfig* out) {
+        *out = g_fake->hw;
+        return true;
+    };
+    m.setHwCfg = [](tHwConfig* in, bool) {
+        g_fake->hw = *in;
+        return true;
+    };
+    m.getEpdcConfig = [](tEpdcConfig* out) { out->port[1].waveform = "/work/epson/panel.wbf"; };
+    m.getMobileConfig = [](tMobileConfig* out) { *out = g_fake->mobile; };
+    m.setMobileConfig = [](tMobileConfig* in) { g_fake->mobile = *in; };
+    m.getNetworkInterface = [](uint32_t, tNetworkInterface*) { return false; };
+    m.tts_updateTtsTextForImage = [](const tString&, const tString& text, bool, bool) {
+        g_fake->spoken.push_back(text);
+        return true;
+    };
+    m.audio_getConfig = [](tAudio* out) {
+        *out = g_fake->audio;
+        return true;
+    };
+    m.audio_setConfig = [](tAudio* in) {
+        g_fake->audio = *in;
+        return true;
+    };
+    m.auxCntrl_getCfg = [](tAuxControl* out) { *out = g_fake->aux; };
+    m.auxCntrl_setCfg = [](tAuxControl* in) { g_fake->aux = *in; };
+    m.getUpdateParameter = [](tUpdateParameter* out) {
+        *out = g_fake->update;
+        return 1;
+    };
+    m.setUpdateParameter = [](tUpdateParameter* in) {
+        g_fake->update = *in;
+        return true;
+    };
+    m.set_globalBool = [](teCfgValueBool index, bool value) {
+        if (index == CFG_BOOL_PWR_SLEEP_ON_LOW_VOLTAGE) g_fake->sleepOnLowVoltage = value;
+    };
+    m.getFallbackConfig = [](tFallbackConfig* out) { *out = g_fake->fallback; };
+    m.setFallbackConfig = [](tFallbackConfig* in) { g_fake->fallback = *in; };
+    m.timeslots_set = [](tTimeslots* in) {
+        g_fake->timeslots = *in;
+        return true;
+    };
+    m.selectSwConfigAndDeviceRotation = [](uint16_t, uint16_t sw, int8_t, bool) {
+        g_fake->selectedSw = sw;
+        return true;
+    };
+    m.pcdi_getCfg = [](tPcdiParam* out) { *out = g_fake->pcdi; };
+    m.pcdi_setCfg = [](tPcdiParam* in) { g_fake->pcdi = *in; };
+    m.listSystemImages = []() { return tStringList(); };
+    m.sysImgDir = []() -> const tString& { return g_fake->workDir; };
+    m.getAssignedVhcmImage = [](const tString&) { return tString(); };
     m.getDeviceSerial = []() { return 4711u; };
     m.getCurrentImage = []() { return tString("image_id5.png"); };
     m.cfg_checksum = [](unsigned version) { return tString("cfg-v" + tString::fromUInt(version)); };
@@ -119,7 +184,10 @@ FakeController::FakeController() {
     m.setCentralSchedules_ts = [](const pk_messageSetSchedulesReq*) {};
     m.clearEvents = []() {};
     m.cfg_takeServerConfig = [](const pk_messageSetConfigReq*) {};
-    m.saveConfig = [](const char*) { return true; };
+    m.saveConfig = [](const char* reason) {
+        g_fake->saveReasons.push_back(reason);
+        return true;
+    };
     m.img_configChanged = []() {};
     m.statistics_getServerFigures = [](tstServerStatistics*) {};
     m.device_setName = [](const tString&) {};

@@ -11,6 +11,7 @@
 #include "core/system_state.h"
 #include "core/tImageInfo.h"
 #include "core/tParam.h"
+#include "protocol/pk_messageConfig.h"
 #include "kt/tBlob.h"
 #include "server/pk_protocolSlave.h"
 
@@ -56,6 +57,22 @@ struct FakeController {
     std::vector<std::string> lcdFiles;
     std::vector<std::pair<double, double>> positions;  // longitude, latitude
     std::vector<std::pair<std::string, uint64_t>> imageInfos;
+    // Settings the telegrams read and change.
+    std::vector<std::string> saveReasons;
+    std::vector<std::pair<Event, uint16_t>> delayedEvents;
+    tHwConfig hw;
+    tMobileConfig mobile;
+    tAudio audio;
+    tAuxControl aux;
+    tUpdateParameter update;
+    tFallbackConfig fallback;
+    tTimeslots timeslots;
+    tPcdiParam pcdi;
+    bool sleepOnLowVoltage = true;
+    tString deviceName = "stop 7";
+    float latitude = 48.0f, longitude = 11.0f;
+    int selectedSw = -1;
+    std::vector<std::string> spoken;
 
     std::vector<Event> eventsSoFar() const {
         std::lock_guard<std::mutex> g(lock);

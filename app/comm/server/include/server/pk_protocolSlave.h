@@ -92,6 +92,18 @@ private:
     bool jsonSchedules(tJson& request, tJson& response);
     bool jsonImages(tJson& request, tJson& response);
     bool jsonSetGlobalPosition(tJson& request, tJson& response);
+    bool jsonGetInfo(tJson& request, tJson& response);
+    bool jsonRetrieveFramebufferContent(tJson& request, tJson& response);
+    bool jsonRestartSystem(tJson& request, tJson& response);
+    bool jsonGetMobileState(tJson& request, tJson& response);
+    // Groups of settings; a customer system only reaches its own groups.
+    bool jsonConfigureDevice(tJson& request, tJson& response);
+    bool jsonGetNetworkState(tJson& request, tJson& response);
+    bool jsonGetDeviceInfo(tJson& request, tJson& response);
+    bool jsonPlayTts(tJson& request, tJson& response);
+    bool jsonGetFileList(tJson& request, tJson& response);
+    bool jsonClearEvents(tJson& request, tJson& response);
+    bool jsonGetEvents(tJson& request, tJson& response);
 
     // Serialises reply into blob (left empty when that fails).
     static void putReply(pk_message& reply, tBlob* blob);
@@ -108,4 +120,7 @@ private:
 
     tstPkGeneralMethods* methods_;  // the controller's, lives longer than this object
     unsigned version_ = kNewestVersion;
+    // The source of the telegram being handled (under the controller's
+    // lock for this handler, like every call).
+    teTlgSource_ source_ = TLG_SRC_CENTRAL_SERVER;
 };
