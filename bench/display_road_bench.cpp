@@ -28,6 +28,7 @@
 #include "epdc_sim.h"
 #include "kt/clock.h"
 #include "kt/tFile.h"
+#include "photo_picture.h"
 #include "pk_gpio.h"
 #include "sim/board.h"
 #include "tEpdControl.h"
@@ -65,19 +66,6 @@ private:
     std::thread sampler_;
 };
 
-void makePicture(tImage& img, uint32_t seed) {
-    img.init(kWidth, kHeight, 3);
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const uint32_t noise = (seed >> 24) & 0x1F;
-            const uint32_t r = std::min<uint32_t>(255, x * 255 / kWidth + noise);
-            const uint32_t g = std::min<uint32_t>(255, y * 255 / kHeight + noise);
-            const uint32_t b = ((x / 97 + y / 61) % 2) ? 210 : 30;
-            img.setPixel(x, y, 0xFF000000u | r << 16 | g << 8 | b);
-        }
-}
-
 tString noParameter(const char*) { return tString(); }
 int vcomOf(unsigned char) { return 4200; }
 
@@ -109,7 +97,7 @@ struct Setup {
         cfg.width = kWidth;
         cfg.height = kHeight;
         panel = &sim.addBoardController(17, 9, cfg);
-        makePicture(picture, 4711);
+        makePhotoPicture(picture, kWidth, kHeight, 4711);
     }
     ~Setup() {
         unsetenv(ovra::kRootVariable);
@@ -158,7 +146,7 @@ void BM_NewPictureThroughTheProgramVsTheLibrary(benchmark::State& state) {
         for (auto _ : state) {
             // A new name each time: a new picture, never one the cache holds.
             const std::string name = "picture_" + std::to_string(++n) + ".png";
-            makePicture(s.picture, 4711 + n);
+            makePhotoPicture(s.picture, kWidth, kHeight, 4711 + n);
             if (!s.picture.savePng(s.work + "/" + name)) {
                 state.SkipWithError("the picture could not be written");
                 return;

@@ -24,6 +24,7 @@
 #include "kt/clock.h"
 #include "kt/tFile.h"
 #include "kt/tProcess.h"
+#include "photo_picture.h"
 #include "pk_gpio.h"
 #include "sim/board.h"
 #include "tEpdControl.h"
@@ -93,21 +94,6 @@ std::string convertProgram() {
     return "convert";
 }
 
-// A photo-like picture: colour ramps with noise and edges.
-void makePicture(tImage& img) {
-    img.init(kWidth, kHeight, 3);
-    uint32_t seed = 4711;
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const uint32_t noise = (seed >> 24) & 0x1F;
-            const uint32_t r = std::min<uint32_t>(255, x * 255 / kWidth + noise);
-            const uint32_t g = std::min<uint32_t>(255, y * 255 / kHeight + noise);
-            const uint32_t b = ((x / 97 + y / 61) % 2) ? 210 : 30;
-            img.setPixel(x, y, 0xFF000000u | r << 16 | g << 8 | b);
-        }
-}
-
 tString noParameter(const char*) { return tString(); }
 int vcomOf(unsigned char) { return 4200; }
 
@@ -126,7 +112,7 @@ struct Road {
     Road() {
         picture = dir + "/picture.png";
         tImage img;
-        makePicture(img);
+        makePhotoPicture(img, kWidth, kHeight, 4711);
         std::vector<uint8_t> bytes(4096, 0x5A);
         const std::string code = dir + "/epson/ecode/ES133UT1";
         if (!img.savePng(picture) || !tFileInfo::makeDirectories(code.c_str()) ||

@@ -141,8 +141,8 @@ bool writeRgbRows(png_structp png, png_infop info, std::FILE* file, const tImage
 int libpng_writeImage(const tImage* image, const char* path, uint32_t width, uint32_t height) {
     if (!image || !path) return 1;
     // Written beside the target and renamed, so a failure leaves no half file.
-    std::string tmp = std::string(path) + ".tmpXXXXXX";
-    const int fd = mkstemp(&tmp[0]);
+    std::string tmp;
+    const int fd = tFile::createAtomicTemporary(path, tmp);
     std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
         if (fd >= 0) {

@@ -21,6 +21,16 @@ bool tBoardSystemHooks::setClock(int64_t seconds) {
     return true;
 }
 
+bool tBoardSystemHooks::setCpuSpeed(bool high) {
+    record(high ? "cpu high speed" : "cpu low speed");
+    return true;
+}
+
+bool tBoardSystemHooks::setEthernet(bool up) {
+    record(up ? "eth0 up" : "eth0 down");
+    return true;
+}
+
 void tBoardSystemHooks::restartOwnProcess() { record("restart " + std::to_string(::getpid())); }
 
 void tBoardSystemHooks::exitProcess(int status) { record("exit " + std::to_string(status)); }

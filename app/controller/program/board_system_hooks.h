@@ -13,6 +13,8 @@ public:
     void reboot() override;
     void shutdown() override;
     bool setClock(int64_t seconds) override;
+    bool setCpuSpeed(bool high) override;
+    bool setEthernet(bool up) override;
     void restartOwnProcess() override;
     void exitProcess(int status) override;
 

@@ -1,10 +1,10 @@
 // Facades of the power switches and the memory figures.
 #include <sys/sysinfo.h>
 
+#include "controller/system_hooks.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "facade.h"
-#include "kt/tProcess.h"
 #include "kt/tProcessState.h"
 #include "pk_gpio.h"
 
@@ -78,8 +78,7 @@ void pk_proxy::enaEth0() {
         dfi_ovra_log("netW: power up eth0");
     else
         dfi_ovra_log("netW: power down eth0");
-    const kt::CommandResult result = kt::commandRunner().run({"ifconfig", "eth0", up ? "up" : "down"}, 10000);
-    if (result.status != 0) dfi_ovra_log("netW: ifconfig eth0 failed (status: %d)", result.status);
+    if (!ovra::systemHooks().setEthernet(up)) dfi_ovra_log("netW: switching eth0 %s failed", up ? "up" : "down");
 }
 
 uint8_t pk_proxy::getFreeRam_percent() {

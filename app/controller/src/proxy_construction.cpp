@@ -4,6 +4,7 @@
 
 #include "controller/pk_proxy.h"
 #include "controller/sound_factory.h"
+#include "controller/system_hooks.h"
 #include "controller/system_root.h"
 #include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
@@ -121,6 +122,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
                  boardRead ? "o.k." : "error");
     dm_init();
     checkImageChainIntegrity();
+    enaEth0();
 
     setTimezone();
 
@@ -195,10 +197,8 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     if (basic.calamityModeEna) logAbsent("calamityMode");
     refreshTracing();
 
-    if (basic.powerDownCpu)
-        pk_sys::setLowSpeed();
-    else
-        pk_sys::setHighSpeed();
+    if (!ovra::systemHooks().setCpuSpeed(!basic.powerDownCpu))
+        dfi_ovra_log("prxy: setting the cpu speed failed");
 
     {
         tLockGuard guard(msgQueue_.lock, "");

@@ -18,6 +18,10 @@ public:
     bool setClock(int64_t seconds) override {
         return seconds >= 0 && seconds <= 0xffffffffLL && pk_sys::setSysTime(static_cast<unsigned>(seconds));
     }
+    bool setCpuSpeed(bool high) override { return (high ? pk_sys::setHighSpeed() : pk_sys::setLowSpeed()) == 0; }
+    bool setEthernet(bool up) override {
+        return kt::commandRunner().run({"ifconfig", "eth0", up ? "up" : "down"}, 10000).status == 0;
+    }
     void restartOwnProcess() override { ::kill(::getpid(), SIGKILL); }
     // No destructors: other threads still run.
     void exitProcess(int status) override { ::_exit(status); }

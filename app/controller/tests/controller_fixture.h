@@ -62,7 +62,16 @@ protected:
 
     pk_proxy& start() {
         proxy_ = std::make_unique<pk_proxy>(work_, false, "test", 1, PK_TEST_NONE);
+        startActions_ = board_.systemActions().size();
         return *proxy_;
+    }
+
+    // The board's system actions after the start (the start itself sets the
+    // processor speed and the Ethernet).
+    std::vector<std::string> actionsSinceStart() const {
+        const std::vector<std::string> all = board_.systemActions();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(startActions_, all.size())),
+                                        all.end());
     }
 
     // Everything the controller logged so far (its "app_log_" files).
@@ -112,6 +121,7 @@ protected:
     kt::ScopedRecordingRunner runner_;
     sim::Board board_;
     ovra::tBoardSystemHooks hooks_;
+    size_t startActions_ = 0;
     std::unique_ptr<pk_proxy> proxy_;
 };
 

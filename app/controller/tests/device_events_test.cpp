@@ -92,8 +92,8 @@ std::string savedJournal(const std::string& work) {
 
 TEST_F(DeviceEvents, RebootSavesEverythingAndGoesToTheBoard) {
     ASSERT_TRUE(raise(PK_EVENT_REBOOT, {"refreshing interfaces failed 31 times consecutively"}));
-    ASSERT_TRUE(waitFor([&] { return !board_.systemActions().empty(); }));
-    EXPECT_EQ(board_.systemActions(), std::vector<std::string>{"reboot"});
+    ASSERT_TRUE(waitFor([&] { return !actionsSinceStart().empty(); }));
+    EXPECT_EQ(actionsSinceStart(), std::vector<std::string>{"reboot"});
     const std::string log = logText();
     const char* order[] = {"prxy: beginn reboot", "prxy: save files before exit", "prxy: finally reboot",
                            "main: simulated board: reboot"};
@@ -110,8 +110,8 @@ TEST_F(DeviceEvents, RebootSavesEverythingAndGoesToTheBoard) {
 
 TEST_F(DeviceEvents, RestartEndsTheProcessByItsOwnId) {
     ASSERT_TRUE(raise(PK_EVENT_RESTART_PROGRAM));
-    ASSERT_TRUE(waitFor([&] { return !board_.systemActions().empty(); }));
-    EXPECT_EQ(board_.systemActions(), std::vector<std::string>{"restart " + std::to_string(::getpid())});
+    ASSERT_TRUE(waitFor([&] { return !actionsSinceStart().empty(); }));
+    EXPECT_EQ(actionsSinceStart(), std::vector<std::string>{"restart " + std::to_string(::getpid())});
     for (const auto& call : runner_->calls()) EXPECT_NE(call.at(0), "killall");
     EXPECT_NE(savedJournal(work_).find("application restart (hard)"), std::string::npos);
 }
@@ -122,9 +122,9 @@ TEST_F(DeviceEvents, RadioFirmwareSuccessRebootsTenSecondsLater) {
     ASSERT_TRUE(waitFor([&] { return !(footer = pk_proxy::getFooterMsg()).empty(); }));
     EXPECT_EQ(footer, "luRadio firmware update successful");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(board_.systemActions().empty());
+    EXPECT_TRUE(actionsSinceStart().empty());
     clock_->advanceMs(10000);
-    EXPECT_TRUE(waitFor([&] { return board_.systemActions() == std::vector<std::string>{"reboot"}; }));
+    EXPECT_TRUE(waitFor([&] { return actionsSinceStart() == std::vector<std::string>{"reboot"}; }));
 }
 
 TEST_F(DeviceEvents, ShutdownWritesAPendingBoardRecordFirstAndEndsTheTick) {

@@ -158,7 +158,7 @@ TEST_F(DisplayRoad, MemoryGuardEndsTheProgramAboveThreeQuartersOfTheRam) {
     pk_proxy::setMemoryReading(&memoryReading);
     start();
     const auto exits = [&] {
-        const auto actions = board_.systemActions();
+        const auto actions = actionsSinceStart();
         return std::count(actions.begin(), actions.end(), "exit -1");
     };
     g_memoryPercent = 75;

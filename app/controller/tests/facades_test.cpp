@@ -337,14 +337,12 @@ TEST_F(FacadesTest, GeneralDeviceConfigRoundTrip) {
 
 TEST_F(FacadesTest, EthernetFollowsItsOption) {
     start();
-    runner_->clearCalls();
     DfiLogCapture log;
     pk_proxy::set_globalBool(CFG_BOOL_ETH0_ENA, false);
     pk_proxy::enaEth0();
     pk_proxy::set_globalBool(CFG_BOOL_ETH0_ENA, true);
     pk_proxy::enaEth0();
-    using Calls = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(runner_->calls(), (Calls{{"ifconfig", "eth0", "down"}, {"ifconfig", "eth0", "up"}}));
+    EXPECT_EQ(actionsSinceStart(), (std::vector<std::string>{"eth0 down", "eth0 up"}));
     EXPECT_GE(log.indexOf("netW: power down eth0"), 0);
     EXPECT_GT(log.indexOf("netW: power up eth0"), log.indexOf("netW: power down eth0"));
 }
@@ -393,3 +391,30 @@ TEST(FacadesWithoutController, AnswerDefaults) {
 }
 
 } // namespace
+
+// The start sets the processor speed and the wired Ethernet from the
+// settings, through the board (never the host's own tools).
+TEST_F(FacadesTest, StartSetsProcessorSpeedAndEthernetFromTheSettings) {
+    struct Case {
+        const char* body;
+        std::vector<std::string> actions;
+    } cases[] = {
+        {"", {"eth0 up", "cpu high speed"}},
+        {"  <basic powerDownCpu=\"true\"/>\n  <options><optionBool name=\"eth0Ena\" value=\"no\"/></options>\n",
+         {"eth0 down", "cpu low speed"}},
+    };
+    for (const Case& c : cases) {
+        writeConfigWith(c.body);
+        const size_t before = board_.systemActions().size();
+        start();
+        const std::vector<std::string> all = board_.systemActions();
+        EXPECT_EQ(c.actions, std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()))
+            << c.body;
+        EXPECT_TRUE(logged(c.actions[0] == "eth0 up" ? "netW: power up eth0" : "netW: power down eth0"));
+        proxy_.reset();
+    }
+    for (const auto& call : runner_->calls()) {
+        EXPECT_NE(call.at(0), "ifconfig");
+        EXPECT_NE(call.at(0), "cpufreq-set");
+    }
+}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "board_system_hooks.h"
 #include "controller/pk_proxy.h"
 #include "controller/system_root.h"
 #include "core/image_operation_settings.h"
@@ -25,6 +26,7 @@ protected:
     ImageBufferFacadeTest() : root_(dir_.dir("root")), work_(dir_.dir("work")) {
         setenv(ovra::kRootVariable, root_.c_str(), 1);
         setenv("OVRA_CFG_WAIT_MS", "0", 1);
+        ovra::setSystemHooks(&hooks_);
         dir_.file("work/cfg.xml",
                   "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
                   "  <displayConfig hw=\"4\" sw=\"0\" rot=\"0\" defaultDispArray=\"0\">"
@@ -33,6 +35,7 @@ protected:
                   "  <image dithering=\"true\" stretching=\"false\" invertImage=\"true\"/>\n</ovra>\n");
     }
     ~ImageBufferFacadeTest() override {
+        ovra::setSystemHooks(nullptr);
         unsetenv(ovra::kRootVariable);
         unsetenv("OVRA_CFG_WAIT_MS");
     }
@@ -42,6 +45,8 @@ protected:
     std::string work_;
     kt::ScopedManualClock clock_;
     sim::Board board_;
+    // Reboots, clock, processor speed and Ethernet go to the board, never the host.
+    ovra::tBoardSystemHooks hooks_{board_};
 };
 
 TEST_F(ImageBufferFacadeTest, CacheRendersTheWorkDirectoryAndAnswersOnlyWhileTheControllerLives) {

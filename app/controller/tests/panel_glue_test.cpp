@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "board_system_hooks.h"
 #include "boardinfo/board_record.h"
 #include "controller/pk_proxy.h"
 #include "controller/system_root.h"
@@ -33,8 +34,10 @@ protected:
     PanelGlueTest() : root_(dir_.dir("root")), work_(dir_.dir("work")) {
         setenv(ovra::kRootVariable, root_.c_str(), 1);
         setenv("OVRA_CFG_WAIT_MS", "0", 1);
+        ovra::setSystemHooks(&hooks_);
     }
     ~PanelGlueTest() override {
+        ovra::setSystemHooks(nullptr);
         unsetenv(ovra::kRootVariable);
         unsetenv("OVRA_CFG_WAIT_MS");
     }
@@ -101,6 +104,8 @@ protected:
     std::string work_;
     kt::ScopedManualClock clock_;
     sim::Board board_;
+    // Reboots, clock, processor speed and Ethernet go to the board, never the host.
+    ovra::tBoardSystemHooks hooks_{board_};
 };
 
 TEST_F(PanelGlueTest, IgnoredSensorsGiveTwentyFiveDegreesEverywhere) {

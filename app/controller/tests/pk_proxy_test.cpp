@@ -11,6 +11,7 @@
 #include <iterator>
 #include <thread>
 
+#include "board_system_hooks.h"
 #include "controller/pk_proxy.h"
 #include "controller/system_root.h"
 #include "handsense/simulated_sensor.h"
@@ -28,9 +29,11 @@ protected:
     ControllerTest() : root_(dir_.dir("root")), work_(dir_.dir("work")) {
         setenv(ovra::kRootVariable, root_.c_str(), 1);
         setenv("OVRA_CFG_WAIT_MS", "0", 1);
+        ovra::setSystemHooks(&hooks_);
         dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n</ovra>\n");
     }
     ~ControllerTest() override {
+        ovra::setSystemHooks(nullptr);
         unsetenv(ovra::kRootVariable);
         unsetenv("OVRA_CFG_WAIT_MS");
     }
@@ -56,6 +59,8 @@ protected:
     std::string work_;
     kt::ScopedManualClock clock_;  // the start's waits pass at once
     sim::Board board_;
+    // Reboots, clock, processor speed and Ethernet go to the board, never the host.
+    ovra::tBoardSystemHooks hooks_{board_};
 };
 
 TEST_F(ControllerTest, FacadesReachTheComponentsOnlyWhileTheControllerLives) {

@@ -172,14 +172,14 @@ TEST_F(Tick, OutsideTimeSetsTheClockOnlyBeyondTwoSeconds) {
     clock_->setWallSeconds(now);
     EXPECT_TRUE(pk_proxy::time_setFromExternalSource(2026, 1, 1, 0, 0, 2, "dab"));
     EXPECT_TRUE(pk_proxy::time_setFromExternalSource(2025, 12, 31, 23, 59, 58, "dab"));
-    EXPECT_TRUE(board_.systemActions().empty());
+    EXPECT_TRUE(actionsSinceStart().empty());
     EXPECT_TRUE(pk_proxy::time_setFromExternalSource(2026, 1, 1, 0, 0, 3, "dab"));
-    EXPECT_EQ(board_.systemActions(), std::vector<std::string>{"clock " + std::to_string(now + 3)});
+    EXPECT_EQ(actionsSinceStart(), std::vector<std::string>{"clock " + std::to_string(now + 3)});
     EXPECT_TRUE(logged("prxy: set time from external source to host successful (from dab), define time as valid"));
     EXPECT_TRUE(waitForLog("prxy: set time valid"));
     // Without a date only the time of day is taken.
     EXPECT_TRUE(pk_proxy::time_setFromExternalSource(0, 0, 0, 12, 0, 0, "pcdi"));
-    EXPECT_EQ(board_.systemActions().back(), "clock " + std::to_string(now + 12 * 3600));
+    EXPECT_EQ(actionsSinceStart().back(), "clock " + std::to_string(now + 12 * 3600));
 }
 
 // The network watch of the tick: 30 failures are borne, the 31st reboots,

@@ -3,11 +3,13 @@
 #include "kt/log.h"
 #include "kt/sha1.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 bool tFile::open(int mode, const char* path) {
@@ -57,11 +59,38 @@ bool tFile::removeFile(const char* path) { return ::unlink(path) == 0; }
 
 namespace {
 const char kAtomicSuffix[] = ".tmpXXXXXX";
+const size_t kPlaceholders = 6;
 } // namespace
 
+int tFile::createAtomicTemporary(const char* path, std::string& tmpPath) {
+    // Like mkstemp(), but through open(), so that the descriptor's creation
+    // is seen by the tools that follow descriptors between threads.  The
+    // placeholders come from the process id, a counter and the clock;
+    // O_EXCL makes a taken name a retry, never a shared file.
+    static std::atomic<uint64_t> counter{0};
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string base = std::string(path) + tString(kAtomicSuffix).strBefor("X");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        uint64_t v = (static_cast<uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15ull) ^
+                     static_cast<uint64_t>(now.tv_nsec);
+        std::string name = base;
+        for (size_t i = 0; i < kPlaceholders; ++i, v /= 62) name += kDigits[v % 62];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            tmpPath = name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 bool tFile::writeFileAtomic(const char* path, const void* data, size_t length, unsigned mode) {
-    std::string tmp = std::string(path) + kAtomicSuffix;
-    int fd = mkstemp(&tmp[0]);
+    std::string tmp;
+    int fd = createAtomicTemporary(path, tmp);
     if (fd < 0) {
         kt::logf("file: cannot create temporary file for %s: %s", path, std::strerror(errno));
         return false;

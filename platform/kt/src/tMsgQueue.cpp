@@ -40,19 +40,22 @@ bool tMsgQueue::open() {
         return false;
     }
     // The mode given above only applies when the queue is created; a queue
-    // that already existed keeps its own owner and mode.
-    struct stat st {};
-    if (::fstat(q, &st) != 0) {
+    // that already existed keeps its own owner and mode.  Read with statx():
+    // mq_open() and mq_close() are invisible to the tools that follow
+    // descriptors between threads, and an fstat() on the queue would be
+    // taken for a race with whatever used the same number before.
+    struct statx stx {};
+    if (::statx(q, "", AT_EMPTY_PATH, STATX_UID | STATX_MODE, &stx) != 0) {
         kt::logf("message queue %s: cannot check its owner (%s)", name_.c_str(), std::strerror(errno));
         ::mq_close(q);
         return false;
     }
-    if (st.st_uid != ::geteuid()) {
-        kt::logf("message queue %s: belongs to user %u, not used", name_.c_str(), static_cast<unsigned>(st.st_uid));
+    if (stx.stx_uid != ::geteuid()) {
+        kt::logf("message queue %s: belongs to user %u, not used", name_.c_str(), static_cast<unsigned>(stx.stx_uid));
         ::mq_close(q);
         return false;
     }
-    if ((st.st_mode & 077) != 0) {
+    if ((stx.stx_mode & 077) != 0) {
         if (::fchmod(q, 0600) != 0) {
             kt::logf("message queue %s: open to other users and cannot be narrowed (%s), not used", name_.c_str(),
                      std::strerror(errno));

@@ -1,6 +1,7 @@
 #pragma once
 // The actions of ovra that reach beyond the program: rebooting the board,
-// powering it down, setting the system clock and restarting the program.
+// powering it down, setting the system clock, the processor's speed and the
+// wired Ethernet, and restarting the program.
 // They go through one replaceable object, so that a test or a run on the
 // simulated board records them instead of doing them to the host.
 #include <cstdint>
@@ -15,6 +16,11 @@ public:
     virtual void shutdown() = 0;
     // Sets the system clock (seconds since 1970); true on success.
     virtual bool setClock(int64_t seconds) = 0;
+    // The processor's clock: full speed or the power-saving speed; true on
+    // success.
+    virtual bool setCpuSpeed(bool high) = 0;
+    // Switches the wired Ethernet interface up or down; true on success.
+    virtual bool setEthernet(bool up) = 0;
     // Ends this process by its own id, so that the outside supervisor
     // starts it again; never by program name, which would end every
     // instance on the machine.

@@ -35,6 +35,10 @@ public:
     // Writes the whole file through a temporary file in its directory; the
     // file gets the permission bits mode (0600 for files holding secrets).
     static bool writeFileAtomic(const char* path, const void* data, size_t length, unsigned mode = 0644);
+    // Creates the temporary file beside path that an atomic write of path
+    // fills before renaming it (mode 0600, close-on-exec); its name goes to
+    // tmpPath.  The descriptor, or -1 with errno set.
+    static int createAtomicTemporary(const char* path, std::string& tmpPath);
     // Deletes the temporary files that writes of path cut short by a crash
     // or power cut left beside it; call it before the file's first write.
     static void removeAtomicLeftovers(const char* path);
