@@ -14,6 +14,9 @@
 #include "kt/tFile.h"
 #include "kt/tMsgQueue.h"
 #include "ovra_process.h"
+#include "pk_testServer.h"
+#include "protocol/pk_messages.h"
+#include "json/tJson.h"
 #include "tImage.h"
 #include "testsupport/temp_dir.h"
 
@@ -177,6 +180,52 @@ TEST_F(DisplayUpdate, ConsoleMessageOfTheQueueIsWrittenOntoThePanels) {
     ovra.signal(SIGTERM);
     ovra.waitForExit(kStopMs);
     tMsgQueue::remove(queue);
+}
+
+// The central server's road: an image sent on the protocol link is stored,
+// a "showFile" task shows it, and the panels read back black.
+TEST_F(DisplayUpdate, ImageOfTheServerIsShownOnThePanels) {
+    pk_testServer server;
+    ASSERT_TRUE(server.start(0));
+    const std::string cfg = "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
+                            "  <serverConnection server=\"127.0.0.1\" port=\"" + std::to_string(server.port()) +
+                            "\"/>\n</ovra>\n";
+    dir_.file("work/cfg.xml", cfg);
+    tImage black;
+    black.init(kW, 2 * kH, 3);
+    black.setColorToArea(0, 0, kW, 2 * kH, 0xFF000000u);
+    const std::string pngPath = dir_.name("black.png");
+    ASSERT_TRUE(black.savePng(pngPath));
+    tBlob png;
+    ASSERT_TRUE(png.loadFromFile(pngPath.c_str()));
+
+    e2e::OvraProcess ovra({"-path" + work_}, environment(), dir_.name("out.txt"));
+    ASSERT_TRUE(ovra.started());
+    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
+    ASSERT_TRUE(server.waitForDevice(kStartMs)) << ovra.output();
+
+    pk_messageImage image(4);
+    ASSERT_TRUE(image.addFile(42, "black", "image/png", png));
+    tBlob reply;
+    ASSERT_TRUE(server.request(image, pk_protocol::kAddressBroadcast, 30, reply)) << ovra.output();
+    EXPECT_TRUE(tFileInfo::exists((work_ + "/image_id42.png").c_str())) << ovra.output();
+
+    pk_messageGenericReq task(4);
+    task.set("json", R"({"action":"handleTask","task":"showFile","filename":"image_id42.png","frm":0,"id":1})");
+    ASSERT_TRUE(server.request(task, pk_protocol::kAddressBroadcast, 30, reply)) << ovra.output();
+    std::unique_ptr<pk_message> answer(pk_message::getMessage(&reply));
+    ASSERT_TRUE(answer);
+    tJson result;
+    ASSERT_TRUE(result.parse(static_cast<pk_messageGenericRsp*>(answer.get())->getPayload()));
+    EXPECT_TRUE(result.getBool("result")) << ovra.output();
+
+    auto allBlack = [](const tImage& p) { return darkShare(p, 16, 16, kW - 16, kH - 16) > 0.99; };
+    ASSERT_TRUE(waitForPanel(0, allBlack, nullptr)) << ovra.output();
+    ASSERT_TRUE(waitForPanel(1, allBlack, nullptr)) << ovra.output();
+
+    ovra.signal(SIGTERM);
+    EXPECT_NE(ovra.waitForExit(kStopMs), -1);
+    server.stop();
 }
 
 } // namespace

@@ -32,6 +32,8 @@
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
 #include "scheduler/pk_scheduler.h"
+#include "server/pk_protocolSlave.h"
+#include "server/pk_serverConnection.h"
 #include "sync/pk_sync.h"
 #include "tImage.h"
 #include "test/pk_test.h"
@@ -71,6 +73,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       protocolLibraryLog_(protocolLibraryLog),
       keyControl_("_kc"),
       scheduler_("_s"),
+      serverConnection_("_SC"),
       gesture_("Gesture"),
       sound_("_snd"),
       test_("_tst"),
@@ -192,8 +195,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     if (basic.audioEna) createSound();
     logAbsent("mobileCntrl");
     createPowerControl();
-    logAbsent("protSlave");
-    logAbsent("srvConn");
+    createServerLink();
     createWeb();
     createPlatform();
     if (basic.dabEna) logAbsent("dab");

@@ -8,6 +8,7 @@
 #include "core/pk_config.h"
 #include "event_args.h"
 #include "kt/tProcessState.h"
+#include "server/pk_serverConnection.h"
 
 bool pk_proxy::addDeviceEvent(tePkEvent event, const tStringList& args) {
     return queueEvent(event, args, 0, false);
@@ -77,11 +78,12 @@ void pk_proxy::doBidSave() {
     std::printf("save bid\r\n");
     dfi_ovra_log("prxy: save bid");
     const int64_t started = tTime::sysTime_ms();
-    // The server connection takes the device serial as its own address
-    // once it is built.
     reachVoid(&pk_proxy::config_, [](pk_config& c) {
         if (!c.bid_writeBid()) dfi_ovra_log("prxy: save bid failed");
     });
+    // The server connection speaks with the device serial as its address.
+    const uint32_t serial = getDeviceSerial();
+    reachVoid(&pk_proxy::serverConnection_, [serial](pk_serverConnection& c) { c.changeOwnAddress(serial); });
     std::printf("save bid finished\r\n");
     dfi_ovra_log("prxy: save bid took %llu ms", static_cast<unsigned long long>(tTime::sysTime_ms() - started));
     // A request that came in while writing may have changed the record

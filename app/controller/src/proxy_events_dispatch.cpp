@@ -2,6 +2,7 @@
 // work lies with components this version does not build yet (speech, modem, customer system, auxiliary
 // controller) are consumed with a log line.
 #include "controller/pk_proxy.h"
+#include "server/pk_protocolSlave.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "core/pk_events.h"
@@ -68,7 +69,9 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
                   [&](pk_powerControl& p) { p.stayOnline(static_cast<uint8_t>(reason), 120); });
         break;
     }
-    case PK_EVENT_RESET_PROTOCOL_HANDLER: logAbsent("protSlave (reset)"); break;
+    case PK_EVENT_RESET_PROTOCOL_HANDLER:
+        reachVoid(&pk_proxy::protocolSlave_, [](pk_protocolSlave& s) { s.reset(); });
+        break;
     case PK_EVENT_CUSTOMER_FALLBACK:
         dfi_ovra_log("delete temp images");
         reachVoid(&pk_proxy::fileList_, [](pk_fileList& f) { f.onPcdiFallback(); });

@@ -14,14 +14,15 @@ using ovra::eventArg;
 using ovra::eventNumber;
 
 void pk_proxy::onEv_announceSleep(const tStringList& args, bool lowPower) {
-    // The notify-sleep telegram needs the protocol handler and the server
-    // connection; without them the sleep goes on at once.
-    logAbsent("protSlave (notify sleep)");
+    // The server hears of the sleep first; its answer (or its silence)
+    // raises the sleep event.  Without a link the sleep goes on at once.
     if (!lowPower) {
-        addDeviceEvent(PK_EVENT_GO_TO_SLEEP, args);
+        if (!notifyServerOfSleep(static_cast<uint32_t>(eventNumber(args, 0, 0)), false))
+            addDeviceEvent(PK_EVENT_GO_TO_SLEEP, args);
         return;
     }
     const int64_t wakeVoltage = eventNumber(args, 0, 0) + ovra::kWakeVoltageMargin_mV;
+    if (notifyServerOfSleep(static_cast<uint32_t>(wakeVoltage), true)) return;
     addDeviceEvent(PK_EVENT_GO_TO_SLEEP,
                    tStringList{tString::fromUInt(ovra::kPowerRelatedWakeup), tString::fromInt(wakeVoltage)});
 }

@@ -55,6 +55,25 @@ void pk_proxy::fillMethods() {
     m.sleep_setOptions = &pk_proxy::sleep_setOptions;
     m.saveConfig = &pk_proxy::saveConfig;
     m.getImageUidList = &pk_proxy::getImageUidList;
+    // The server link.
+    m.setGlobalPosistion = &pk_proxy::setGlobalPosistion;
+    m.handleJsonTelegram = &pk_proxy::handleJsonTelegram;
+    m.protHandler = &pk_proxy::protHandler;
+    m.getDeviceSerial = &pk_proxy::getDeviceSerial;
+    m.getCurrentImage = &pk_proxy::getCurrentImage;
+    m.events_count = &pk_proxy::events_count;
+    m.cfg_takeServerConfig = &pk_proxy::cfg_takeServerConfig;
+    m.cfg_checksum = &pk_proxy::cfg_checksum;
+    m.device_setName = &pk_proxy::device_setName;
+    m.cfg_deviceRotation = &pk_proxy::cfg_deviceRotation;
+    m.img_configChanged = &pk_proxy::img_configChanged;
+    m.time_setFromExternalSource = &pk_proxy::time_setFromExternalSource;
+    m.statistics_getServerFigures = &pk_proxy::statistics_getServerFigures;
+    m.getImageInfo = &pk_proxy::getImageInfo;
+    m.addImageInfo = &pk_proxy::addImageInfo;
+    m.refreshImgInfoList = &pk_proxy::refreshImgInfoList;
+    m.saveImageInfo = &pk_proxy::saveImageInfo;
+    m.refreshLcd = &pk_proxy::refreshLcd;
     m.refreshTracing = &pk_proxy::refreshTracing;
     m.getImageChainList = &pk_proxy::getImageChainList;
     m.timeslots_get = &pk_proxy::timeslots_get;
@@ -170,6 +189,8 @@ void pk_proxy::fillMethods() {
     m.instantMessageActiveForFrame = &pk_proxy::instantMessageActiveForFrame;
     m.sched_addNewLocalSchedulEntry = &pk_proxy::sched_addNewLocalSchedulEntry;
     m.getSchedulerState = &pk_proxy::getSchedulerState;
+    m.setCentralSchedules_ts = &pk_proxy::setCentralSchedules_ts;
+    m.checksumSchedules_lockSchdCent = &pk_proxy::checksumSchedules_lockSchdCent;
     // Keys and power supervision.
     m.getKeyInfo = &pk_proxy::getKeyInfo;
     m.getKeyUsageStr = &pk_proxy::getKeyUsageStr;
@@ -331,5 +352,21 @@ void pk_proxy::fillMethods() {
     orNeutral(m.retrieveFile);
     orNeutral(m.getFileConfig);
     orNeutral(m.setFileConfig);
+    orNeutral(m.getCurrentImage);
+    orNeutral(m.events_count);
+    orNeutral(m.cfg_takeServerConfig);
+    orNeutral(m.cfg_checksum);
+    orNeutral(m.device_setName);
+    orNeutral(m.cfg_deviceRotation);
+    orNeutral(m.img_configChanged);
+    orNeutral(m.time_setFromExternalSource);
+    orNeutral(m.statistics_getServerFigures);
+    orNeutral(m.getImageInfo);
+    orNeutral(m.addImageInfo);
+    orNeutral(m.refreshImgInfoList);
+    orNeutral(m.saveImageInfo);
+    orNeutral(m.refreshLcd);
+    orNeutral(m.setCentralSchedules_ts);
+    orNeutral(m.checksumSchedules_lockSchdCent);
 }
 

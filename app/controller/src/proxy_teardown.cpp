@@ -24,6 +24,8 @@
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
 #include "scheduler/pk_scheduler.h"
+#include "server/pk_protocolSlave.h"
+#include "server/pk_serverConnection.h"
 #include "sync/pk_sync.h"
 #include "test/pk_test.h"
 
@@ -50,6 +52,7 @@ pk_proxy::~pk_proxy() {
     deleteComponent(msgQueue_, "msgQueue");
     deleteComponent(sync_, "sync");
     deleteComponent(keyControl_, "keyCntrl");
+    deleteComponent(serverConnection_, "srvConn");
     {
         // The thread ends outside "_s": a web request waiting for the lock
         // must not hold up the schedule check that is running.
@@ -78,6 +81,7 @@ pk_proxy::~pk_proxy() {
     }
     deleteComponent(platform_, "platform");
     deleteComponent(journal_, "events");
+    deleteComponent(protocolSlave_, "protSlave");
     deleteComponent(hardware_, "usbInfo");
     deleteComponent(powerControl_, "pwrCntrl");
     deleteComponent(processState_, "procState");

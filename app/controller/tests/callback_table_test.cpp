@@ -178,9 +178,25 @@ TEST(CallbackTable, EverySlotKeepsItsPlace) {
         SLOT(154, retrieveFile),
         SLOT(155, getFileConfig),
         SLOT(156, setFileConfig),
+        SLOT(157, getCurrentImage),
+        SLOT(158, events_count),
+        SLOT(159, cfg_takeServerConfig),
+        SLOT(160, cfg_checksum),
+        SLOT(161, device_setName),
+        SLOT(162, cfg_deviceRotation),
+        SLOT(163, img_configChanged),
+        SLOT(164, time_setFromExternalSource),
+        SLOT(165, statistics_getServerFigures),
+        SLOT(166, getImageInfo),
+        SLOT(167, addImageInfo),
+        SLOT(168, refreshImgInfoList),
+        SLOT(169, saveImageInfo),
+        SLOT(170, refreshLcd),
+        SLOT(171, setCentralSchedules_ts),
+        SLOT(172, checksumSchedules_lockSchdCent),
     };
-    ASSERT_EQ(sizeof(slots) / sizeof(slots[0]), 157u);
-    EXPECT_EQ(sizeof(tstPkGeneralMethods), 157 * sizeof(void (*)()));
+    ASSERT_EQ(sizeof(slots) / sizeof(slots[0]), 173u);
+    EXPECT_EQ(sizeof(tstPkGeneralMethods), 173 * sizeof(void (*)()));
     for (const Slot& s : slots) EXPECT_EQ(s.offset, s.slot * sizeof(void (*)())) << s.name;
 }
 

@@ -94,10 +94,11 @@ TEST_F(ControllerTest, FacadesReachTheComponentsOnlyWhileTheControllerLives) {
 
         // Every other slot is set, answering its neutral value where its
         // component is not part of the program.
-        void (*slots[157])();
+        constexpr size_t kSlots = sizeof(tstPkGeneralMethods) / sizeof(void (*)());
+        void (*slots[kSlots])();
         static_assert(sizeof(slots) == sizeof(tstPkGeneralMethods), "one pointer per slot");
         std::memcpy(slots, methods, sizeof(slots));
-        for (size_t i = 0; i < 157; ++i) {
+        for (size_t i = 0; i < kSlots; ++i) {
             if (i == 55 || i == 56) continue;
             EXPECT_NE(slots[i], nullptr) << "slot " << i;
         }

@@ -392,7 +392,7 @@ private:
     tAbsentComponent<pk_calamityMode> calamityMode_;
     tComponent<pk_sync> sync_;
     tComponent<pk_keyControl> keyControl_;  // "_kc"
-    tAbsentComponent<pk_serverConnection> serverConnection_{"_SC"};
+    tComponent<pk_serverConnection> serverConnection_;  // "_SC"
     tAbsentComponent<pk_customerDeviceInterface> customerInterface_{"_dc"};
     tComponent<pk_web> web_;
     tAbsentComponent<pk_mobileControl> mobileControl_{"_mc"};
@@ -405,7 +405,7 @@ private:
     tComponent<pk_platform> platform_;  // "_p"
     tComponent<pk_events> journal_;  // "_ev"
     tAbsentComponent<pk_auxCntrl> auxCntrl_{"_x"};
-    tAbsentComponent<pk_protocolSlave> protocolSlave_;
+    tComponent<pk_protocolSlave> protocolSlave_;
     tComponent<tDeviceHardwareConfig> hardware_;
     tComponent<pk_powerControl> powerControl_;  // "_pc"
     tComponent<tProcessState> processState_;
@@ -820,6 +820,25 @@ public:
     // Moves a file the outside renderer produced into the work directory,
     // unless a file of that name is there already; true when moved.
     static bool addAndConvertFile(const tString& path);
+
+    // The server link (server_link.cpp): the protocol handler and the
+    // server connection, and what the handler asks of the controller.
+public:
+    static void protHandler(uint32_t sourceAddress, tBlob* message, void* context);
+    static bool handleJsonTelegram(tJson* request, tJson* response, teTlgSource_ source, void* context);
+    static uint32_t getDeviceSerial();
+    // Stores the position; saved and logged only when it changed.
+    static void setGlobalPosistion(double longitude, double latitude);
+    static void cfg_takeServerConfig(const pk_messageSetConfigReq* message);
+    static tString cfg_checksum(unsigned protocolVersion);
+    static void device_setName(const tString& name);
+    static int8_t cfg_deviceRotation();
+    static void statistics_getServerFigures(tstServerStatistics* out);
+
+private:
+    void createServerLink();
+    // Sends the device's notice before sleeping; false when it could not go.
+    bool notifyServerOfSleep(uint32_t value, bool lowPower);
 
     // Log collection (log_collection.cpp): the controller thread starts it
     // for its device event; its own thread runs 7za and finishes it.

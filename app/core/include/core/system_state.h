@@ -63,6 +63,15 @@ struct tSystemState {
     uint64_t upTimeKt_s = 0;        // base library's up-time counter
 };
 
+// The figures of the statistics reply to the server.
+struct tstServerStatistics {
+    double energy = 0;  // heating energy / 1000 + own energy, as the server reads it
+    int16_t minCaseTemp = 0;
+    int64_t minCaseTempTime = 0;
+    int16_t maxCaseTemp = 0;
+    int64_t maxCaseTempTime = 0;
+};
+
 class tBlob;
 class tDisplayConfig;
 class tFrameList;
@@ -75,6 +84,8 @@ class tOperatorList;
 class tRemoteFileList;
 class tUsbDevice;
 class pk_messageEventsRsp;
+class pk_messageSetConfigReq;
+class pk_messageSetSchedulesReq;
 class tAudio;
 class tAuxControl;
 class tBasicConfig;
@@ -283,4 +294,26 @@ struct tstPkGeneralMethods {
     bool (*retrieveFile)(const tString& url, bool show, uint8_t logicalDisplay) = nullptr;  // 154
     bool (*getFileConfig)(const tString& file, tImageInfo* out) = nullptr;              // 155
     bool (*setFileConfig)(tImageInfo* info, bool quiet, bool saveFileInfo, bool saveSpeechInfo) = nullptr;  // 156
+
+    // The protocol handler's questions beyond the slots above.
+    tString (*getCurrentImage)() = nullptr;                                             // 157
+    unsigned (*events_count)() = nullptr;                                               // 158
+    // Copies a received configuration into the store and selects the
+    // software configuration it names (not saved here).
+    void (*cfg_takeServerConfig)(const pk_messageSetConfigReq* message) = nullptr;      // 159
+    tString (*cfg_checksum)(unsigned protocolVersion) = nullptr;                         // 160
+    void (*device_setName)(const tString& name) = nullptr;                              // 161
+    int8_t (*cfg_deviceRotation)() = nullptr;                                           // 162
+    void (*img_configChanged)() = nullptr;                                              // 163
+    bool (*time_setFromExternalSource)(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+                                       uint8_t second, const char* source) = nullptr;   // 164
+    void (*statistics_getServerFigures)(tstServerStatistics* out) = nullptr;            // 165
+    bool (*getImageInfo)(unsigned index, tString* name, uint64_t* id, tString* checksum) = nullptr;  // 166
+    void (*addImageInfo)(const tString& name, uint64_t id, const tString& ttsText) = nullptr;  // 167
+    void (*refreshImgInfoList)(bool quiet) = nullptr;                                   // 168
+    bool (*saveImageInfo)(bool quiet, bool fileInfo, bool ttsInfo) = nullptr;           // 169
+    bool (*refreshLcd)(const tString& file) = nullptr;                                  // 170
+    // Filled by the scheduler's owner; neutral while there is none.
+    void (*setCentralSchedules_ts)(const pk_messageSetSchedulesReq* request) = nullptr;  // 171
+    tString (*checksumSchedules_lockSchdCent)(unsigned protocolVersion) = nullptr;      // 172
 };

@@ -1,0 +1,91 @@
+#pragma once
+// The sign's two links to its central server, kept by the thread
+// "pkSrvConn": link 1 on the configured port carries the binary protocol
+// (every message goes to the protocol handler, its reply goes back), link 2
+// on the port + 100 carries bare JSON telegrams, each answered by the
+// protocol handler's JSON side.  The settings are read every 30 s; a link
+// on which nothing arrived for 300 s is closed then and reopened later.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "core/pk_generic.h"
+#include "core/system_state.h"
+#include "kt/tBlob.h"
+#include "kt/tClientSocket.h"
+#include "kt/tCriticalSection.h"
+#include "kt/tThread.h"
+#include "kt/tTime.h"
+#include "server/telegram_cutter.h"
+#include "server/telegram_data.h"
+
+class pk_protocol;
+
+class pk_serverConnection : public tThread, public pk_generic {
+public:
+    static constexpr int kSettingsPeriod_s = 30;
+    static constexpr int kWatchdog_s = 300;
+    static constexpr int kStaleData_s = 10;
+    static constexpr uint16_t kJsonPortOffset = 100;
+
+    // ownAddress: the device serial number.  methods: the controller's
+    // table, which outlives this object.  protocolLog: the transport's own
+    // lines go to the log.  Starts the thread; connects at its first pass.
+    pk_serverConnection(pk_proxy* owner, uint32_t ownAddress, tstPkGeneralMethods* methods, bool protocolLog,
+                        size_t maxTelegram = tTelegramCutter::kDefaultMaxTelegram);
+    ~pk_serverConnection() override;
+
+    // Link 1 is up.
+    bool connected() const;
+    // Queues a request of the device on link 1; false when it is down.
+    bool sendTelegram(tTelegramData* telegram);
+    // A new device serial: both links reconnect at the next settings pass.
+    void changeOwnAddress(uint32_t ownAddress);
+
+protected:
+    int loop() override;
+
+private:
+    struct tLink {
+        const char* tag;  // "srv " or "srv2"
+        tString host;
+        uint16_t port = 0;
+        bool enabled = false;
+        std::unique_ptr<tClientSocket> socket;
+        std::atomic<bool> journalled{false};
+        tTimeout watchdog{tTimeout::SECONDS};  // guarded by rxLock_
+    };
+
+    void applySettings();
+    void checkLink(tLink& link, const tString& host, uint16_t port);
+    void answerOneTelegram();
+    // Sends all of text on link 2 unless it closes first.
+    bool sendWhole(const tString& text);
+
+    static void clientCallback(void* owner, tClientSocket* socket, int event, int err);
+    void onLinkEvent(tLink& link, int event, int err);
+    void readLink1();
+    void readLink2();
+
+    // Transport callbacks; server is this object.
+    static int miso(void* server, void* context, const uint8_t* data, int length, int* error);
+    static int mosi(void* server, void* context, uint8_t* buffer, int maxLength, int* error);
+    static void protocolLogLine(const char* line);
+
+    tTimeout settingsTimer_{tTimeout::SECONDS};
+    tstPkGeneralMethods* methods_;  // the controller's, lives longer than this object
+    bool protocolLog_;
+
+    tCriticalSection rxLock_{"_sc"};
+    tBlob rx1_;                      // guarded by rxLock_
+    tTimeout staleTimer_{tTimeout::SECONDS};  // guarded by rxLock_
+    tTelegramCutter cutter_;         // guarded by rxLock_
+
+    tCriticalSection queueLock_;
+    std::deque<std::string> telegrams_;  // guarded by queueLock_
+
+    tLink link1_, link2_;
+    std::unique_ptr<pk_protocol> protocol_;
+};
