@@ -70,13 +70,13 @@ std::string AtResponder::cpin(const std::string& args) {
     const std::string plain = unquote(args);
     const size_t comma = plain.find(',');
     if (s_.sim == SimState::Pin && comma == std::string::npos) {
-        if (plain != s_.pin) return error(16);
+        if (plain != s_.pin) return error(s_.wrongPinError);
         s_.sim = SimState::Ready;
         unlocked_ = true;
         return kOk;
     }
     if (s_.sim == SimState::Puk && comma != std::string::npos) {
-        if (plain.substr(0, comma) != s_.puk) return error(16);
+        if (plain.substr(0, comma) != s_.puk) return error(s_.wrongPinError);
         s_.pin = plain.substr(comma + 1);
         s_.sim = SimState::Ready;
         unlocked_ = true;

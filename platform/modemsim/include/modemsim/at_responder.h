@@ -38,6 +38,7 @@ struct ModemScript {
     SimState sim = SimState::Pin;
     std::string pin = "1234";
     std::string puk = "12345678";
+    int wrongPinError = 16;      // "+CME ERROR: n" for a wrong PIN or PUK
     int simFailureCode = 10;     // "+CME ERROR: n" while the SIM fails
     unsigned simFailures = 0;    // failing "at+cpin?" answers before the SIM answers (SimState::Failure: always)
     int rssi = 23;
