@@ -21,6 +21,7 @@
 #include "pk_msgQueue.h"
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
+#include "mobile/pk_mobileControl.h"
 #include "gesture.h"
 #include "console_canvas.h"
 #include "pk_gpio.h"
@@ -58,6 +59,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     : tThread(false, "prxy stuff"),
       testType_(testType),
       protocolLibraryLog_(protocolLibraryLog),
+      mobileControl_("_mc"),
       gesture_("Gesture"),
       sound_("_snd"),
       fileList_("_f"),
@@ -174,7 +176,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     logAbsent("scheduler");
     logAbsent("keyCntrl");
     if (basic.audioEna) createSound();
-    logAbsent("mobileCntrl");
+    createMobileControl();
     logAbsent("pwrCntrl");
     logAbsent("protSlave");
     logAbsent("srvConn");

@@ -93,8 +93,8 @@ int pk_proxy::loop() {
 
 void pk_proxy::onSystemTimeChanged(int64_t oldTime, int64_t newTime) {
     dfi_ovra_log("prxy: system time changed (%d seconds)", static_cast<int>(newTime - oldTime));
-    // The modem, the scheduler and the DAB wrapper are told once they are
-    // built.
+    mobile_onSystemTimeChanged();
+    // The scheduler and the DAB wrapper are told once they are built.
 }
 
 void pk_proxy::thread_loopNotification(int threadId) {

@@ -13,6 +13,7 @@
 #include "core/tDeviceHardwareConfig.h"
 #include "fbc/pk_imgBuffer.h"
 #include "kt/tProcessState.h"
+#include "mobile/pk_mobileControl.h"
 #include "network_supervision.h"
 #include "pk_msgQueue.h"
 #include "gesture.h"
@@ -40,6 +41,7 @@ pk_proxy::~pk_proxy() {
     if (logCollector_.joinable()) logCollector_.join();
 
     deleteComponent(msgQueue_, "msgQueue");
+    deleteComponent(mobileControl_, "mobileCntrl");
     deleteComponent(gesture_, "gesture");
     deleteComponent(sound_, "sound");
     deleteComponent(fileList_, "fileList");

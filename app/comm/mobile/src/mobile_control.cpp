@@ -61,7 +61,7 @@ bool pk_mobileControl::enabled() const {
 int pk_mobileControl::loop() {
     refreshSettings();
     const bool on = enabled();
-    tTime::sleep(1000);
+    idle(1000);
     runRequests();
     passCounter_ += 1000;
     if (passCounter_ > kVpnCheckEveryMs) {
@@ -73,7 +73,7 @@ int pk_mobileControl::loop() {
     if (day != lastDay_.exchange(day) && cfg_.umtsControl.resetAtMidnight) stopLink(tString(), "reset at midnight", false);
     if (!on) {
         changeState(MS_DEACTIVATED, tString());
-        tTime::sleep(1000);
+        idle(1000);
         return 1;
     }
     if (state_ > MS_IDLE) {
@@ -82,6 +82,15 @@ int pk_mobileControl::loop() {
         handleState();
     }
     return 1;
+}
+
+void pk_mobileControl::idle(int ms) {
+    // The thread idles in real time, and a stop request cuts it short; a
+    // pass its owner runs itself (on a test clock) sleeps on the clock.
+    if (isRunning())
+        stayIdle(ms);
+    else
+        tTime::sleep(ms);
 }
 
 void pk_mobileControl::rotateDialerLog() {

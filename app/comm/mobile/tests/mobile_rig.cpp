@@ -18,6 +18,10 @@ bool RecordingServices::pingCheckStep() {
     rig_.serviceCalls.push_back("ping");
     return rig_.pingOk;
 }
+bool RecordingServices::ping(const tString& host) {
+    rig_.serviceCalls.push_back("ping " + host);
+    return rig_.pingOk;
+}
 void RecordingServices::linkStopped() { rig_.serviceCalls.push_back("linkStopped"); }
 void RecordingServices::checkOpenVpn() { rig_.serviceCalls.push_back("openVpn"); }
 void RecordingServices::checkForSms() { rig_.serviceCalls.push_back("sms"); }

@@ -27,6 +27,7 @@ public:
     void startDialer(unsigned attempt) override;
     void stopDialer() override;
     bool pingCheckStep() override;
+    bool ping(const tString& host) override;
     void linkStopped() override;
     void checkOpenVpn() override;
     void checkForSms() override;

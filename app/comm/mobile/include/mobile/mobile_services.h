@@ -18,6 +18,8 @@ public:
     // One step of the ping check in idle and pause; false when the link
     // failed it and has to be stopped.
     virtual bool pingCheckStep() = 0;
+    // One ping over "ppp0" (the configured server when host is empty).
+    virtual bool ping(const tString& host) = 0;
     // Entering "stopped": the ping check ends and every tunnel counts a
     // failure.
     virtual void linkStopped() = 0;

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/cfg_structs.h"
+#include "core/mobile_operators.h"
 #include "core/mobile_state.h"
 #include "core/tParam.h"
 #include "kt/tString.h"
@@ -48,6 +50,11 @@ public:
         std::function<void()> disableMobile;
         std::function<void()> enableMobileData;
         std::function<bool(bool)> enableMobileDevice;
+        // The configured OpenVPN tunnels, by index: task 0 copies tunnel
+        // index into the record (false past the last), 1 counts a failure,
+        // 2 clears the failures, 3 clears the run state.
+        std::function<bool(int task, unsigned index, tOpenVpn* tunnel)> openVpn;
+        std::function<bool(unsigned index, bool process, bool interface, int pid)> openVpn_setState;
     };
     // Makes the link duties for this modem control (called once, in the
     // constructor); null or a null result: none.
@@ -78,6 +85,17 @@ public:
     // texts are refused (false).
     bool pukRequired() const { return pukRequired_.load(); }
     bool setPuk(const tString& puk);
+
+    // The prepaid credit by USSD (web thread): the network's answer, or why
+    // there is none.
+    tString getRemainingCredit();
+    // Copies of the operators; false for null.
+    bool getOperatorList(tOperatorList* out) const;
+    // Operator scan and current operator, from the modem.
+    void parseCopsList();
+    void parseCopsCurrent();
+    // One ping over the data link; false without link duties.
+    bool ping(const tString& host);
 
     // The web AT console: one printable command line, only in idle.
     bool atCmd(tString* answer, const tString& command, int timeout_ms, bool waitForOk);
@@ -125,6 +143,7 @@ private:
         tString eventText;
     };
 
+    void idle(int ms);
     void refreshSettings();
     bool enabled() const;
     bool dataLinkOn() const { return cfg_.umtsControl.userEnabled; }
@@ -207,6 +226,8 @@ private:
     tString puk_;  // guarded by pukLock_
 
     std::mutex serialLock_;  // held by every AT exchange while the port is open
+    mutable std::mutex operatorLock_;
+    tOperatorList operators_;  // guarded by operatorLock_
     mutable std::mutex stateLock_;
     tMobileState mobileState_;  // guarded by stateLock_
 };
