@@ -2,7 +2,6 @@
 #include <cctype>
 
 #include "core/dfi_ovra_log.h"
-#include "core/pk_sys.h"
 #include "core/system_state.h"
 #include "kt/safe_name.h"
 #include "kt/tFile.h"
@@ -83,8 +82,7 @@ void tMobileLink::startDialer(unsigned attempt) {
 }
 
 void tMobileLink::stopDialer() {
-    pk_sys::killall("wvdial");
-    pk_sys::killall("pppd");
+    for (const char* program : {"wvdial", "pppd"}) kt::commandRunner().run({"killall", "-q", "-s", "KILL", program}, 5000);
 }
 
 bool tMobileLink::ping(const tString& host) {

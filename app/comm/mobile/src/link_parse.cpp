@@ -43,7 +43,9 @@ tSmsHeader parseSmsHeader(const tString& afterPrefix) {
     if (open == tString::npos) return h;
     size_t next = 0;
     h.status = between(afterPrefix, open + 2, "\",\"", &next);
-    if (next != tString::npos) h.sender = between(afterPrefix, next, "\",\"", &next);
+    // The sender is quoted like the status; what follows it (an empty
+    // name, the time) is no part of it.
+    if (next != tString::npos) h.sender = between(afterPrefix, next, "\"", &next);
     return h;
 }
 
@@ -142,7 +144,9 @@ std::vector<tCopsEntry> parseCopsList(const tString& answer) {
             if (items.size() > 2) e.shortName = withoutQuotes(items[2]);
             if (items.size() > 3) e.numeric = withoutQuotes(items[3]);
             if (items.size() > 4) e.act = tString(items[4]).trim();
-            if (!e.numeric.empty() && !e.act.empty()) out.push_back(e);
+            // Operators are quoted; the lists of supported modes that end the answer are not.
+            const bool quoted = items.size() > 1 && !items[1].empty() && items[1][0] == '"';
+            if (quoted && !e.numeric.empty() && !e.act.empty()) out.push_back(e);
         }
     }
     return out;

@@ -3,7 +3,6 @@
 // openvpn run with its own configuration path, and is stopped by its own
 // process id.
 #include "core/dfi_ovra_log.h"
-#include "core/pk_sys.h"
 #include "core/system_state.h"
 #include "kt/safe_name.h"
 #include "kt/tFile.h"
@@ -90,7 +89,7 @@ void tMobileLink::checkOpenVpn() {
     }
     tstPkGeneralMethods* m = mc_.methods();
     tStringList lines;
-    lines.separateString(pk_sys::getProcesses(), "\n");
+    lines.separateString(kt::commandRunner().run({"ps", "ax", "-e", "-o", "pid,command"}, 5000).output, "\n");
     for (const tString& line : lines) {
         const mobile::tProcessLine p = mobile::parseProcessLine(line);
         if (!p.openvpn) continue;

@@ -1,6 +1,7 @@
 #include "mobile_rig.h"
 
 #include "core/tParam.h"
+#include "mobile/mobile_link.h"
 
 MobileRig* MobileRig::current = nullptr;
 
@@ -26,7 +27,7 @@ void RecordingServices::linkStopped() { rig_.serviceCalls.push_back("linkStopped
 void RecordingServices::checkOpenVpn() { rig_.serviceCalls.push_back("openVpn"); }
 void RecordingServices::checkForSms() { rig_.serviceCalls.push_back("sms"); }
 
-MobileRig::MobileRig(modemsim::SimulatedModem::Attachment attachment, modemsim::ModemScript script) {
+MobileRig::MobileRig(modemsim::SimulatedModem::Attachment attachment, modemsim::ModemScript script, bool realLink) {
     current = this;
     modem = std::make_shared<modemsim::SimulatedModem>(attachment, script);
     if (attachment == modemsim::SimulatedModem::Attachment::Usb)
@@ -57,7 +58,28 @@ MobileRig::MobileRig(modemsim::SimulatedModem::Attachment attachment, modemsim::
         if (usage == "mobileUart") return current->dir.path() + "/ttyO5";
         return tString();
     };
-    methods.networkInterfacePresent = [](const tString& name) { return name == "ppp0" && current->ppp0; };
+    methods.networkInterfacePresent = [](const tString& name) {
+        return name == "ppp0" ? current->ppp0 : current->interfacePresent;
+    };
+    methods.addDeviceEvent = [](tePkEvent event, const tStringList& args) {
+        current->controllerCalls.push_back("event " + std::to_string(int(event)) + " " + args.join(","));
+        return true;
+    };
+    methods.getDefaultLogicalDisplay = []() -> uint16_t { return 1; };
+    methods.showImageToDisplay = [](const tString& file, uint16_t display, bool, bool, bool, bool, teUpdateSource source,
+                                    const tString&) {
+        current->controllerCalls.push_back("show " + file + " " + std::to_string(display) + " " + std::to_string(int(source)));
+        return true;
+    };
+    methods.setMobileConfig = [](tMobileConfig* in) {
+        current->controllerCalls.push_back("setMobileConfig " + in->cfgFileTemplate);
+        current->cfg = *in;
+    };
+    methods.saveConfig = [](const char* reason) {
+        current->controllerCalls.push_back(std::string("save ") + reason);
+        return true;
+    };
+    methods.trafficTimeoutOccured = [] { return true; };
     methods.events_addEvent_ = [](const tString& text, uint16_t type, uint8_t category, tStringList* sub,
                                   const tString&) {
         std::string line = std::to_string(type) + "/" + std::to_string(category) + " " + text;
@@ -73,8 +95,28 @@ MobileRig::MobileRig(modemsim::SimulatedModem::Attachment attachment, modemsim::
     };
     callbacks.enableMobileData = [] { current->cfg.umtsControl.userEnabled = true; };
     callbacks.enableMobileDevice = [](bool on) { return current->gpio.miniPciExpressEnable(on) == on; };
-    mc = std::make_unique<pk_mobileControl>(dir.path() + "/", callbacks, &methods, [this](pk_mobileControl&) {
-        return std::unique_ptr<tMobileServices>(new RecordingServices(*this));
+    callbacks.openVpn = [](int task, unsigned index, tOpenVpn* tunnel) {
+        if (index >= current->tunnels.size()) return false;
+        tOpenVpn& t = current->tunnels[index];
+        switch (task) {
+        case 0: *tunnel = t; return true;
+        case 1: ++t.errorCount; return true;
+        case 2: t.errorCount = 0; return true;
+        case 3: t.processRunning = t.interfacePresent = false; t.process = -1; return true;
+        default: return false;
+        }
+    };
+    callbacks.openVpn_setState = [](unsigned index, bool process, bool iface, int pid) {
+        if (index >= current->tunnels.size()) return false;
+        current->tunnels[index].processRunning = process;
+        current->tunnels[index].interfacePresent = iface;
+        current->tunnels[index].process = pid;
+        return true;
+    };
+    cfg.mobileCfgFile = dir.path() + "/wvdial.conf";
+    mc = std::make_unique<pk_mobileControl>(dir.path() + "/", callbacks, &methods, [this, realLink](pk_mobileControl& m) {
+        return realLink ? std::unique_ptr<tMobileServices>(new tMobileLink(m))
+                        : std::unique_ptr<tMobileServices>(new RecordingServices(*this));
     });
     // What the thread's start does.
     mc->stopMobile("initial", "", false);

@@ -10,6 +10,7 @@
 #include "core/system_state.h"
 #include "dfi_log_capture.h"
 #include "kt/clock.h"
+#include "kt/tProcess.h"
 #include "kt/tTime.h"
 #include "mobile/pk_mobileControl.h"
 #include "modemsim/simulated_modem.h"
@@ -38,7 +39,7 @@ private:
 
 struct MobileRig {
     explicit MobileRig(modemsim::SimulatedModem::Attachment attachment = modemsim::SimulatedModem::Attachment::Usb,
-                       modemsim::ModemScript script = {});
+                       modemsim::ModemScript script = {}, bool realLink = false);
     ~MobileRig();
 
     // Runs passes until the state is reached (true) or max passes ran.
@@ -48,6 +49,7 @@ struct MobileRig {
     int64_t nowMs() const { return tTime::sysTime_ms(); }
 
     kt::ScopedManualClock clock;
+    kt::ScopedRecordingRunner runner;
     DfiLogCapture log;
     testsupport::TempDir dir;
     sim::Board board;
@@ -61,6 +63,9 @@ struct MobileRig {
     bool connectOnDial = true;  // "ppp0" appears once the dialler started
     int disableMobileCalls = 0;
     std::vector<std::string> journal;
+    std::vector<std::string> controllerCalls;  // events, images shown, settings stored
+    std::vector<tOpenVpn> tunnels;
+    bool interfacePresent = false;          // any interface but "ppp0"
     std::vector<std::string> serviceCalls;
     std::vector<int64_t> dialerStartsMs;
     tstPkGeneralMethods methods;
