@@ -27,7 +27,8 @@ TSAN_TESTS=(kt_test kt_socket_test protocol_test protocol_testserver_test
   inkpanel_port_test inkpanel_demo_test dabtuner_thread_test core_services_test benchtool_test core_config_test
   core_journal_test
   pkgpio_test netsetup_test handsense_test controller_test e2e_ovra_test refresh_test e2e_display_update_test
-  fbc_test lcd_test)
+  fbc_test lcd_test
+  comm_mobile_test modemsim_test)
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_TSAN=ON -DOVRA_BUILD_TESTS=ON -DOVRA_BUILD_BENCH=OFF
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
