@@ -229,3 +229,20 @@ TEST(CreditQuery, AsksTheNetworkAndKeepsItsAnswer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CreditQuery, NoAnswerWithoutAPortOrOverTheUart) {
+    MobileRig usb(Attachment::Usb, {}, true);
+    usb.cfg.umtsControl.creditRequestStr = "*100#";
+    usb.mc->loop();
+    EXPECT_EQ(usb.mc->getRemainingCredit(), "device is not online");
+}
+
+TEST(CreditQuery, RefusedOverTheUart) {
+    MobileRig uart(Attachment::Uart, {}, true);
+    uart.mc->loop();
+    EXPECT_EQ(uart.mc->getRemainingCredit(), "not allowed in uart mode");
+}
+
+} // namespace
