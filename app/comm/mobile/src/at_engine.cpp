@@ -277,11 +277,6 @@ void pk_mobileControl::invalidateState() {
     mobileState_.update(tMobileState::RSSI_INVALID, tMobileState::RSSI_INVALID, enabled());
 }
 
-bool pk_mobileControl::probeAt(const tString& device, int setting, const char* line) {
-    tSerial port(device.c_str(), setting, true, false, 0);
-    return port.isOpen() && sendText(port, line) && waitForOk(port, 200);
-}
-
 bool pk_mobileControl::setBaudrate(unsigned rate, const tString& device) {
     dfi_ovra_log("umts: try to set desired baudrate (%u baud)", rate);
     if (rate != 115200 && rate != 3000000) {

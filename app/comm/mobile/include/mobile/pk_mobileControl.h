@@ -179,7 +179,6 @@ private:
     void retrieveIdentity();
     bool retrieveSignalQuality();
     void invalidateState();
-    bool probeAt(const tString& device, int setting, const char* line);
 
     const tString workDir_;
     tString selfTestUart_ = "/dev/ttyO5";  // set before the thread starts
