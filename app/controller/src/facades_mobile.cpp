@@ -1,5 +1,8 @@
 // The mobile modem in the controller: its creation, the callbacks it is
 // built with and the facades that reach it under "_mc".
+#include <chrono>
+#include <future>
+
 #include "controller/system_root.h"
 #include "core/dfi_ovra_log.h"
 #include "core/mobile_state.h"
@@ -10,6 +13,10 @@
 #include "pk_gpio.h"
 
 namespace {
+
+// The modem thread may be in a pass of its own before it asks the network,
+// which has 10 s to answer.
+constexpr int kCreditWait_s = 25;
 
 // A data link or SMS setting switched in the stored settings, then saved.
 void storeMobileSwitches(bool dataLink, bool sms, const char* reason) {
@@ -145,8 +152,17 @@ bool pk_proxy::mobile_ping(const tString& host) {
 }
 
 tString pk_proxy::mobile_getRemainingCredit() {
-    const tString answer =
-        reach(&pk_proxy::mobileControl_, tString(), [](pk_mobileControl& m) { return m.getRemainingCredit(); });
+    // "_mc" only to ask: the modem thread runs the query while the lock is free.
+    std::shared_future<tString> pending;
+    const bool asked = reach(&pk_proxy::mobileControl_, false, [&](pk_mobileControl& m) {
+        pending = m.requestRemainingCredit();
+        return true;
+    });
+    tString answer;
+    if (asked)
+        answer = pending.wait_for(std::chrono::seconds(kCreditWait_s)) == std::future_status::ready
+                     ? pending.get()
+                     : tString("no answer from the modem");
     addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, tStringList{"mobile, remaining credit: " + answer});
     return answer;
 }

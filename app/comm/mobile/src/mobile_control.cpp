@@ -24,6 +24,16 @@ pk_mobileControl::pk_mobileControl(tString workDir, tCallbacks callbacks, tstPkG
 pk_mobileControl::~pk_mobileControl() {
     stopAndWaitForExit(3000);
     stopLink("exit", tString(), false);
+    std::lock_guard<std::mutex> l(requestLock_);
+    for (auto& p : creditRequests_) p->set_value("device is not online");
+}
+
+std::shared_future<tString> pk_mobileControl::requestRemainingCredit() {
+    auto p = std::make_shared<std::promise<tString>>();
+    std::shared_future<tString> answer = p->get_future().share();
+    std::lock_guard<std::mutex> l(requestLock_);
+    creditRequests_.push_back(std::move(p));
+    return answer;
 }
 
 void pk_mobileControl::pre_start() {
@@ -113,10 +123,13 @@ void pk_mobileControl::stopMobile(const tString& reason, const tString& eventTex
 
 void pk_mobileControl::runRequests() {
     std::vector<tRequest> pending;
+    std::vector<std::shared_ptr<std::promise<tString>>> credit;
     {
         std::lock_guard<std::mutex> l(requestLock_);
         pending.swap(requests_);
+        credit.swap(creditRequests_);
     }
+    for (auto& p : credit) p->set_value(getRemainingCredit());
     for (const tRequest& r : pending) {
         if (r.kind == tRequest::STOP) {
             stopLink(r.reason, r.eventText, r.flag);

@@ -246,3 +246,23 @@ TEST(CreditQuery, RefusedOverTheUart) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CreditQuery, RequestsAreAnsweredOnTheModemThreadOrAtTheEnd) {
+    auto rig = std::make_unique<MobileRig>(Attachment::Usb, modemsim::ModemScript{}, true);
+    rig->cfg.umtsControl.creditRequestStr = "*100#";
+    rig->cfg.umtsControl.userEnabled = false;
+    rig->cfg.smsEnabled = true;
+    ASSERT_TRUE(rig->runUntil(pk_mobileControl::MS_IDLE, 80));
+    std::shared_future<tString> answer = rig->mc->requestRemainingCredit();
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    rig->mc->loop();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_NE(answer.get().find("Ihr Guthaben"), tString::npos);
+    std::shared_future<tString> late = rig->mc->requestRemainingCredit();
+    rig.reset();
+    EXPECT_EQ(late.get(), "device is not online");
+}
+
+} // namespace

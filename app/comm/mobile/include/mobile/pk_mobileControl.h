@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -86,9 +87,13 @@ public:
     bool pukRequired() const { return pukRequired_.load(); }
     bool setPuk(const tString& puk);
 
-    // The prepaid credit by USSD (web thread): the network's answer, or why
-    // there is none.
+    // The prepaid credit by USSD: the network's answer, or why there is
+    // none.  The query waits up to 10 s for the network; it runs on the
+    // mobile thread (requestRemainingCredit) so a caller need not keep the
+    // controller's modem lock while it waits: the answer comes through the
+    // future, also when this object is deleted first.
     tString getRemainingCredit();
+    std::shared_future<tString> requestRemainingCredit();
     // Copies of the operators; false for null.
     bool getOperatorList(tOperatorList* out) const;
     // Operator scan and current operator, from the modem.
@@ -195,6 +200,7 @@ private:
     std::atomic<int64_t> stateDeadlineMs_{0};  // the state time-out for the status text
     std::mutex requestLock_;
     std::vector<tRequest> requests_;  // guarded by requestLock_
+    std::vector<std::shared_ptr<std::promise<tString>>> creditRequests_;  // guarded by requestLock_
 
     mutable std::mutex pathLock_;
     tString dataDevice_;     // guarded by pathLock_
