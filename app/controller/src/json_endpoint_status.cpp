@@ -46,7 +46,7 @@ const char* proximityName(uint8_t type) {
 void tJsonEndpoint::footerPoll(const tAjaxRequest& r, tJson& reply) {
     tImageChainList chains;
     if (!pk_proxy::getImageChainList(&chains)) chains.currentChainId = chains.currentEntryId = -1;
-    if (r.flag("getRemMobAmount")) absent("ftrComm", "mobile credit request");
+    if (r.flag("getRemMobAmount")) pk_proxy::mobile_getRemainingCredit();
     const tString message = pk_proxy::getFooterMsg();
     if (message.empty())
         reply.set("noMsg", 1);
@@ -68,7 +68,7 @@ void tJsonEndpoint::ping(const tAjaxRequest& r, tJson& reply) {
     if (!ovra::isIpOrHostName(ip))
         dfi_ovra_log("ajax: ping: '%s' is no address or host name", ip.c_str());
     else
-        absent("ping", "modem");
+        result = pk_proxy::mobile_ping(ip);
     reply.set("pingResult", result);
     pk_proxy::onEv_addWebFooterMsg("ping test for ip <b>" + ovra::htmlEscape(ip) +
                                    (result ? " successful" : " failed") + "</b>");

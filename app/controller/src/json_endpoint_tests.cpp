@@ -70,12 +70,16 @@ void tJsonEndpoint::selfTest(const tAjaxRequest&, tJson&) {
 
 void tJsonEndpoint::atCommand(const tAjaxRequest& r, tJson& reply) {
     const tString command = r.text("atCmd");
-    if (!ovra::isAtCommandLine(command))
+    tString output = "error";
+    bool result = false;
+    if (!ovra::isAtCommandLine(command)) {
         dfi_ovra_log("ajax: AT command refused: not one printable line");
-    else
-        absent("tstAtCmd", "modem");
-    reply.set("result", false);
-    reply.set("output", "error");
+    } else {
+        output.clear();
+        result = pk_proxy::mobile_atCmd(&output, command);
+    }
+    reply.set("result", result);
+    reply.set("output", output);
 }
 
 void tJsonEndpoint::illuminationTimedOn(const tAjaxRequest& r, tJson&) {

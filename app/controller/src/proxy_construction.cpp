@@ -24,6 +24,7 @@
 #include "pk_msgQueue.h"
 #include "kt/tFile.h"
 #include "kt/tProcessState.h"
+#include "mobile/pk_mobileControl.h"
 #include "gesture.h"
 #include "keys/pk_keyControl.h"
 #include "power/pk_powerControl.h"
@@ -72,8 +73,9 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       testType_(testType),
       protocolLibraryLog_(protocolLibraryLog),
       keyControl_("_kc"),
-      scheduler_("_s"),
       serverConnection_("_SC"),
+      mobileControl_("_mc"),
+      scheduler_("_s"),
       gesture_("Gesture"),
       sound_("_snd"),
       test_("_tst"),
@@ -193,7 +195,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     createScheduler();
     createKeyControl();
     if (basic.audioEna) createSound();
-    logAbsent("mobileCntrl");
+    createMobileControl();
     createPowerControl();
     createServerLink();
     createWeb();

@@ -101,8 +101,9 @@ int pk_proxy::loop() {
 
 void pk_proxy::onSystemTimeChanged(int64_t oldTime, int64_t newTime) {
     dfi_ovra_log("prxy: system time changed (%d seconds)", static_cast<int>(newTime - oldTime));
-    // The modem and the DAB wrapper are told once they are built.
+    mobile_onSystemTimeChanged();
     reachVoid(&pk_proxy::scheduler_, [](pk_scheduler& s) { s.onSystemTimeChanged(); });
+    // The DAB wrapper is told once it is built.
 }
 
 void pk_proxy::thread_loopNotification(int threadId) {

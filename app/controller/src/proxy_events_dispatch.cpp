@@ -47,7 +47,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
         reachVoid(&pk_proxy::scheduler_, [](pk_scheduler& s) { s.scheduleChanged(); });
         break;
     case PK_EVENT_FILE_RECEIVED: onEv_fileReceived(eventArg(args, 0)); break;
-    case PK_EVENT_STOP_MOBILE: logAbsent("mobileCntrl (stop)"); break;
+    case PK_EVENT_STOP_MOBILE: mobile_stop(args.empty() ? tString() : args[0]); break;
     case PK_EVENT_ENVIRONMENT_LOG_RECORD: onEv_environmentRecord(); break;
     case PK_EVENT_CLEAR_FRAMEBUFFER_CACHE:
         dfi_ovra_log("prxy: clr fbc");
@@ -81,7 +81,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
     case PK_EVENT_CHECK_IMAGE_CHAINS: checkImageChainIntegrity(); break;
     case PK_EVENT_PAUSE_MOBILE:
         dfi_ovra_log("prxy: event: set mobile pause: %s", onOff(args));
-        logAbsent("mobileCntrl (pause)");
+        mobile_pause(eventNumber(args, 0, 0) != 0);
         break;
     case PK_EVENT_PAUSE_CUSTOMER_INTERFACE:
         dfi_ovra_log("prxy: event: set pcdi pause: %s", onOff(args));

@@ -101,6 +101,10 @@ void pk_proxy::fillMethods() {
     m.get_unmuteAudioAmplifier = &pk_proxy::get_unmuteAudioAmplifier;
     m.setMobileConfig = &pk_proxy::setMobileConfig;
     m.get_enableMobileDevice = &pk_proxy::get_enableMobileDevice;
+    m.getMobileConfig = &pk_proxy::getMobileConfig;
+    m.getMobileState = &pk_proxy::getMobileState;
+    m.enableMobileDevice = &pk_proxy::enableMobileDevice;
+    m.mobile_getOperatorList = &pk_proxy::mobile_getOperatorList;
     m.events_addEvent_ = &pk_proxy::events_addEvent_;
     m.clearEvents = &pk_proxy::clearEvents;
     m.getEventList = &pk_proxy::getEventList;

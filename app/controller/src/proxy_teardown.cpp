@@ -14,6 +14,7 @@
 #include "fbc/pk_imgBuffer.h"
 #include "webcore/pk_web.h"
 #include "kt/tProcessState.h"
+#include "mobile/pk_mobileControl.h"
 #include "network_supervision.h"
 #include "pk_msgQueue.h"
 #include "gesture.h"
@@ -53,6 +54,7 @@ pk_proxy::~pk_proxy() {
     deleteComponent(sync_, "sync");
     deleteComponent(keyControl_, "keyCntrl");
     deleteComponent(serverConnection_, "srvConn");
+    deleteComponent(mobileControl_, "mobileCntrl");
     {
         // The thread ends outside "_s": a web request waiting for the lock
         // must not hold up the schedule check that is running.

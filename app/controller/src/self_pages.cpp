@@ -80,8 +80,7 @@ bool pk_proxy::prepareDiagnosticPage(const char* tag, bool selfTest, ovra::tDiag
     if (selfTest) {
         facts->ethernetActive =
             reach(&pk_proxy::statistics_, false, [](pk_statistics& s) { return s.ifaceActive("eth0"); });
-        // The modem's serial-line test needs the mobile modem, not built
-        // in this version: the verdict stays "NOT WORKING !!!".
+        facts->mobileUartWorks = mobile_testUartOperation();
         return true;
     }
     reachVoid(&pk_proxy::networkState_, [&](pk_networkState& n) {

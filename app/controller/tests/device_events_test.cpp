@@ -112,7 +112,11 @@ TEST_F(DeviceEvents, RestartEndsTheProcessByItsOwnId) {
     ASSERT_TRUE(raise(PK_EVENT_RESTART_PROGRAM));
     ASSERT_TRUE(waitFor([&] { return !actionsSinceStart().empty(); }));
     EXPECT_EQ(actionsSinceStart(), std::vector<std::string>{"restart " + std::to_string(::getpid())});
-    for (const auto& call : runner_->calls()) EXPECT_NE(call.at(0), "killall");
+    // The modem's dialler is stopped by name at tear-down; the program never is.
+    for (const auto& call : runner_->calls()) {
+        if (call.at(0) != "killall") continue;
+        EXPECT_TRUE(call.back() == "wvdial" || call.back() == "pppd") << call.back();
+    }
     EXPECT_NE(savedJournal(work_).find("application restart (hard)"), std::string::npos);
 }
 

@@ -173,7 +173,7 @@ std::vector<ActionCase> actionCases() {
                     t.waitForLog("prxy: config saved (src: new schedule)");
          }},
         {R"({"action":"tstAtCmd","atCmd":"ATI"})", rightTest, "", nullptr,
-         [](T&, const tJson& r) { return r.getString("output") == "error"; }},
+         [](T&, const tJson& r) { return r.getString("output") == "not idle" && !r.getBool("result"); }},
         {R"({"action":"tstIlluTimedOn","time":30})", rightTest, "", nullptr,
          logs("ajax: illumination on for 30 s requested")},
         {R"({"action":"tstRtc","arg1":"dump"})", rightTest, "", nullptr,

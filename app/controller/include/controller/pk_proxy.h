@@ -43,6 +43,7 @@ class tDeviceHardwareConfig;
 class tDisplayUnitArray;
 struct tFbcontainer;
 struct tFrame;
+struct tOpenVpn;
 struct tstImageOperationSettings;
 class tProcessState;
 class tImageChainList;
@@ -395,7 +396,7 @@ private:
     tComponent<pk_serverConnection> serverConnection_;  // "_SC"
     tAbsentComponent<pk_customerDeviceInterface> customerInterface_{"_dc"};
     tComponent<pk_web> web_;
-    tAbsentComponent<pk_mobileControl> mobileControl_{"_mc"};
+    tComponent<pk_mobileControl> mobileControl_;  // "_mc"
     tComponent<pk_scheduler> scheduler_;  // "_s"
     tComponent<gesture> gesture_;  // "Gesture"
     tComponent<tSoundJobs> sound_;  // "_snd"
@@ -877,4 +878,35 @@ public:
 private:
     void createScheduler();
     void startScheduler();
+
+    // The mobile modem (facades_mobile.cpp): neutral answers without it.
+public:
+    static void getMobileConfig(tMobileConfig* out);
+    static bool getMobileState(tMobileState* out);
+    static bool enableMobileDevice(bool on);
+    static tString mobile_state();
+    // Signal in dBm; -1 without the modem.
+    static int mobile_rssi_dBm();
+    static bool mobile_pukRequired();
+    static bool mobile_setPuk(const tString& puk);
+    // The web AT console, one printable line.
+    static bool mobile_atCmd(tString* answer, const tString& command);
+    static bool mobile_testUartOperation();
+    static bool mobile_getOperatorList(tOperatorList* out);
+    // A ping over the data link; false without the modem.
+    static bool mobile_ping(const tString& host);
+    // The USSD credit answer, also shown as a footer message.
+    static tString mobile_getRemainingCredit();
+    // The tunnels of the configuration for the modem: task 0 copy, 1 count
+    // a failure, 2 clear the failures, 3 clear the run state.
+    static bool openVpn(int task, unsigned index, tOpenVpn* tunnel);
+
+private:
+    void createMobileControl();
+    // Modem supply (and the wake line of a UART modem); true when the GPIO
+    // object exists.
+    bool switchModemSupply(bool on);
+    static void mobile_pause(bool on);
+    static void mobile_stop(const tString& eventText);
+    static void mobile_onSystemTimeChanged();
 };
