@@ -121,7 +121,9 @@ public:
         return r;
     }
 
-    bool start(const std::vector<std::string>& argv) override {
+    bool start(const std::vector<std::string>& argv) override { return start(argv, std::string()); }
+
+    bool start(const std::vector<std::string>& argv, const std::string& outputPath) override {
         if (argv.empty()) return false;
         if (!canStart(argv[0])) {
             logf("process: cannot start %s: not found or not executable", argv[0].c_str());
@@ -136,6 +138,12 @@ public:
             if (inner == 0) {
                 int null = ::open("/dev/null", O_RDWR);
                 if (null >= 0) { ::dup2(null, 0); ::dup2(null, 1); ::dup2(null, 2); }
+                if (!outputPath.empty()) {
+                    const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+                    if (out < 0) ::_exit(126);
+                    ::dup2(out, 1);
+                    ::dup2(out, 2);
+                }
                 auto args = toArgv(argv);
                 ::execvp(args[0], args.data());
                 ::_exit(127);
@@ -176,6 +184,13 @@ bool RecordingRunner::start(const std::vector<std::string>& argv) {
     std::lock_guard<std::mutex> l(m_);
     calls_.push_back(argv);
     return true;
+}
+
+bool RecordingRunner::start(const std::vector<std::string>& argv, const std::string& outputPath) {
+    std::vector<std::string> call = argv;
+    call.push_back(">>");
+    call.push_back(outputPath);
+    return start(call);
 }
 
 void RecordingRunner::answer(const std::string& program, CommandResult result) {

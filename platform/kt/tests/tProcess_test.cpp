@@ -1,6 +1,14 @@
 #include "kt/tProcess.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "testsupport/temp_dir.h"
 
 TEST(CommandRunner, RunsAProgramWithArgumentsVerbatim) {
     kt::CommandResult r = kt::commandRunner().run({"printf", "%s|", "a b", "$(id)", ";rm"}, 5000);
@@ -18,6 +26,30 @@ TEST(CommandRunner, ReportsExitStatusAndMissingPrograms) {
 TEST(CommandRunner, TimeOutKillsTheProgram) {
     kt::CommandResult r = kt::commandRunner().run({"sleep", "30"}, 100);
     EXPECT_EQ(r.status, -2);
+}
+
+// A started program's output is appended to the named file, which is
+// created private to its owner.
+TEST(CommandRunner, StartedProgramAppendsItsOutputToAFile) {
+    testsupport::TempDir dir;
+    const std::string log = dir.path() + "/dial log; rm x";
+    const auto content = [&] {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const auto waitFor = [&](const std::string& expected) {
+        for (int i = 0; i < 500 && content() != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return content();
+    };
+    ASSERT_TRUE(kt::commandRunner().start({"echo", "one"}, log));
+    EXPECT_EQ(waitFor("one\n"), "one\n");
+    ASSERT_TRUE(kt::commandRunner().start({"echo", "two"}, log));
+    EXPECT_EQ(waitFor("one\ntwo\n"), "one\ntwo\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(tProcess, ShellLineIsTheJobOfCommand) {

@@ -77,8 +77,7 @@ void tMobileLink::startDialer(unsigned attempt) {
         kt::commandRunner().start({"wvdial"});
         return;
     }
-    // The shell only redirects; the log's path is its argument, not its text.
-    kt::commandRunner().start({"sh", "-c", "exec wvdial >> \"$0\" 2>&1", mc_.workDir() + "wvdial.log"});
+    kt::commandRunner().start({"wvdial"}, mc_.workDir() + "wvdial.log");
 }
 
 void tMobileLink::stopDialer() {

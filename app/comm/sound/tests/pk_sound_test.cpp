@@ -67,6 +67,7 @@ struct Controller : kt::CommandRunner {
         changed.notify_all();
         return true;
     }
+    bool start(const std::vector<std::string>& argv, const std::string&) override { return start(argv); }
 };
 
 Controller* controller = nullptr;

@@ -26,6 +26,9 @@ public:
     virtual CommandResult run(const std::vector<std::string>& argv, int timeoutMs) = 0;
     // Starts the program and does not wait for it.
     virtual bool start(const std::vector<std::string>& argv) = 0;
+    // The same, its standard output and error appended to the file
+    // outputPath (created with mode 0600 when missing).
+    virtual bool start(const std::vector<std::string>& argv, const std::string& outputPath) = 0;
 };
 
 CommandRunner& commandRunner();
@@ -38,6 +41,8 @@ class RecordingRunner : public CommandRunner {
 public:
     CommandResult run(const std::vector<std::string>& argv, int timeoutMs) override;
     bool start(const std::vector<std::string>& argv) override;
+    // Recorded as argv followed by ">>" and the output file.
+    bool start(const std::vector<std::string>& argv, const std::string& outputPath) override;
     // The answer for a program name (argv[0]); unknown programs get status 0, no output.
     void answer(const std::string& program, CommandResult result);
     std::vector<std::vector<std::string>> calls() const;
