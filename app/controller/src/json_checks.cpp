@@ -41,22 +41,6 @@ bool hostLabel(const tString& label) {
 
 } // namespace
 
-tString htmlEscape(const tString& text) {
-    tString out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 bool isIpOrHostName(const tString& text) {
     if (text.empty() || text.size() > 253 || text.find('\0') != tString::npos) return false;
     unsigned char address[16];

@@ -5,8 +5,6 @@
 
 namespace ovra {
 
-// &, <, >, " and ' as entities.
-tString htmlEscape(const tString& text);
 // A dotted IPv4 or an IPv6 address, or a host name (labels of letters,
 // digits and "-", not starting or ending with "-", at most 253 bytes).
 bool isIpOrHostName(const tString& text);

@@ -7,6 +7,7 @@
 #include "facade.h"
 #include "file_types.h"
 #include "json_checks.h"
+#include "kt/html_escape.h"
 #include "json_endpoint.h"
 #include "kt/safe_name.h"
 #include "kt/tBlob.h"
@@ -58,7 +59,7 @@ void tJsonEndpoint::resetStatistics(const tAjaxRequest&, tJson&) {
 void tJsonEndpoint::removeFile(const tAjaxRequest& r, tJson&) {
     const tString name = r.img.fileName();
     pk_proxy::fileRemove(name, r.flag("sysImg"), "webAjax");
-    footerText("file " + ovra::htmlEscape(name) + " removed");
+    footerText("file " + kt::htmlEscape(name) + " removed");
     pk_proxy::refreshImgInfoList(false);
 }
 
@@ -74,7 +75,7 @@ void tJsonEndpoint::rotateFile(const tAjaxRequest& r, tJson&) {
             image.rotate(1);
             if (image.savePngToBlob(&png)) tFile::writeFileAtomic(path.c_str(), png.getBuf(), png.size());
         }
-        footerText("file " + ovra::htmlEscape(name) + " rotated");
+        footerText("file " + kt::htmlEscape(name) + " rotated");
     }
     pk_proxy::refreshImgInfoList(false);
 }

@@ -7,6 +7,7 @@
 #include "core/tImageInfo.h"
 #include "facade.h"
 #include "json_checks.h"
+#include "kt/html_escape.h"
 #include "json_endpoint.h"
 #include "kt/safe_name.h"
 #include "tAlsaControl.h"
@@ -80,7 +81,7 @@ void tJsonEndpoint::playTts(const tAjaxRequest& r, tJson&) {
             pk_proxy::tts_setHwByIndex(static_cast<unsigned>(i), &hwChanged);
             changed = hwChanged || changed;
         }
-        if (!found) dfi_ovra_log("ajax: sound output '%s' unknown, kept", ovra::htmlEscape(hw).c_str());
+        if (!found) dfi_ovra_log("ajax: sound output '%s' unknown, kept", kt::htmlEscape(hw).c_str());
     }
     pk_proxy::tts_updateTtsTextForImage("direct", r.tts, true, false);
     if (!r.tts.empty()) pk_proxy::addDeviceEvent(PK_EVENT_SPEAK_TEXT, tStringList{r.tts, "direct"});
@@ -242,7 +243,7 @@ void tJsonEndpoint::customerInterfaceImages(const tAjaxRequest& r, tJson& reply)
         const tString name = value.fileName();
         if (!kt::isSafeBaseName(name)) {
             dfi_ovra_log("ajax: customer interface image '%s' is no file name, nothing changed",
-                         ovra::htmlEscape(value).c_str());
+                         kt::htmlEscape(value).c_str());
             break;
         }
         if (name != pcdi.*kind.field) {

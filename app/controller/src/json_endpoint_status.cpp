@@ -11,6 +11,7 @@
 #include "core/tImageChainList.h"
 #include "facade.h"
 #include "json_checks.h"
+#include "kt/html_escape.h"
 #include "json_endpoint.h"
 #include "sync/pk_sync.h"
 #include "kt/tTime.h"
@@ -70,7 +71,7 @@ void tJsonEndpoint::ping(const tAjaxRequest& r, tJson& reply) {
     else
         result = pk_proxy::mobile_ping(ip);
     reply.set("pingResult", result);
-    pk_proxy::onEv_addWebFooterMsg("ping test for ip <b>" + ovra::htmlEscape(ip) +
+    pk_proxy::onEv_addWebFooterMsg("ping test for ip <b>" + kt::htmlEscape(ip) +
                                    (result ? " successful" : " failed") + "</b>");
 }
 

@@ -31,6 +31,16 @@
 #include "test/pk_test.h"
 
 template <typename T>
+void pk_proxy::stopComponentThread(tComponent<T>& component, int timeoutMs) {
+    T* object = nullptr;
+    {
+        tLockGuard guard(component.lock, "");
+        object = component.get();
+    }
+    if (object) object->stopAndWaitForExit(timeoutMs);
+}
+
+template <typename T>
 void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
     tLockGuard guard(component.lock, "");
     std::unique_ptr<T> doomed = std::move(component.object);
@@ -55,32 +65,17 @@ pk_proxy::~pk_proxy() {
     deleteComponent(keyControl_, "keyCntrl");
     deleteComponent(serverConnection_, "srvConn");
     deleteComponent(mobileControl_, "mobileCntrl");
-    {
-        // The thread ends outside "_s": a web request waiting for the lock
-        // must not hold up the schedule check that is running.
-        pk_scheduler* scheduler = nullptr;
-        {
-            tLockGuard guard(scheduler_.lock, "");
-            scheduler = scheduler_.get();
-        }
-        if (scheduler) scheduler->stopAndWaitForExit(500);
-    }
+    // A web request waiting for "_s" must not hold up the running check.
+    stopComponentThread(scheduler_, 500);
     deleteComponent(scheduler_, "scheduler");
     deleteComponent(gesture_, "gesture");
     deleteComponent(sound_, "sound");
     deleteComponent(test_, "test");
     deleteComponent(fileList_, "fileList");
     deleteComponent(statistics_, "statistics");
-    {
-        // The cache's thread asks the engine for port framebuffers without
-        // "_p": it ends before the engine goes (the cache itself later).
-        pk_imgBuffer* cache = nullptr;
-        {
-            tLockGuard guard(imgBuffer_.lock, "");
-            cache = imgBuffer_.get();
-        }
-        if (cache) cache->stopAndWaitForExit(5500);
-    }
+    // The cache's thread asks the engine for port framebuffers without
+    // "_p": it ends before the engine goes (the cache itself later).
+    stopComponentThread(imgBuffer_, 5500);
     deleteComponent(platform_, "platform");
     deleteComponent(journal_, "events");
     deleteComponent(protocolSlave_, "protSlave");

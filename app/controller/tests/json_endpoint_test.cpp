@@ -499,7 +499,6 @@ TEST(JsonChecks, AddressesAndHostNames) {
                  {"", false},              {"-a.org", false},  {"a..org", false},     {"a b", false},
                  {"a;b", false},           {"a.org-", false},  {"x.", false},         {"a_b.org", false}};
     for (const auto& c : cases) EXPECT_EQ(ovra::isIpOrHostName(c.text), c.ok) << c.text;
-    EXPECT_EQ(ovra::htmlEscape(R"(<a href="x">&'</a>)"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt;");
 }
 
 } // namespace

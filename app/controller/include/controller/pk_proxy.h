@@ -332,6 +332,10 @@ private:
     // Tear-down (proxy_teardown.cpp).
     template <typename T>
     void deleteComponent(tComponent<T>& component, const char* name);
+    // Ends a component's thread without holding its lock, so that a caller
+    // waiting for the lock does not hold up the pass that is running.
+    template <typename T>
+    void stopComponentThread(tComponent<T>& component, int timeoutMs);
 
     // The facade pattern (facade.h): without a ready controller or without
     // the component, the fallback; otherwise one call under the

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/pk_lang.h"
+#include "kt/html_escape.h"
 
 namespace {
 
@@ -31,33 +32,10 @@ tString wrapped(const char* element, const tString& attributes, const tString& i
 
 } // namespace
 
-tString pk_web_htmlHelper::htmlText(const tString& text) {
-    tString out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+tString pk_web_htmlHelper::htmlText(const tString& text) { return kt::htmlEscape(text, kt::HtmlContext::Text); }
 
-tString pk_web_htmlHelper::htmlAttr(const tString& text) {
-    // Single quotes stay: the builders' own scripts in attributes use them.
-    tString out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+// Single quotes stay: the builders' own scripts in attributes use them.
+tString pk_web_htmlHelper::htmlAttr(const tString& text) { return kt::htmlEscape(text, kt::HtmlContext::Attribute); }
 
 tString pk_web_htmlHelper::jsString(const tString& text) {
     tString out;
