@@ -12,6 +12,7 @@
 
 #include "kt/tMsgQueue.h"
 #include "ovra_process.h"
+#include "testsupport/emulator.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -25,6 +26,7 @@ uint32_t le(const std::vector<uint8_t>& b, size_t at, int bytes) {
 }
 
 TEST(OvraSpeech, QueuedTextIsSpokenOnTheConfiguredDevice) {
+    OVRA_SKIP_UNDER_QEMU_USER("eSpeak NG finds no voice under qemu-user");
     testsupport::TempDir dir;
     const std::string root = dir.dir("root");
     const std::string work = dir.dir("work");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "kt/tSerial.h"
+#include "testsupport/emulator.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -43,6 +44,7 @@ TEST(SimulatedModem, UsbNodesAppearWithPower) {
 }
 
 TEST(SimulatedModem, UartAnswersAtItsRateAndSwitches) {
+    OVRA_SKIP_UNDER_QEMU_USER("qemu-user carries no serial speed above 460800 baud");
     modemsim::ModemScript script;
     script.baud = 9600;
     modemsim::SimulatedModem modem(modemsim::SimulatedModem::Attachment::Uart, script);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mobile_rig.h"
+#include "testsupport/emulator.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ TEST(AtEngine, ProbesFromSlowAndSwitchesTheModem) {
 }
 
 TEST(AtEngine, ModemAtTheWantedRateIsFoundLastAndLeftThere) {
+    OVRA_SKIP_UNDER_QEMU_USER("qemu-user carries no serial speed above 460800 baud");
     modemsim::ModemScript script;
     script.baud = 3000000;
     MobileRig rig(Attachment::Uart, script);

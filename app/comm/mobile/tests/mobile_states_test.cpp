@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mobile_rig.h"
+#include "testsupport/emulator.h"
 
 namespace {
 
@@ -243,6 +244,7 @@ TEST(MobileStates, MissingDevicesWaitByBoardRevision) {
 }
 
 TEST(MobileStates, UartModemIsProbedSwitchedAndIdles) {
+    OVRA_SKIP_UNDER_QEMU_USER("qemu-user carries no serial speed above 460800 baud");
     modemsim::ModemScript script;
     script.baud = 9600;
     MobileRig rig(Attachment::Uart, script);

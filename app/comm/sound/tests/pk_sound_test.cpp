@@ -12,6 +12,7 @@
 #include "kt/tFile.h"
 #include "sound/pk_sound.h"
 #include "sound_test_support.h"
+#include "testsupport/emulator.h"
 
 namespace {
 
@@ -252,6 +253,7 @@ TEST_F(SoundTest, ScriptPreparationGetsTextAndSafeNameAsArguments) {
 }
 
 TEST_F(SoundTest, EachEnginePlaysSpeechAtItsRate) {
+    OVRA_SKIP_UNDER_QEMU_USER("eSpeak NG finds no voice under qemu-user");
     struct Case {
         tePkTtsEngineType engine;
         unsigned rate;
@@ -304,6 +306,7 @@ TEST_F(SoundTest, AmplifierOnlyForPwmAudioAndTheFirstSampleASecondAfterIt) {
 }
 
 TEST_F(SoundTest, EleventhPreparedFileRemovesTheOldest) {
+    OVRA_SKIP_UNDER_QEMU_USER("eSpeak NG finds no voice under qemu-user");
     create();
     sound->initEngine(PK_TTS_NUANCE, PK_TTS_LANG_GERMAN, "serena_(en-GB)");
     for (int i = 0; i < 11; ++i) sound->prepareTtsJob("Stop number " + std::to_string(i), "stop.png", true);
@@ -335,6 +338,7 @@ TEST_F(SoundTest, PlainImageFileIsNeverReusedForAnotherText) {
 }
 
 TEST_F(SoundTest, LiveNuancePreparesNothingAndSpeaksToTheCard) {
+    OVRA_SKIP_UNDER_QEMU_USER("eSpeak NG finds no voice under qemu-user");
     sim.live = true;
     const std::string out = dir.name("live.wav");
     sim.device = alsa::captureDevice(out);

@@ -6,6 +6,7 @@
 #include "sound/tNuance.h"
 #include "sound_test_support.h"
 #include "tAlsaControl.h"
+#include "testsupport/emulator.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TEST_F(NuanceTest, ParameterListIsSentInItsFixedOrderWithTheVoiceLast) {
 }
 
 TEST_F(NuanceTest, PreparedFileHasTheExactHeaderAndReplacesNoPartialFile) {
+    OVRA_SKIP_UNDER_QEMU_USER("eSpeak NG finds no voice under qemu-user");
     tNuance nuance(lines.log());
     ASSERT_TRUE(nuance.init(install(), &alsa, "serena"));
     const std::string file = dir.name("next.wav");
@@ -70,6 +72,7 @@ TEST_F(NuanceTest, PreparationWritesBesideTheNameFirst) {
 }
 
 TEST_F(NuanceTest, LongTextsAreLoggedByTheirEnds) {
+    OVRA_SKIP_UNDER_QEMU_USER("eSpeak NG finds no voice under qemu-user");
     tNuance nuance(lines.log());
     ASSERT_TRUE(nuance.init(install(), &alsa, "serena"));
     const std::string head(48, 'a');
@@ -100,6 +103,7 @@ TEST_F(NuanceTest, ExistingFileIsPlayedAsItIs) {
 }
 
 TEST_F(NuanceTest, LivePlaySpeaksStraightToTheSoundCard) {
+    OVRA_SKIP_UNDER_QEMU_USER("eSpeak NG finds no voice under qemu-user");
     tNuance nuance(lines.log());
     ASSERT_TRUE(nuance.init(install(), &alsa, "serena"));
     alsa.setSampleRate(22050);
@@ -114,6 +118,7 @@ TEST_F(NuanceTest, LivePlaySpeaksStraightToTheSoundCard) {
 }
 
 TEST_F(NuanceTest, FailedInitialisationIsReportedAndRetriedAtTheNextUse) {
+    OVRA_SKIP_UNDER_QEMU_USER("eSpeak NG finds no voice under qemu-user");
     tNuance nuance(lines.log());
     EXPECT_EQ(-1, nuance.prepare(dir.name("x.wav"), "Hello"));
     EXPECT_TRUE(lines.has("Nuan: not inited, can't run"));
