@@ -18,7 +18,8 @@ ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
 
 # The tests of every library and of code that runs its own threads or uses
 # sockets, again under ThreadSanitizer in a build directory of their own.  Add
-# a test here when its code starts threads or is shared between them.
+# a test here when its code starts threads or is shared between them.  A
+# test run in shards (name_1, name_2, ...) is named once.
 TSAN_BUILD=${OVRA_TSAN_BUILD:-build/tsan}
 TSAN_TESTS=(kt_test kt_socket_test protocol_test protocol_testserver_test comm_server_link_test controller_server_link_test
   departures_test timetable_test layout_test pdfpages_test dabtuner_test
@@ -36,7 +37,7 @@ TSAN_TESTS=(kt_test kt_socket_test protocol_test protocol_testserver_test comm_s
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_TSAN=ON -DOVRA_BUILD_TESTS=ON -DOVRA_BUILD_BENCH=OFF
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-  ctest --test-dir "$TSAN_BUILD" --output-on-failure -j "$JOBS" -R "^($(IFS='|'; echo "${TSAN_TESTS[*]}"))\$"
+  ctest --test-dir "$TSAN_BUILD" --output-on-failure -j "$JOBS" -R "^($(IFS='|'; echo "${TSAN_TESTS[*]}"))(_[0-9]+)?\$"
 
 # A short libFuzzer run of every fuzz target (clang build, fuzz/).
 bash scripts/fuzz.sh "${OVRA_FUZZ_SECONDS:-15}"
