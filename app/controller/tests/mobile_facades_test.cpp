@@ -16,7 +16,8 @@ protected:
 TEST_F(MobileFacades, RequestsOfDeviceEventsRunOnTheModemThread) {
     // No modem fitted in the test configuration: the machine stays off.
     ASSERT_TRUE(waitForLog("umts: stopped -> deactivated"));
-    EXPECT_EQ(pk_proxy::mobile_state(), "deactivated");
+    // The line is written as the machine moves; the state follows.
+    EXPECT_TRUE(waitFor([] { return pk_proxy::mobile_state() == "deactivated"; })) << pk_proxy::mobile_state();
     ASSERT_TRUE(pk_proxy::addDeviceEvent(PK_EVENT_STOP_MOBILE, {"modem test"}));
     EXPECT_TRUE(waitForLog("umts: deactivated -> stopped (reason: modem test)"));
     ASSERT_TRUE(pk_proxy::addDeviceEvent(PK_EVENT_PAUSE_MOBILE, {"1"}));
