@@ -220,7 +220,7 @@ TEST_F(OvraWeb, AttacksAllFail) {
         });
     for (auto& c : clients) c.join();
     EXPECT_EQ(answered.load(), 200);
-    EXPECT_EQ(output().find("Sanitizer"), std::string::npos);
+    EXPECT_EQ(output().find("Sanitizer"), std::string::npos) << output();
 }
 
 } // namespace

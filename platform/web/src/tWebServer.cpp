@@ -1,5 +1,9 @@
 #include "web/tWebServer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "kt/log.h"
@@ -176,4 +180,24 @@ int mg_printBinary(mg_connection* conn, const void* bytes, size_t n) {
         sent += static_cast<size_t>(w);
     }
     return static_cast<int>(sent);
+}
+
+void tWebServer::sendFile(mg_connection* conn, const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        mg_printf(conn, "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n"
+                        "Connection: close\r\n\r\nNot Found");
+        return;
+    }
+    mg_printf(conn,
+              "HTTP/1.1 200 OK\r\nContent-Type: %s\r\nContent-Length: %lld\r\nCache-Control: no-cache\r\n"
+              "Connection: close\r\n\r\n",
+              mg_get_builtin_mime_type(path), static_cast<long long>(st.st_size));
+    char buffer[16384];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        if (mg_write(conn, buffer, static_cast<size_t>(n)) <= 0) break;
+    ::close(fd);
 }

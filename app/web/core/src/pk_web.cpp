@@ -200,7 +200,7 @@ int pk_web::handleUpload(mg_connection* conn) {
 
 bool pk_web::answerDownload(mg_connection* conn, const tString& path) {
     if (path.empty()) return false;
-    mg_send_file(conn, path.c_str());
+    tWebServer::sendFile(conn, path.c_str());
     return true;
 }
 

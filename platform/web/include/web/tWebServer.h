@@ -53,6 +53,10 @@ public:
     // Whether the request's Origin (or, without it, its Referer) names this
     // server's host; a request with neither is a direct one and passes.
     static bool sameOrigin(const mg_connection* conn);
+    // Answers with the file (200 with its type and length), or 404 when it
+    // cannot be read.  Unlike mg_send_file it formats no date header: the
+    // library does that with gmtime(), whose buffer every thread shares.
+    static void sendFile(mg_connection* conn, const char* path);
 
     // Request threads: handlers block for seconds (saves, commits).
     static constexpr int kThreads = 8;
