@@ -13,6 +13,9 @@
 #include "dabsim/receiver_board.h"
 #include "data_group_builder.h"
 #include "journaline_builder.h"
+#include "core/pk_user.h"
+#include "core/user_store.h"
+#include "json/tJson.h"
 #include "kt/tXML.h"
 #include "recording_sound.h"
 
@@ -157,8 +160,14 @@ TEST_F(DabAndCalamity, BroadcastFilesReachTheSchedulerAndAlarmsTheSign) {
 TEST_F(DabAndCalamity, TheWebTestStartsCalamityModeAndASelectedServiceIsSaved) {
     start();
     ASSERT_TRUE(waitFor([] { return pk_proxy::dab_state() == "IDLE"; }));
-    pk_proxy::calamityMode_addNotification("EWF_ALARM test", "EWF_ALARM test");
+    ASSERT_TRUE(pk_proxy::user_add("web"));
+    const int user = pk_proxy::cfg_authorizeUser("web", tUserStore::ADDED_DEFAULT_PASSWORD);
+    ASSERT_TRUE(pk_proxy::user_setRight(user, rightTest, true));
+    tJson request, reply;
+    ASSERT_TRUE(request.parse(R"({"action":"calModeTest","text":"EWF_ALARM test"})"));
+    pk_proxy::sHandleAjax(request, reply, user, "", nullptr);
     ASSERT_TRUE(waitFor([&] { return proxy_->calamityMode_state() == "ACTIVE"; }));
+    EXPECT_TRUE(waitFor([&] { return warningPicture() == "EWF_ALARM test"; }));
 
     ASSERT_TRUE(pk_proxy::dab_selectService(kSid, kCid, 174928));
     tDabConfig dab;
