@@ -151,7 +151,8 @@ protected:
     static double darkShare(const tImage& img) {
         unsigned dark = 0, all = 0;
         for (unsigned y = 16; y < img.height() - 16; y += 4)
-            for (unsigned x = 16; x < img.width() - 16; x += 4, ++all) dark += (img.pixels()[y * img.width() + x] & 0xFF) < 128;
+            for (unsigned x = 16; x < img.width() - 16; x += 4, ++all)
+                dark += (img.pixels()[y * img.width() + x] & 0xFF) < 128;
         return all ? double(dark) / all : 0;
     }
 

@@ -320,7 +320,8 @@ void pk_dab::notify(const tString& text) const {
 }
 
 void pk_dab::journal(const char* text, uint8_t level) const {
-    if (methods_ && methods_->events_addEvent_) methods_->events_addEvent_(text, kJournalDab, level, nullptr, tString());
+    if (methods_ && methods_->events_addEvent_)
+        methods_->events_addEvent_(text, kJournalDab, level, nullptr, tString());
 }
 
 void pk_dab::logLibDab(tString text) {
