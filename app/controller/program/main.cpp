@@ -20,6 +20,7 @@
 #include "kt/tFile.h"
 #include "options.h"
 #include "sim/board.h"
+#include "sim_dab.h"
 #include "sim_panels.h"
 #include "sound/pk_sound.h"
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
         ovra::setSystemHooks(boardHooks.get());
     }
     std::unique_ptr<ovra::SimulatedPanels> panels = board ? ovra::SimulatedPanels::fromEnvironment(*board) : nullptr;
+    std::unique_ptr<ovra::SimulatedDab> dab = board ? ovra::SimulatedDab::fromEnvironment(*board) : nullptr;
 
     // The controller asks for its sound thread when audio is enabled.
     ovra::setSoundFactory([](tstPkGeneralMethods* methods, const tString& workDirectory,

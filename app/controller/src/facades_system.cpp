@@ -2,6 +2,7 @@
 // the process figures.
 #include "core/dfi_ovra_log.h"
 #include "core/tDeviceHardwareConfig.h"
+#include "dab/pk_dab.h"
 #include "facade.h"
 #include "kt/tProcessState.h"
 #include "tImagePng.h"
@@ -102,6 +103,8 @@ bool pk_proxy::get_enableMobileDevice() {
 void pk_proxy::refreshTracing() {
     svg_registerLogCallback(get_globalInt(CFG_INT_SVG_TRACE_LEVEL), &pk_proxy::trace_svg);
     png_registerLogCallback(get_globalInt(CFG_INT_PNG_TRACE_LEVEL), &pk_proxy::trace_svg);
+    const int dabLevel = get_globalInt(CFG_INT_DAB_TRACE_LEVEL);
+    reachVoid(&pk_proxy::dab_, [&](pk_dab& d) { d.setLogLevel(dabLevel); });
 }
 
 void pk_proxy::trace_svg(const char* text) {

@@ -107,7 +107,7 @@ void tJsonEndpoint::addStatusMembers(const tSystemState& st, tJson& reply) {
     reply.set("energyConsPerDay",
               twoDecimals(st.operatingMinutes != 0 ? total_Wh / (st.operatingMinutes / 1440.0) : 0.0));
     // Components of later versions answer their "none" value.
-    reply.set("dabState", "");
+    reply.set("dabState", pk_proxy::dab_state());
     reply.set("calModeState", proxy ? proxy->calamityMode_state() : tString());
     reply.set("powerFailModeState", "");
     reply.set("epdcPower", pk_proxy::epdc_powerState() != 0);

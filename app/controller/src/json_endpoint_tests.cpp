@@ -104,7 +104,10 @@ void tJsonEndpoint::keyTest(const tAjaxRequest& r, tJson&) {
     pk_proxy::key_setTestState(key, task == "keyDown");
 }
 
-void tJsonEndpoint::calamityModeTest(const tAjaxRequest&, tJson&) { absent("calModeTest", "calamity mode"); }
+void tJsonEndpoint::calamityModeTest(const tAjaxRequest& r, tJson&) {
+    const tString text = r.text("text");
+    pk_proxy::calamityMode_addNotification(text, text);
+}
 
 void tJsonEndpoint::highPowerTest(const tAjaxRequest& r, tJson&) {
     const unsigned bit = r.integer("hpmt", 0) == 2 ? 8192 : 4096;

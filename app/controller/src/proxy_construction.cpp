@@ -6,6 +6,7 @@
 #include "controller/sound_factory.h"
 #include "controller/system_hooks.h"
 #include "controller/system_root.h"
+#include "calamity/pk_calamityMode.h"
 #include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
@@ -16,6 +17,7 @@
 #include "core/pk_statistics.h"
 #include "core/pk_sys.h"
 #include "core/tDeviceHardwareConfig.h"
+#include "dab/pk_dab.h"
 #include "fbc/pk_imgBuffer.h"
 #include "log_collection_files.h"
 #include "webcore/pk_web.h"
@@ -200,7 +202,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     createServerLink();
     createWeb();
     createPlatform();
-    if (basic.dabEna) logAbsent("dab");
+    if (basic.dabEna) initDab();
     startScheduler();
     {
         tLockGuard guard(powerControl_.lock, "");
@@ -219,7 +221,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     lowPrio_initLowPriorityStuff();
 
     createSync();
-    if (basic.calamityModeEna) logAbsent("calamityMode");
+    if (basic.calamityModeEna) createCalamityMode();
     refreshTracing();
 
     if (!ovra::systemHooks().setCpuSpeed(!basic.powerDownCpu))

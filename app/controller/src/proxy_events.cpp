@@ -2,6 +2,7 @@
 // due event per pass.
 #include <cstdio>
 
+#include "dab/pk_dab.h"
 #include "facade.h"
 #include "scheduler/pk_scheduler.h"
 #include "core/dfi_ovra_log.h"
@@ -103,7 +104,7 @@ void pk_proxy::onSystemTimeChanged(int64_t oldTime, int64_t newTime) {
     dfi_ovra_log("prxy: system time changed (%d seconds)", static_cast<int>(newTime - oldTime));
     mobile_onSystemTimeChanged();
     reachVoid(&pk_proxy::scheduler_, [](pk_scheduler& s) { s.onSystemTimeChanged(); });
-    // The DAB wrapper is told once it is built.
+    reachVoid(&pk_proxy::dab_, [](pk_dab& d) { d.onSystemTimeChanged(); });
 }
 
 void pk_proxy::thread_loopNotification(int threadId) {

@@ -2,6 +2,7 @@
 // going to sleep with a wake-up order, and the environment record.
 #include "controller/pk_proxy.h"
 #include "core/dfi_ovra_log.h"
+#include "dab/dab_metrics.h"
 #include "core/pk_log.h"
 #include "core/pk_statistics.h"
 #include "core/pk_sys.h"
@@ -73,8 +74,12 @@ void pk_proxy::onEv_environmentRecord() {
         in.current2_mA = state_.current2_mA;
         in.cpuLoad_percent = state_.cpuLoad;
     }
-    // Case temperature, humidity, panel figures, radio and modem levels and
-    // the serial number join the record with their components.
+    // Case temperature, humidity, panel figures, modem level and the
+    // serial number join the record with their components.
+    dab_metrics_digital radio;
+    dab_getMetrics(&radio);
+    in.dabSnr = radio.snr;
+    in.dabRssi = radio.rssi;
     in.appRam = getApplicationRam();
     const unsigned long total = pk_sys::ram_total();
     if (total > 0) in.ramFree_percent = static_cast<uint8_t>(pk_sys::ram_free() * 100ull / total);

@@ -201,6 +201,8 @@ void pk_proxy::fillMethods() {
     m.enterHighPowerMode = &pk_proxy::enterHighPowerMode;
     m.leaveHighPowerMode = &pk_proxy::leaveHighPowerMode;
     m.getTimeValid = &pk_proxy::getTimeValid;
+    // The DAB receiver.
+    m.dab_getMetrics = &pk_proxy::dab_getMetrics;
 
     // Every slot still empty answers its neutral value.  Slots 55 and 56
     // stay empty unless automatic waveform or VCOM loading is configured.

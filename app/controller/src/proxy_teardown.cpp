@@ -1,6 +1,7 @@
 // The delete order of the controller.  The facades stop answering first,
 // so no thread that is still running can reach a component while it goes.
 #include "controller/pk_proxy.h"
+#include "calamity/pk_calamityMode.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "core/sound_jobs.h"
@@ -11,6 +12,7 @@
 #include "core/pk_statistics.h"
 #include "core/pk_sys.h"
 #include "core/tDeviceHardwareConfig.h"
+#include "dab/pk_dab.h"
 #include "fbc/pk_imgBuffer.h"
 #include "webcore/pk_web.h"
 #include "kt/tProcessState.h"
@@ -49,8 +51,9 @@ void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
 }
 
 pk_proxy::~pk_proxy() {
-    // The DAB wrapper would be stopped and deleted here, before anything
-    // its thread could call into.
+    // The DAB wrapper and its receiver go first, while everything their
+    // threads call into still exists.
+    deleteComponent(dab_, "dab");
     pProxy_save.store(nullptr);
 
     dfi_ovra_log("prxy: stop proxy ...");
@@ -61,6 +64,7 @@ pk_proxy::~pk_proxy() {
     // No web request runs into a component that goes below.
     deleteComponent(web_, "web");
     deleteComponent(msgQueue_, "msgQueue");
+    deleteComponent(calamityMode_, "calamityMode");
     deleteComponent(sync_, "sync");
     deleteComponent(keyControl_, "keyCntrl");
     deleteComponent(serverConnection_, "srvConn");

@@ -1,5 +1,6 @@
 // The small state texts and the figures of the statistics that the status
 // pages, the self-information image and the log collection show.
+#include "calamity/pk_calamityMode.h"
 #include "core/pk_statistics.h"
 #include "facade.h"
 
@@ -9,6 +10,8 @@ tString pk_proxy::calamityMode_state() {
         tLockGuard guard(stateLock_, "");
         mode = state_.calamityModeState;
     }
+    // The calamity-mode thread's own state while it exists.
+    mode = reach(&pk_proxy::calamityMode_, mode, [](pk_calamityMode& c) { return c.state(); });
     switch (mode) {
     case 0:
         return "deactivated";

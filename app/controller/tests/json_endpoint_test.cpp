@@ -192,8 +192,9 @@ std::vector<ActionCase> actionCases() {
          }},
         {R"({"action":"test","task":"keyDown","idx":3})", rightTest, "", nullptr,
          logs("keyC: key[3] pressed")},
+        // Calamity mode is not enabled here: the text goes nowhere.
         {R"({"action":"calModeTest","text":"x"})", rightTest, "", nullptr,
-         logs("ajax: calModeTest: calamity mode not built")},
+         [](T& t, const tJson& r) { return !r.has("refused") && !t.logged("calamity mode not built"); }},
         {R"({"action":"tstHpm","hpmt":2,"value":1})", rightTest, "", nullptr,
          logs("ajax: high power mode on (bit 8192) requested")},
         {R"({"action":"webTest","task":"invalidateTime"})", rightTest, "", nullptr,

@@ -373,6 +373,16 @@ bool tXMLNode::setAttrUTF8(const char* attr, const char* value) const {
     return xmlSetProp(n, BAD_CAST attr, BAD_CAST(value ? value : "")) != nullptr;
 }
 
+bool tXMLNode::setTextUTF8(const tString& text) const {
+    xmlNodePtr n = N(node_);
+    if (!n || n->type != XML_ELEMENT_NODE) return false;
+    const bool valid = xmlCheckUTF8(reinterpret_cast<const unsigned char*>(text.c_str())) != 0;
+    const std::string utf8 = valid ? std::string(text.c_str()) : kt::latin1ToUtf8(text.c_str());
+    xmlNodeSetContent(n, nullptr);
+    xmlNodeAddContent(n, BAD_CAST utf8.c_str());
+    return true;
+}
+
 bool tXML::AddXUTF8(const char* parentPath, const char* name, const char* content) {
     return static_cast<bool>(tXMLNode(this, evalFirst(parentPath)).addChildUTF8(name, content));
 }

@@ -129,3 +129,22 @@ TEST(tXML, BadPathsOnAnotherThreadPrintNothing) {
     worker.join();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+
+TEST(tXML, ElementTextIsSetLiterally) {
+    tXML x;
+    ASSERT_TRUE(x.parseText("<svg xmlns=\"http://www.w3.org/2000/svg\"><text id=\"m\">old<tspan/></text></svg>"));
+    ASSERT_TRUE(x.registerNamespace("ns", "http://www.w3.org/2000/svg"));
+    const tXMLNode text = x.first("//ns:text[@id='m']");
+    struct Case {
+        const char* in;
+        const char* stored;  // UTF-8
+    } cases[] = {{"a <b> & &amp; c", "a <b> & &amp; c"}, {"Gr\xc3\xbc\xc3\x9f" "e", "Gr\xc3\xbc\xc3\x9f" "e"},
+                 {"Gr\xfc\xdf" "e", "Gr\xc3\xbc\xc3\x9f" "e"}, {"", ""}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(text.setTextUTF8(c.in));
+        EXPECT_EQ(x.GetXUTF8("//ns:text[@id='m']"), c.stored);
+        EXPECT_EQ(x.GetXCnt("//ns:text/*"), 0);
+    }
+    EXPECT_FALSE(x.first("//ns:text/@id").setTextUTF8("x"));
+    EXPECT_FALSE(tXMLNode().setTextUTF8("x"));
+}

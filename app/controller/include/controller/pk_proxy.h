@@ -79,6 +79,7 @@ namespace ovra {
 struct tDiagnosticFacts;
 }
 class pk_messageEvent;
+class tDabServiceList;
 
 class pk_proxy : public tThread {
 public:
@@ -394,7 +395,7 @@ private:
     // built components get their names in the constructor, where the
     // component types are complete.
     tComponent<pk_msgQueue> msgQueue_;
-    tAbsentComponent<pk_calamityMode> calamityMode_;
+    tComponent<pk_calamityMode> calamityMode_;
     tComponent<pk_sync> sync_;
     tComponent<pk_keyControl> keyControl_;  // "_kc"
     tComponent<pk_serverConnection> serverConnection_;  // "_SC"
@@ -419,7 +420,7 @@ private:
     tComponent<pk_config> config_;  // "_c"
     tComponent<pk_networkState> networkState_;  // "_ns"
     tComponent<pk_gpio> gpio_;                  // "_g"
-    tAbsentComponent<pk_dab> dab_;
+    tComponent<pk_dab> dab_;
     std::unique_ptr<pk_sys> sys_;
     std::unique_ptr<pk_lang> lang_;
     // --- facades for configuration, users, files and hardware ---
@@ -882,6 +883,34 @@ public:
 private:
     void createScheduler();
     void startScheduler();
+
+    // The DAB receiver and calamity mode (dab_facades.cpp): the wrapper's
+    // callbacks, what the web asks of the receiver and the Journaline
+    // notifications that calamity mode reads.
+public:
+    // DAB runs while the basic switch, the user's switch and the time slots
+    // allow it.
+    static bool dab_enabled();
+    static unsigned dab_getServiceId();
+    static unsigned dab_getComponentId();
+    static unsigned dab_getFrequency_kHz();
+    static bool dab_timeSync();
+    // Slot 50: the "no value" markers, then the receiver's metrics; false
+    // without receiver.
+    static bool dab_getMetrics(dab_metrics_digital* out);
+    static void dab_notifyJournaline(unsigned short id, const tString& title, const tString& body);
+    static bool dab_serviceList(tDabServiceList* out);
+    static void dab_scan();
+    // Stores and saves the service, then starts it; false without receiver.
+    static bool dab_selectService(uint32_t sid, uint32_t cid, uint32_t frequency_kHz);
+    // The receiver's state name; empty without receiver.
+    static tString dab_state();
+    // A notification for calamity mode (the web's test); nothing without it.
+    static void calamityMode_addNotification(const tString& title, const tString& body);
+
+private:
+    void initDab();
+    void createCalamityMode();
 
     // The mobile modem (facades_mobile.cpp): neutral answers without it.
 public:

@@ -53,6 +53,10 @@ public:
     tXMLNode addChildUTF8(const char* name, const char* content = "") const;
     // Sets an attribute (UTF-8) of this element; false when it is none.
     bool setAttrUTF8(const char* attr, const char* value) const;
+    // Replaces the content of this element by the text, taken as it is (no
+    // markup, no entities).  Text that is no valid UTF-8 is read as
+    // ISO-8859-1.  False when this is no element.
+    bool setTextUTF8(const tString& text) const;
 
 private:
     friend class tXML;
