@@ -128,8 +128,9 @@ int tPcdiRequests::sendFile(const tString& action, const tJson& request, const t
             return 3;
         }
     } else if (part) {
-        const tString path = (table_->sysImgDir ? table_->sysImgDir() : tString()) + name;
-        if (!tFileInfo::exists(path.c_str())) {
+        const tString directory = table_->sysImgDir ? table_->sysImgDir() : tString();
+        const tString path = directory + name;
+        if (directory.empty() || !tFileInfo::exists(path.c_str())) {
             log("%s: referenced system image '%s' not present", act, name.c_str());
             return 3;
         }

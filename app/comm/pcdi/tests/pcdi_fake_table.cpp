@@ -122,8 +122,8 @@ FakePcdiController::FakePcdiController() {
         return true;
     };
     m.sysImgDir = []() -> const tString& {
-        static const tString none;
-        return none;
+        static const tString nowhere("/nonexistent-ovra-pcdi/");
+        return nowhere;
     };
 
     calls.log = [](const tString& text) {

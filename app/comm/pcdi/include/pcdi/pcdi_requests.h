@@ -33,7 +33,7 @@ public:
         std::function<void(const tString&, const tBlob&)> keepIncomingCopy;  // name, content
     };
 
-    // table is the controller's, valid while this object lives.
+    // table is the controller's (not null), valid while this object lives.
     tPcdiRequests(const tstPkGeneralMethods* table, const tPcdiCalls& calls, Link link);
 
     // Handles one received object with the settings as they are now.  True
