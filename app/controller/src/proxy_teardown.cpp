@@ -27,6 +27,7 @@
 #include "scheduler/pk_scheduler.h"
 #include "server/pk_protocolSlave.h"
 #include "server/pk_serverConnection.h"
+#include "pcdi/pk_customerDeviceInterface.h"
 #include "sync/pk_sync.h"
 #include "test/pk_test.h"
 
@@ -54,6 +55,7 @@ pk_proxy::~pk_proxy() {
     deleteComponent(sync_, "sync");
     deleteComponent(keyControl_, "keyCntrl");
     deleteComponent(serverConnection_, "srvConn");
+    deleteComponent(customerInterface_, "pcdi");
     deleteComponent(mobileControl_, "mobileCntrl");
     {
         // The thread ends outside "_s": a web request waiting for the lock

@@ -70,7 +70,8 @@ size_t pk_customerDeviceInterface::queued() const {
 
 int pk_customerDeviceInterface::loop() {
     if (table_ && table_->pcdi_getCfg) {
-        tPcdiParam fresh;
+        // A controller on its way down answers nothing: the settings stay.
+        tPcdiParam fresh = settings_;
         table_->pcdi_getCfg(&fresh);
         std::lock_guard<std::mutex> l(settingsLock_);
         settings_ = fresh;
