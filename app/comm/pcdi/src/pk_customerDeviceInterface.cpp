@@ -377,8 +377,8 @@ bool pk_customerDeviceInterface::sendData_j(const tJson& message) {
         // Nothing taken: a full send buffer is waited for, any other cause
         // retried at once, but neither for ever.
         if (++zeroes >= kZeroSendLimit) {
-            const tString reason =
-                tString::sprintfmt("sending data to server failed %d times, close socket (errno %d)", kZeroSendLimit - 1, err);
+            const tString reason = tString::sprintfmt(
+                "sending data to server failed %d times, close socket (errno %d)", kZeroSendLimit - 1, err);
             changeState(ST_CLOSE, reason.c_str());
             return false;
         }

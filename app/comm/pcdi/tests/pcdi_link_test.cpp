@@ -93,17 +93,24 @@ TEST_F(PcdiLink, RequestsCutOrJoinedAreEachAnswered) {
 
 TEST_F(PcdiLink, QueuedSendImageIsReplacedAndPartsAtOtherPositionsKept) {
     pcdi_ = std::make_unique<pk_customerDeviceInterface>(dir_.path() + "/", fake_.calls, &fake_.table);
-    auto request = [](const std::string& text) {
+    auto image = [](const std::string& name, const std::string& extra, const std::string& content) {
         tJson j;
-        j.parse(text);
+        j.parse(R"({"action":"sendImage","type":"request","name":")" + name + "\"" + extra +
+                R"(,"method":"base64","content":")" + content + "\"}");
         return j;
     };
-    pcdi_->addJsonRequest(request(R"({"action":"sendImage","type":"request","name":"a.png","method":"base64","content":"T0xE"})"));
-    pcdi_->addJsonRequest(request(R"({"action":"sendImage","type":"request","name":"b.png","method":"base64","content":"Qg=="})"));
-    pcdi_->addJsonRequest(request(R"({"action":"sendImage","type":"request","name":"a.png","method":"base64","content":"TkVX"})"));
-    pcdi_->addJsonRequest(request(R"({"action":"sendImage","type":"request","name":"a.png","systemImage":true,"method":"base64","content":"U1lT"})"));
-    pcdi_->addJsonRequest(request(R"({"action":"sendImagePart","type":"request","name":"p","refName":"r.png","posX":1,"posY":0,"method":"base64","content":"QQ=="})"));
-    pcdi_->addJsonRequest(request(R"({"action":"sendImagePart","type":"request","name":"p","refName":"r.png","posX":2,"posY":0,"method":"base64","content":"QQ=="})"));
+    auto part = [](int x) {
+        tJson j;
+        j.parse(R"({"action":"sendImagePart","type":"request","name":"p","refName":"r.png","posX":)" +
+                std::to_string(x) + R"(,"posY":0,"method":"base64","content":"QQ=="})");
+        return j;
+    };
+    pcdi_->addJsonRequest(image("a.png", "", "T0xE"));
+    pcdi_->addJsonRequest(image("b.png", "", "Qg=="));
+    pcdi_->addJsonRequest(image("a.png", "", "TkVX"));
+    pcdi_->addJsonRequest(image("a.png", R"(,"systemImage":true)", "U1lT"));
+    pcdi_->addJsonRequest(part(1));
+    pcdi_->addJsonRequest(part(2));
     EXPECT_EQ(pcdi_->queued(), 5u);
     EXPECT_TRUE(fake_.logged("new content for existing request 'sendImage', replace"));
     EXPECT_EQ(fake_.journal, std::vector<std::string>{"replaced pending pcdi request with new data"});
@@ -173,7 +180,8 @@ TEST_F(PcdiLink, IncomingLogIsOursAndRemovedAboveItsLimit) {
     ASSERT_TRUE(customer_.push(big));
     EXPECT_TRUE(eventually([&] { return !tFileInfo::exists(log.c_str()); }));
 
-    ASSERT_TRUE(customer_.push(R"({"action":"sendFile","type":"request","name":"f.txt","method":"base64","content":"QUJD"})"));
+    ASSERT_TRUE(
+        customer_.push(R"({"action":"sendFile","type":"request","name":"f.txt","method":"base64","content":"QUJD"})"));
     const std::string copy = dir_.path() + "/" + tPcdiIncomingLog::kDirectory + "/file_0.bin";
     EXPECT_TRUE(eventually([&] { return tFileInfo::size(copy.c_str()) == 3; }));
 }
