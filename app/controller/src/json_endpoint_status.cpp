@@ -145,7 +145,7 @@ void tJsonEndpoint::addStatusMembers(const tSystemState& st, tJson& reply) {
                                         : tTime(tTime::nowUncritical() + wakeup).format("%Y-%m-%d %H:%M:%S") + " (" +
                                               wakeupSource + ")");
     reply.set("sysVoltage", twoDecimals(st.voltage1_mV / 1000.0));
-    reply.set("pcdiConnected", false);
+    reply.set("pcdiConnected", pk_proxy::pcdi_connected());
     pk_proxy::reachVoid(&pk_proxy::sync_, [&](pk_sync& link) { reply.set("sync", link.getState()); });
     tJson tunnels = tJson::array();
     pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) {

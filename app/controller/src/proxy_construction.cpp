@@ -37,6 +37,7 @@
 #include "scheduler/pk_scheduler.h"
 #include "server/pk_protocolSlave.h"
 #include "server/pk_serverConnection.h"
+#include "pcdi/pk_customerDeviceInterface.h"
 #include "sync/pk_sync.h"
 #include "tImage.h"
 #include "test/pk_test.h"
@@ -76,6 +77,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       protocolLibraryLog_(protocolLibraryLog),
       keyControl_("_kc"),
       serverConnection_("_SC"),
+      customerInterface_("_dc"),
       mobileControl_("_mc"),
       scheduler_("_s"),
       gesture_("Gesture"),
@@ -237,7 +239,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
         tLockGuard guard(test_.lock, "");
         test_.object = std::make_unique<pk_test>(&methods_, ovra::systemPath("/tmp/test.log"));
     }
-    if (basic.pcdiEna) logAbsent("pcdi");
+    pcdi_init();
     dfi_ovra_log("prxy: start ... o.k.");
 }
 

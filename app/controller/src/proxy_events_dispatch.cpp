@@ -85,7 +85,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
         break;
     case PK_EVENT_PAUSE_CUSTOMER_INTERFACE:
         dfi_ovra_log("prxy: event: set pcdi pause: %s", onOff(args));
-        logAbsent("pcdi (pause)");
+        pcdi_pause(eventNumber(args, 0, 0) != 0);
         break;
     case PK_EVENT_LIGHT_FLASHING:
         dfi_ovra_log("prxy: event: set light flashing: %s", onOff(args));

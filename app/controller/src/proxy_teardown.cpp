@@ -29,6 +29,7 @@
 #include "scheduler/pk_scheduler.h"
 #include "server/pk_protocolSlave.h"
 #include "server/pk_serverConnection.h"
+#include "pcdi/pk_customerDeviceInterface.h"
 #include "sync/pk_sync.h"
 #include "test/pk_test.h"
 
@@ -68,6 +69,7 @@ pk_proxy::~pk_proxy() {
     deleteComponent(sync_, "sync");
     deleteComponent(keyControl_, "keyCntrl");
     deleteComponent(serverConnection_, "srvConn");
+    deleteComponent(customerInterface_, "pcdi");
     deleteComponent(mobileControl_, "mobileCntrl");
     // A web request waiting for "_s" must not hold up the running check.
     stopComponentThread(scheduler_, 500);

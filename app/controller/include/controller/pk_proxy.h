@@ -399,7 +399,7 @@ private:
     tComponent<pk_sync> sync_;
     tComponent<pk_keyControl> keyControl_;  // "_kc"
     tComponent<pk_serverConnection> serverConnection_;  // "_SC"
-    tAbsentComponent<pk_customerDeviceInterface> customerInterface_{"_dc"};
+    tComponent<pk_customerDeviceInterface> customerInterface_;  // "_dc"
     tComponent<pk_web> web_;
     tComponent<pk_mobileControl> mobileControl_;  // "_mc"
     tComponent<pk_scheduler> scheduler_;  // "_s"
@@ -933,6 +933,19 @@ public:
     // The tunnels of the configuration for the modem: task 0 copy, 1 count
     // a failure, 2 clear the failures, 3 clear the run state.
     static bool openVpn(int task, unsigned index, tOpenVpn* tunnel);
+
+    // Customer device interface (pcdi_link.cpp).  pcdi_init creates the
+    // interface when the basic configuration's switch and its own enabled
+    // flag are both on, and deletes it when either is off.
+    void pcdi_init();
+    static bool pcdi_connected();
+    static void pcdi_pause(bool on);
+    static void pcdi_log(const tString& text);
+    // An image part into the reference image, on the interface's logical display.
+    static bool pcdi_includeImageToAnotherinFb_byBlob(tString& reference, const tString& partName, tBlob& blob, int x,
+                                                      int y, bool clearOverlay);
+    // The files the OpenVPN tunnels name, which the customer system may not touch.
+    static tStringList pcdi_vpnFiles();
 
 private:
     void createMobileControl();

@@ -1,0 +1,394 @@
+#include "pcdi/pk_customerDeviceInterface.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+
+#include "core/system_state.h"
+#include "kt/tBlob.h"
+#include "kt/tClientSocket.h"
+
+pk_customerDeviceInterface::pk_customerDeviceInterface(const tString& workDir, const tPcdiCalls& calls,
+                                                       const tstPkGeneralMethods* table)
+    : tThread(false, "PCDI"),
+      workDir_(workDir),
+      calls_(calls),
+      table_(table),
+      socket_(std::make_unique<tClientSocket>(this)),
+      incoming_(workDir),
+      requests_(table, calls,
+                tPcdiRequests::Link{
+                    nullptr,
+                    [this] { noConnectionFallback_.setTimeout(settings_.ncFbTime); },
+                    nullptr,
+                    [this](const tString&, const tBlob& content) {
+                        if (logToFile()) incoming_.keepFile(content);
+                    },
+                }) {
+    noConnectionFallback_.setTimeout(0);
+    socket_->RegisterCallbacks(&pk_customerDeviceInterface::CallbackHandler);
+    if (table_ && table_->pcdi_getCfg) table_->pcdi_getCfg(&settings_);
+    changeState(ST_INIT);
+}
+
+pk_customerDeviceInterface::~pk_customerDeviceInterface() {
+    stopAndWaitForExit(3500);
+    // No socket callback runs once Close returns.
+    socket_->Close();
+    std::lock_guard<std::mutex> l(queueLock_);
+    if (!queue_.empty()) log("clear json requests");
+    queue_.clear();
+}
+
+const char* pk_customerDeviceInterface::stateName(int state) {
+    static const char* const kNames[] = {"init", "connecting", "idle", "no destination", "close", "paused", "error"};
+    return state >= 0 && state <= ST_ERROR ? kNames[state] : "invalid";
+}
+
+void pk_customerDeviceInterface::log(const char* format, ...) const {
+    if (!calls_.log || !format) return;
+    char line[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    calls_.log(tString(line));
+}
+
+bool pk_customerDeviceInterface::logToFile() const {
+    std::lock_guard<std::mutex> l(settingsLock_);
+    return settings_.logToFile;
+}
+
+size_t pk_customerDeviceInterface::queued() const {
+    std::lock_guard<std::mutex> l(queueLock_);
+    return queue_.size();
+}
+
+int pk_customerDeviceInterface::loop() {
+    if (table_ && table_->pcdi_getCfg) {
+        // A controller on its way down answers nothing: the settings stay.
+        tPcdiParam fresh = settings_;
+        table_->pcdi_getCfg(&fresh);
+        std::lock_guard<std::mutex> l(settingsLock_);
+        settings_ = fresh;
+    }
+    const bool running = stm();
+    // Status notifications and the keep-alive join here.
+    tJson request;
+    while (takeJsonRequest(request)) handleRequest(request);
+    const int err = socketErrno_.exchange(0);
+    if (running && err && state_.load() != ST_CLOSE) {
+        const tString reason = tString::sprintfmt("socket notified error (errno %d)", err);
+        changeState(ST_CLOSE, reason.c_str());
+    }
+    // The fallbacks join here.
+    stayIdle(500);
+    return 1;
+}
+
+bool pk_customerDeviceInterface::stm() {
+    const bool pauseRequested = pauseRequest_.load();
+    const int current = state_.load();
+    if (pauseRequested && current != ST_PAUSED) changeState(ST_PAUSED, "pause activated");
+    else if (!pauseRequested && current == ST_PAUSED) changeState(ST_INIT, "pause deactivated");
+    if (state_.load() != ST_PAUSED && socketError_.exchange(false)) changeState(ST_CLOSE, "socket error");
+
+    tString server;
+    uint16_t port = 0;
+    {
+        std::lock_guard<std::mutex> l(settingsLock_);
+        server = settings_.server;
+        port = settings_.port;
+    }
+    switch (state_.load()) {
+    case ST_INIT:
+        if (stateTimer_.timeoutOccured()) changeState(ST_CONNECTING);
+        break;
+    case ST_CONNECTING:
+        if (socket_->boConnected() && socket_->writable()) changeState(ST_IDLE, "socket open");
+        else if (stateTimer_.timeoutOccured()) changeState(ST_CLOSE, "connecting timed out");
+        break;
+    case ST_IDLE:
+        if (server != server_ || port != port_) changeState(ST_CLOSE, "destination changed");
+        else if (!socket_->boConnected()) changeState(ST_CLOSE, "not connected");
+        if (tim_minuteChanged(lastMinute_)) {
+            const int64_t left = noConnectionFallback_.remainingTime();
+            const tString fb = left >= 0 ? tString::sprintfmt("in %lld s", static_cast<long long>(left))
+                                         : tString::sprintfmt("since %lld s", static_cast<long long>(-left));
+            log("connected, fb %s (ib: %u, KA %d)", fb.c_str(), static_cast<unsigned>(streamSize()), -1);
+        }
+        break;
+    case ST_NO_DESTINATION:
+        if (server != server_ || port != port_) changeState(ST_INIT, "destination changed");
+        break;
+    case ST_CLOSE: changeState(ST_INIT); break;
+    case ST_PAUSED: stayIdle(1000); return false;
+    case ST_ERROR: changeState(ST_CLOSE, "error occured"); break;
+    default: changeState(ST_CLOSE, "invalid state"); break;
+    }
+    return true;
+}
+
+void pk_customerDeviceInterface::changeState(int state, const char* reason) {
+    const int old = state_.load();
+    if (state < 0 || state > ST_ERROR) state = ST_INIT;
+    if (reason)
+        log("state: '%s' -> '%s' (%s)", stateName(old), stateName(state), reason);
+    else
+        log("state: '%s' -> '%s'", stateName(old), stateName(state));
+    switch (state) {
+    case ST_INIT: stateTimer_.setTimeout(kInit_s); break;
+    case ST_CONNECTING: {
+        socketError_.store(false);
+        stateTimer_.setTimeout(kConnecting_s);
+        {
+            std::lock_guard<std::mutex> l(settingsLock_);
+            server_ = settings_.server;
+            port_ = settings_.port;
+        }
+        if (port_ == 0 || server_.empty()) {
+            log("state: '%s' -> '%s'", stateName(state), stateName(ST_NO_DESTINATION));
+            state = ST_NO_DESTINATION;
+            break;
+        }
+        socket_->set_port(port_);
+        socket_->SetAddress(server_.c_str());
+        log("try to connect to %s:%u", server_.c_str(), static_cast<unsigned>(port_));
+        socket_->setSendBufferSize(kSendBuffer);
+        socket_->setNonBlocking(true);
+        socket_->Open(true, false);
+        log("open result: %u", socket_->boConnected() ? 1u : 0u);
+        break;
+    }
+    case ST_IDLE: {
+        log("connected");
+        tPcdiParam settings;
+        {
+            std::lock_guard<std::mutex> l(settingsLock_);
+            settings = settings_;
+        }
+        noConnectionFallback_.setTimeout(settings.ncFbTime);
+        // The keep-alive and the first state notification join here.
+        break;
+    }
+    case ST_CLOSE:
+    case ST_PAUSED:
+        socket_->Close();
+        discardStream();
+        break;
+    default: break;
+    }
+    state_.store(state);
+}
+
+void pk_customerDeviceInterface::CallbackHandler(void* owner, tClientSocket* socket, int event, int err) {
+    auto* self = static_cast<pk_customerDeviceInterface*>(owner);
+    if (!self) return;
+    switch (event) {
+    case SOCKET_EV_CONNECTED:
+        if (self->offlineTime_)
+            self->log("connected to server (was offline for %lld seconds)",
+                      static_cast<long long>(tTime::nowUncritical() - self->offlineTime_));
+        else
+            self->log("connected to server (first connection since application start)");
+        self->onlineTime_ = tTime::nowUncritical();
+        self->stream_.clear();
+        self->streamBytes_.store(0);
+        self->discardStream_.store(false);
+        self->errorsNotified_ = 0;
+        self->socketError_.store(false);
+        break;
+    case SOCKET_EV_DISCONNECTED:
+        self->stream_.clear();
+        self->streamBytes_.store(0);
+        self->offlineTime_ = tTime::nowUncritical();
+        break;
+    case SOCKET_EV_ERROR: {
+        const tString text =
+            self->onlineTime_
+                ? tString::sprintfmt("socket error occured, connection lasted %lld seconds, close ",
+                                     static_cast<long long>(tTime::nowUncritical() - self->onlineTime_))
+                : tString("socket error occured, never been connected, close ");
+        uint32_t bit = 0;
+        if (err == ENETUNREACH) bit = 1;
+        else if (err == ENOTCONN) bit = 2;
+        else if (err == ETIMEDOUT) bit = 4;
+        if (!bit || !(self->errorsNotified_ & bit)) {
+            const char* what = err > 0 ? std::strerror(err) : "invalid errno";
+            self->log("%s(%i - %s)", text.c_str(), err, what);
+            self->errorsNotified_ |= bit;
+        }
+        self->socketErrno_.store(err);
+        self->socketError_.store(true);
+        if (self->state_.load() == ST_IDLE) self->offlineTime_ = tTime::nowUncritical();
+        break;
+    }
+    case SOCKET_EV_DATA:
+        if (socket) self->receive(*socket);
+        break;
+    default: break;
+    }
+}
+
+void pk_customerDeviceInterface::receive(tClientSocket& socket) {
+    if (discardStream_.exchange(false)) stream_.clear();
+    // Pieces are kept by their length: a zero byte inside a request must
+    // not cut it.
+    readBuffer_.resize(kReadPiece);
+    tString text;
+    for (;;) {
+        const int n = socket.RecvBuf(readBuffer_.data(), kReadPiece);
+        if (n < 1) break;
+        text.append(readBuffer_.data(), static_cast<size_t>(n));
+    }
+    if (text.empty()) return;
+    if (logToFile()) incoming_.appendReceived(text.data(), text.size());
+    const int result = stream_.appendAndHandle(text, [this](tJson object) { addJsonRequest(std::move(object)); });
+    if (result == -2) log("receive buffer overflow, reset");
+    streamBytes_.store(stream_.streamSize());
+}
+
+void pk_customerDeviceInterface::addJsonRequest(tJson request) {
+    const tString action = request.getString("action");
+    const tString name = request.getString("name");
+    const tString refName = request.getString("refName");
+    int64_t posX = -1, posY = -1;
+    request.getInt("posX", posX);
+    request.getInt("posY", posY);
+    const bool systemImage = request.getBool("systemImage");
+    const bool clearOverlay = request.getBool("clearOverlay");
+    const bool part = action == "sendImagePart";
+
+    bool replaced = false, dropped = false;
+    {
+        std::lock_guard<std::mutex> l(queueLock_);
+        if (part || action == "sendImage") {
+            for (tJson& queued : queue_) {
+                if (queued.getString("action") != action || queued.getString("name") != name) continue;
+                if (part) {
+                    int64_t x = -1, y = -1;
+                    queued.getInt("posX", x);
+                    queued.getInt("posY", y);
+                    if (queued.getBool("clearOverlay") != clearOverlay || queued.getString("refName") != refName ||
+                        x != posX || y != posY)
+                        continue;
+                    log("new content for existing request 'sendImagePart', replace");
+                } else {
+                    if (queued.getBool("systemImage") != systemImage) continue;
+                    log("new content for existing request 'sendImage', replace");
+                }
+                queued = std::move(request);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            if (queue_.size() >= kMaxQueued) {
+                dropped = true;
+            } else {
+                queue_.push_back(std::move(request));
+                log("enqueued req (%s)", action.c_str());
+            }
+        }
+    }
+    if (dropped) {
+        log("request queue full (%u), request dropped (%s)", static_cast<unsigned>(kMaxQueued), action.c_str());
+        if (table_ && table_->events_addEvent_)
+            table_->events_addEvent_("pcdi request dropped, queue full", 1, 1, nullptr, tString());
+        return;
+    }
+    if (table_ && table_->notifyTraffic) table_->notifyTraffic(TRAFFIC_RX);
+    if (replaced && table_ && table_->events_addEvent_)
+        table_->events_addEvent_("replaced pending pcdi request with new data", 1, 1, nullptr, tString());
+}
+
+bool pk_customerDeviceInterface::takeJsonRequest(tJson& out) {
+    std::lock_guard<std::mutex> l(queueLock_);
+    if (queue_.empty()) return false;
+    out = std::move(queue_.front());
+    queue_.erase(queue_.begin());
+    return true;
+}
+
+void pk_customerDeviceInterface::handleRequest(const tJson& request) {
+    tPcdiParam settings;
+    {
+        std::lock_guard<std::mutex> l(settingsLock_);
+        settings = settings_;
+    }
+    tJson response;
+    int code = 0;
+    if (!requests_.handle(request, settings, response, code)) return;
+    const tString action = request.getString("action");
+    if (sendData_j(response))
+        log("rsp to '%s' (code: %d)", action.c_str(), code);
+    else
+        log("send rsp to '%s' failed", action.c_str());
+}
+
+bool pk_customerDeviceInterface::sendData_j(const tJson& message) {
+    const tString text = message.getJson(false);
+    if (state_.load() != ST_IDLE) return false;
+    if (text.empty()) {
+        log("send data is empty");
+        return false;
+    }
+    if (!socket_) return false;
+    socket_->lock();
+    struct Unlock {
+        tClientSocket& s;
+        ~Unlock() { s.unlock(); }
+    } unlock{*socket_};
+    if (!socket_->boConnected()) {
+        log("sending data to server failed (not connected)");
+        return false;
+    }
+    bool writable = socket_->writable();
+    for (int waited = 0; !writable && waited < kWritableWait_s * 1000; waited += 250) {
+        tTime::sleep(250);
+        writable = socket_->writable();
+    }
+    if (!writable) {
+        log("sending data to server failed (socket not writable for more than %d seconds)", kWritableWait_s);
+        return false;
+    }
+    size_t done = 0;
+    int attempts = 0, zeroes = 0;
+    while (done < text.size()) {
+        const int piece = static_cast<int>(std::min<size_t>(kSendPiece, text.size() - done));
+        int err = 0;
+        const int sent = socket_->SendBuf(text.data() + done, piece, &err, MSG_DONTWAIT);
+        ++attempts;
+        if (sent > 0) {
+            done += static_cast<size_t>(sent);
+            zeroes = 0;
+            continue;
+        }
+        if (sent < 0) {
+            const tString reason =
+                tString::sprintfmt("sending data to server failed (send returned %d, errno: %d)", sent, err);
+            changeState(ST_CLOSE, reason.c_str());
+            return false;
+        }
+        // Nothing taken: a full send buffer is waited for, any other cause
+        // retried at once, but neither for ever.
+        if (++zeroes >= kZeroSendLimit) {
+            const tString reason = tString::sprintfmt(
+                "sending data to server failed %d times, close socket (errno %d)", kZeroSendLimit - 1, err);
+            changeState(ST_CLOSE, reason.c_str());
+            return false;
+        }
+        if (err == EAGAIN) {
+            log("send would block");
+            tTime::sleep(100);
+        }
+    }
+    if (attempts > static_cast<int>((text.size() + kSendPiece - 1) / kSendPiece))
+        log("sending data to server successful (took %u attempts)", static_cast<unsigned>(attempts));
+    if (table_ && table_->notifyTraffic) table_->notifyTraffic(TRAFFIC_TX);
+    return true;
+}

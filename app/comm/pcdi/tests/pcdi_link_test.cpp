@@ -1,0 +1,189 @@
+// The link to the customer system, over real loopback connections.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "fake_customer_system.h"
+#include "kt/clock.h"
+#include "kt/tFile.h"
+#include "pcdi/pk_customerDeviceInterface.h"
+#include "pcdi_fake_table.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+bool eventually(const std::function<bool()>& condition, int ms = 20000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+class PcdiLink : public ::testing::Test {
+protected:
+    void setPort(uint16_t port) {
+        std::lock_guard<std::mutex> l(fake_.lock);
+        fake_.pcdi.port = port;
+    }
+    // Starts the interface and lets the first wait of its state machine pass.
+    void start() {
+        pcdi_ = std::make_unique<pk_customerDeviceInterface>(dir_.path() + "/", fake_.calls, &fake_.table);
+        pcdi_->start();
+        passInitWait();
+    }
+    void passInitWait() {
+        ASSERT_TRUE(eventually([&] { return pcdi_->state() == pk_customerDeviceInterface::ST_INIT; }));
+        clock_->advanceMs(11000);
+    }
+    void connect() {
+        start();
+        ASSERT_TRUE(customer_.waitConnected(20000));
+        ASSERT_TRUE(eventually([&] { return pcdi_->connected(); }));
+    }
+    bool logged(const std::string& line) {
+        return eventually([&] { return fake_.logged(line); });
+    }
+
+    kt::ScopedManualClock clock_;
+    testsupport::TempDir dir_;
+    FakePcdiController fake_;
+    FakeCustomerSystem customer_{16384};
+    std::unique_ptr<pk_customerDeviceInterface> pcdi_;
+};
+
+TEST_F(PcdiLink, StateNames) {
+    const char* names[] = {"init", "connecting", "idle", "no destination", "close", "paused", "error", "invalid"};
+    for (int i = 0; i < 8; ++i) EXPECT_STREQ(pk_customerDeviceInterface::stateName(i), names[i]);
+    EXPECT_STREQ(pk_customerDeviceInterface::stateName(-1), "invalid");
+}
+
+TEST_F(PcdiLink, PortZeroIsNoDestinationUntilAPortIsSet) {
+    start();
+    EXPECT_TRUE(logged("state: 'init' -> 'connecting'"));
+    EXPECT_TRUE(eventually([&] { return pcdi_->state() == pk_customerDeviceInterface::ST_NO_DESTINATION; }));
+    EXPECT_EQ(customer_.connections(), 0);
+
+    setPort(customer_.port());
+    EXPECT_TRUE(logged("state: 'no destination' -> 'init' (destination changed)"));
+    passInitWait();
+    EXPECT_TRUE(customer_.waitConnected(20000));
+    EXPECT_TRUE(eventually([&] { return pcdi_->connected(); }));
+}
+
+TEST_F(PcdiLink, RequestsCutOrJoinedAreEachAnswered) {
+    setPort(customer_.port());
+    connect();
+    const std::string a = R"({"action":"version","type":"request","id":"a"})";
+    const std::string b = R"({"action":"version","type":"request","id":"b"})";
+    const std::string c = R"({"action":"parameter","type":"request","id":"c"})";
+    ASSERT_TRUE(customer_.push(a, 7));
+    // Joined, with a zero byte between them: each piece counts by its length.
+    ASSERT_TRUE(customer_.push(b + std::string(1, '\0') + c));
+    tJson answer;
+    for (const char* id : {R"("id":"a")", R"("id":"b")", R"("id":"c")"})
+        EXPECT_TRUE(customer_.waitForMessage(id, &answer, 20000)) << id;
+    EXPECT_EQ(answer.getString("action"), "parameter");
+    EXPECT_TRUE(logged("rsp to 'version' (code: 0)"));
+}
+
+TEST_F(PcdiLink, QueuedSendImageIsReplacedAndPartsAtOtherPositionsKept) {
+    pcdi_ = std::make_unique<pk_customerDeviceInterface>(dir_.path() + "/", fake_.calls, &fake_.table);
+    auto image = [](const std::string& name, const std::string& extra, const std::string& content) {
+        tJson j;
+        j.parse(R"({"action":"sendImage","type":"request","name":")" + name + "\"" + extra +
+                R"(,"method":"base64","content":")" + content + "\"}");
+        return j;
+    };
+    auto part = [](int x) {
+        tJson j;
+        j.parse(R"({"action":"sendImagePart","type":"request","name":"p","refName":"r.png","posX":)" +
+                std::to_string(x) + R"(,"posY":0,"method":"base64","content":"QQ=="})");
+        return j;
+    };
+    pcdi_->addJsonRequest(image("a.png", "", "T0xE"));
+    pcdi_->addJsonRequest(image("b.png", "", "Qg=="));
+    pcdi_->addJsonRequest(image("a.png", "", "TkVX"));
+    pcdi_->addJsonRequest(image("a.png", R"(,"systemImage":true)", "U1lT"));
+    pcdi_->addJsonRequest(part(1));
+    pcdi_->addJsonRequest(part(2));
+    EXPECT_EQ(pcdi_->queued(), 5u);
+    EXPECT_TRUE(fake_.logged("new content for existing request 'sendImage', replace"));
+    EXPECT_EQ(fake_.journal, std::vector<std::string>{"replaced pending pcdi request with new data"});
+
+    pcdi_->start();
+    ASSERT_TRUE(eventually([&] { return pcdi_->queued() == 0 && fake_.includes.size() == 2; }));
+    std::lock_guard<std::mutex> l(fake_.lock);
+    EXPECT_EQ(fake_.workFiles["a.png"], "NEW");
+    EXPECT_EQ(fake_.systemFiles["a.png"], "SYS");
+    EXPECT_EQ(fake_.includes, (std::vector<std::string>{"r.png:p@1,0", "r.png:p@2,0"}));
+}
+
+TEST_F(PcdiLink, AFullQueueDropsFurtherRequestsWithAJournalEntry) {
+    pcdi_ = std::make_unique<pk_customerDeviceInterface>(dir_.path() + "/", fake_.calls, &fake_.table);
+    for (size_t i = 0; i < pk_customerDeviceInterface::kMaxQueued + 3; ++i) {
+        tJson j;
+        j.parse(R"({"action":"version","type":"request"})");
+        pcdi_->addJsonRequest(j);
+    }
+    EXPECT_EQ(pcdi_->queued(), pk_customerDeviceInterface::kMaxQueued);
+    EXPECT_EQ(fake_.journal.size(), 3u);
+    EXPECT_TRUE(fake_.logged("request queue full (64), request dropped (version)"));
+}
+
+TEST_F(PcdiLink, SixSendsThatWouldBlockCloseTheLink) {
+    fake_.workFiles["big.bin"] = std::string(8u << 20, 'x');
+    setPort(customer_.port());
+    connect();
+    customer_.stopReading();
+    ASSERT_TRUE(customer_.push(R"({"action":"getFile","type":"request","name":"big.bin"})"));
+    EXPECT_TRUE(logged("state: 'idle' -> 'close' (sending data to server failed 5 times, close socket (errno 11))"));
+    EXPECT_TRUE(logged("send rsp to 'getFile' failed"));
+    EXPECT_TRUE(logged("send would block"));
+}
+
+TEST_F(PcdiLink, ADroppedConnectionIsMadeAgain) {
+    setPort(customer_.port());
+    connect();
+    customer_.drop();
+    ASSERT_TRUE(logged("state: 'idle' -> 'close'"));
+    passInitWait();
+    EXPECT_TRUE(eventually([&] { return customer_.connections() == 2 && pcdi_->connected(); }));
+}
+
+TEST_F(PcdiLink, PauseClosesAndWithdrawingReconnects) {
+    setPort(customer_.port());
+    connect();
+    pcdi_->pause(true);
+    EXPECT_TRUE(logged("state: 'idle' -> 'paused' (pause activated)"));
+    pcdi_->pause(false);
+    EXPECT_TRUE(logged("state: 'paused' -> 'init' (pause deactivated)"));
+    passInitWait();
+    EXPECT_TRUE(eventually([&] { return customer_.connections() == 2 && pcdi_->connected(); }));
+}
+
+TEST_F(PcdiLink, IncomingLogIsOursAndRemovedAboveItsLimit) {
+    {
+        std::lock_guard<std::mutex> l(fake_.lock);
+        fake_.pcdi.logToFile = true;
+        fake_.pcdi.port = customer_.port();
+    }
+    connect();
+    const std::string log = dir_.path() + "/" + tPcdiIncomingLog::kDirectory + "/" + tPcdiIncomingLog::kLogName;
+    const std::string big = R"({"action":"x","type":"notification","pad":")" + std::string(6u << 20, 'p') + "\"}";
+    ASSERT_TRUE(customer_.push(big));
+    ASSERT_TRUE(eventually([&] { return tFileInfo::size(log.c_str()) == static_cast<int64_t>(big.size()); }));
+    ASSERT_TRUE(customer_.push(big));
+    EXPECT_TRUE(eventually([&] { return !tFileInfo::exists(log.c_str()); }));
+
+    ASSERT_TRUE(
+        customer_.push(R"({"action":"sendFile","type":"request","name":"f.txt","method":"base64","content":"QUJD"})"));
+    const std::string copy = dir_.path() + "/" + tPcdiIncomingLog::kDirectory + "/file_0.bin";
+    EXPECT_TRUE(eventually([&] { return tFileInfo::size(copy.c_str()) == 3; }));
+}
+
+} // namespace
