@@ -77,6 +77,11 @@ int pk_auxCntrl::hwBaseRevision() const {
     return 0;
 }
 
+bool pk_auxCntrl::applicationRuns() const {
+    std::lock_guard<std::mutex> l(textM_);
+    return radio_.appRuns;
+}
+
 Version pk_auxCntrl::appVersion() const {
     std::lock_guard<std::mutex> l(textM_);
     return parseVersion(appVersion_.c_str());
@@ -148,10 +153,6 @@ bool pk_auxCntrl::portIsOpen(const char* name) {
     tLockGuard g(portLock_, name);
     if (rf_com_initialied() != 1) return false;
     const int r = rf_com_app_is_running();
-    {
-        std::lock_guard<std::mutex> l(textM_);
-        radio_.whatIsRunning = r;
-    }
     if (r == 1) {
         timeoutsInRow_ = 0;
         return true;
@@ -266,16 +267,11 @@ void pk_auxCntrl::reset() {
 void pk_auxCntrl::task_getVersion() {
     tLockGuard g(portLock_, "version");
     const int r = rf_com_app_is_running();
+    const char* text = r == 1 ? rf_com_get_app_version() : r == 0 ? rf_com_get_btl_version() : nullptr;
     std::lock_guard<std::mutex> l(textM_);
-    radio_.whatIsRunning = r;
     radio_.appRuns = r == 1;
-    if (r == 1) {
-        const char* v = rf_com_get_app_version();
-        appVersion_ = v ? v : "";
-    } else if (r == 0) {
-        const char* v = rf_com_get_btl_version();
-        radio_.btlVersion = v ? v : "";
-    }
+    if (r == 1) appVersion_ = text ? text : "";
+    if (r == 0) radio_.btlVersion = text ? text : "";
 }
 
 tString pk_auxCntrl::radioVersion() const {

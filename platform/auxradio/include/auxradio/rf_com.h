@@ -39,7 +39,9 @@ int rf_com_get_if_state(uint64_t address);
 int rf_com_new_if(uint64_t address, uint32_t localIp, uint32_t remoteIp);
 int rf_com_delete_if(uint64_t address);
 
-// Sends the file to the module's bootloader; 1 success.
+// Sends the file (Intel HEX records, whatever its name ends in; the
+// program receives them as "luRadio...bin") to the module's bootloader;
+// 1 success.
 int rf_com_write_fw(const char* path);
 int rf_com_set_app_valid();
 

@@ -103,7 +103,7 @@ private:
     int getParam(uint8_t id, void* data, int size, const char* name, bool log, int tries = 2);
     bool setParam(uint8_t id, const std::vector<uint8_t>& payload, bool log = true);
     bool setMode(uint8_t value, const char* name);
-    bool applicationRuns() const { return radio_.appRuns; }
+    bool applicationRuns() const;
     auxctl::Version appVersion() const;
     bool has(auxctl::Feature f) const { return auxctl::hasFeature(appVersion(), f); }
     int hwBaseRevision() const;
@@ -125,7 +125,6 @@ private:
     struct {
         tString btlVersion;
         bool appRuns = false;
-        int whatIsRunning = -1;
         std::vector<tRfInterface> interfaces;
     } radio_;
     std::atomic<uint64_t> ownAddress_{0};
