@@ -29,6 +29,7 @@
 #include "server/pk_serverConnection.h"
 #include "sync/pk_sync.h"
 #include "test/pk_test.h"
+#include "aux/pk_auxCntrl.h"
 
 template <typename T>
 void pk_proxy::deleteComponent(tComponent<T>& component, const char* name) {
@@ -83,6 +84,16 @@ pk_proxy::~pk_proxy() {
     }
     deleteComponent(platform_, "platform");
     deleteComponent(journal_, "events");
+    {
+        // Its thread ends outside "_x": the module's ready call takes the lock.
+        pk_auxCntrl* aux = nullptr;
+        {
+            tLockGuard guard(auxCntrl_.lock, "");
+            aux = auxCntrl_.get();
+        }
+        if (aux) aux->stopAndWaitForExit(1500);
+    }
+    deleteComponent(auxCntrl_, "auxCntrl");
     deleteComponent(protocolSlave_, "protSlave");
     deleteComponent(hardware_, "usbInfo");
     deleteComponent(powerControl_, "pwrCntrl");
