@@ -89,3 +89,8 @@ void pk_proxy::auxCntrl_debugMode(bool on) {
     dfi_ovra_log("prxy: activate proxy debug mode (%s)", on ? "true" : "false");
     reachVoid(&pk_proxy::auxCntrl_, [&](pk_auxCntrl& a) { a.activateDebugMode(on); });
 }
+
+bool pk_proxy::illumination_activate(uint16_t duration_s) {
+    return reach(&pk_proxy::auxCntrl_, false,
+                 [&](pk_auxCntrl& a) { return a.task_activateIlluminationWithTimeout(duration_s); });
+}

@@ -18,6 +18,9 @@ TEST_F(AuxFacades, TheModuleIsSoughtAndTheEventsReachIt) {
     EXPECT_TRUE(waitForLog("ax5 : no device determined, cannot connect"));
     ASSERT_TRUE(pk_proxy::addDeviceEvent(PK_EVENT_AUX_DEBUG_MODE, {"1"}));
     EXPECT_TRUE(waitForLog("prxy: activate proxy debug mode (true)"));
+    // Timed illumination needs a module that can do it.
+    EXPECT_FALSE(proxy_->methods()->illumination_activate(30));
+    EXPECT_TRUE(waitForLog("ax5 : set timed illuminatoin not supported"));
     uint32_t word = 1;
     EXPECT_FALSE(pk_proxy::fusesValid(&word));
     EXPECT_EQ(word, 0u);

@@ -134,6 +134,7 @@ public:
     static bool fusesValid(uint32_t* out);
     static void auxCntrl_debugMode(bool on);
     static void auxCntrl_configureProximity(bool force);
+    static bool illumination_activate(uint16_t duration_s);
     static int getFrameList(tFrameList* out, bool withFrames);
     static void setFallbackConfig(tFallbackConfig* in);
     static void getFallbackConfig(tFallbackConfig* out);
