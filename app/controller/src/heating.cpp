@@ -1,6 +1,7 @@
 // Panel temperatures into the system state, once a second, and the
 // heating switches.  The heating supplies 230 V on a real sign: every run
 // is bounded by the engine and, independently, by the safety timer here.
+#include "aux/pk_auxCntrl.h"
 #include "core/dfi_ovra_log.h"
 #include "core/ntc.h"
 #include "core/pk_config.h"
@@ -107,6 +108,7 @@ void pk_proxy::heating_activateHeating(int kind) {
         on230V = proxy->heating230V_;
     }
     proxy->switchHeating(on12V, on230V);
+    reachVoid(&pk_proxy::auxCntrl_, [](pk_auxCntrl& a) { a.activateHeating(true); });
 }
 
 void pk_proxy::heating_deactivateHeating() {

@@ -40,6 +40,7 @@
 #include "pcdi/pk_customerDeviceInterface.h"
 #include "sync/pk_sync.h"
 #include "tImage.h"
+#include "aux/pk_auxCntrl.h"
 #include "test/pk_test.h"
 
 std::atomic<pk_proxy*> pk_proxy::pProxy_save{nullptr};
@@ -86,6 +87,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
       fileList_("_f"),
       platform_("_p"),
       journal_("_ev"),
+      auxCntrl_("_x"),
       powerControl_("_pc"),
       imgBuffer_("_ib"),
       config_("_c"),
@@ -166,7 +168,15 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
         fileList_.object = std::make_unique<pk_fileList>(s_sWorkDirectory, &ovra::img_isSupported, nullptr);
         fileList_.object->loadDirectory();
     }
-    logAbsent("auxCntrl");
+    {
+        tLockGuard guard(auxCntrl_.lock, "");
+        pk_auxCntrl::Callbacks callbacks;
+        callbacks.onDeviceReady = &pk_proxy::auxCntrl_onDeviceReady;
+        callbacks.onNotifyFuseConfig = &pk_proxy::auxCntrl_onNotifyFuseConfig;
+        callbacks.setClock = [](int64_t seconds) { return ovra::systemHooks().setClock(seconds); };
+        auxCntrl_.object = std::make_unique<pk_auxCntrl>(&methods_, std::move(callbacks));
+        auxCntrl_.object->start();
+    }
     pk_sys::readRtc1();
     {
         tLockGuard guard(imgBuffer_.lock, "");

@@ -11,6 +11,7 @@
 #include "core/pk_statistics.h"
 #include "core/sound_jobs.h"
 #include "event_args.h"
+#include "aux/pk_auxCntrl.h"
 #include "facade.h"
 #include "scheduler/pk_scheduler.h"
 #include "kt/tProcess.h"
@@ -76,7 +77,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
         dfi_ovra_log("delete temp images");
         reachVoid(&pk_proxy::fileList_, [](pk_fileList& f) { f.onPcdiFallback(); });
         break;
-    case PK_EVENT_AUX_DEBUG_MODE: logAbsent("auxCntrl (debug mode)"); break;
+    case PK_EVENT_AUX_DEBUG_MODE: auxCntrl_debugMode(eventNumber(args, 0, 0) != 0); break;
     case PK_EVENT_REFRESH_FONT_CACHE: onEv_refreshFontCache(); break;
     case PK_EVENT_CHECK_IMAGE_CHAINS: checkImageChainIntegrity(); break;
     case PK_EVENT_PAUSE_MOBILE:
@@ -89,7 +90,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
         break;
     case PK_EVENT_LIGHT_FLASHING:
         dfi_ovra_log("prxy: event: set light flashing: %s", onOff(args));
-        logAbsent("auxCntrl (light flashing)");
+        reachVoid(&pk_proxy::auxCntrl_, [&](pk_auxCntrl& a) { a.activateLightFlashing(eventNumber(args, 0, 0) != 0); });
         break;
     case PK_EVENT_RADIO_FIRMWARE_UPDATED: onEv_radioFirmware(true); break;
     case PK_EVENT_RADIO_FIRMWARE_FAILED: onEv_radioFirmware(false); break;

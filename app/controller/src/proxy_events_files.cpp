@@ -4,6 +4,7 @@
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "core/pk_fileList.h"
+#include "aux/pk_auxCntrl.h"
 #include "facade.h"
 #include "file_types.h"
 #include "kt/safe_name.h"
@@ -47,7 +48,7 @@ void pk_proxy::onEv_auxFirmwareUpdate(const tString& path) {
         return;
     }
     dfi_ovra_log("prxy: try to start fw update (file: %s)", path.c_str());
-    logAbsent("auxCntrl (firmware update)");
+    reachVoid(&pk_proxy::auxCntrl_, [&](pk_auxCntrl& a) { a.initializeFirmwareUpdate(path); });
 }
 
 void pk_proxy::onEv_fileReceived(const tString& argument) {

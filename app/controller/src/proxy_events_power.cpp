@@ -8,6 +8,7 @@
 #include "core/pk_sys.h"
 #include "environment_record.h"
 #include "event_args.h"
+#include "aux/pk_auxCntrl.h"
 #include "facade.h"
 #include "wakeup.h"
 
@@ -40,7 +41,7 @@ void pk_proxy::onEv_goToSleep(const tStringList& args) {
     }
 }
 
-void pk_proxy::onEv_wakeup(uint32_t seconds, bool) {
+void pk_proxy::onEv_wakeup(uint32_t seconds, bool flag) {
     dfi_ovra_log("prxy: wake up in %u seconds (modified: %u)", seconds, ovra::correctedWakeupSeconds(seconds));
     saveJournal();
     if (!savingProhibited_.load()) {
@@ -50,15 +51,16 @@ void pk_proxy::onEv_wakeup(uint32_t seconds, bool) {
         });
     }
     tTime::sleep(150);
-    logAbsent("auxCntrl (wake-up order)");
+    reachVoid(&pk_proxy::auxCntrl_,
+              [&](pk_auxCntrl& a) { a.wakeup(ovra::correctedWakeupSeconds(seconds), flag); });
 }
 
-void pk_proxy::onEv_wakeupPower(uint32_t mV, bool) {
+void pk_proxy::onEv_wakeupPower(uint32_t mV, bool flag) {
     if (mV == 0) return;
     dfi_ovra_log("prxy: wake up if sys voltage is greater than %u", mV);
     saveJournal();
     tTime::sleep(150);
-    logAbsent("auxCntrl (wake-up order)");
+    reachVoid(&pk_proxy::auxCntrl_, [&](pk_auxCntrl& a) { a.wakeupPower(mV, flag); });
 }
 
 void pk_proxy::onEv_environmentRecord() {

@@ -145,6 +145,7 @@ void pk_proxy::fillMethods() {
     m.versionInformation = &pk_proxy::versionInformation;
     m.getVersion = &pk_proxy::getVersion;
     m.onIlluminationStateChanged = &pk_proxy::onIlluminationStateChanged;
+    m.illumination_activate = &pk_proxy::illumination_activate;
 
     // Configuration, users, files and hardware.
     m.system_getDeviceName = &pk_proxy::system_getDeviceName;

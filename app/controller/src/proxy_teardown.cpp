@@ -32,6 +32,7 @@
 #include "pcdi/pk_customerDeviceInterface.h"
 #include "sync/pk_sync.h"
 #include "test/pk_test.h"
+#include "aux/pk_auxCntrl.h"
 
 template <typename T>
 void pk_proxy::stopComponentThread(tComponent<T>& component, int timeoutMs) {
@@ -84,6 +85,16 @@ pk_proxy::~pk_proxy() {
     stopComponentThread(imgBuffer_, 5500);
     deleteComponent(platform_, "platform");
     deleteComponent(journal_, "events");
+    {
+        // Its thread ends outside "_x": the module's ready call takes the lock.
+        pk_auxCntrl* aux = nullptr;
+        {
+            tLockGuard guard(auxCntrl_.lock, "");
+            aux = auxCntrl_.get();
+        }
+        if (aux) aux->stopAndWaitForExit(1500);
+    }
+    deleteComponent(auxCntrl_, "auxCntrl");
     deleteComponent(protocolSlave_, "protSlave");
     deleteComponent(hardware_, "usbInfo");
     deleteComponent(powerControl_, "pwrCntrl");

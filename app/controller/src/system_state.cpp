@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "aux/pk_auxCntrl.h"
 #include "core/pk_statistics.h"
 #include "core/pk_sys.h"
 #include "facade.h"
@@ -30,10 +31,22 @@ void pk_proxy::getSystemState(tSystemState* state) {
         tLockGuard guard(proxy->stateLock_, "");
         *state = proxy->state_;
     }
-    // No auxiliary controller in this version: no power failure reported by
-    // it and no link to rate.
+    // Without the auxiliary controller or its link: no power failure
+    // reported by it and no link to rate.
     state->auxPowerFail = 0;
     state->linkErrorRate = -1.0;
+    reachVoid(&pk_proxy::auxCntrl_, [&](pk_auxCntrl& a) {
+        if (a.state() != 1) return;
+        state->auxPowerFail = a.powerGood() ? 0 : 1;
+        state->illuminationActive = a.illuminationOn();
+        state->linkErrorRate = a.hdlcErrorRate();
+        uint64_t counts[3];
+        a.linkCounters(counts);
+        for (unsigned i = 0; i < 3 && 2 * i + 1 < tSystemState::kLinkCounters; ++i) {
+            state->linkCounters[2 * i] = static_cast<uint32_t>(counts[i]);
+            state->linkCounters[2 * i + 1] = static_cast<uint32_t>(counts[i] >> 32);
+        }
+    });
     state->powerGood =
         reach(&pk_proxy::powerControl_, false, [](pk_powerControl& p) { return p.powerFailState() != PFM_POWER_FAIL; });
     reachVoid(&pk_proxy::statistics_, [&](pk_statistics& s) {

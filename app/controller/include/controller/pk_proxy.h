@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -127,6 +128,14 @@ public:
     // The configured slideshow interval in seconds (0 without configuration).
     static uint16_t slideshowInterval();
     static void auxCntrl_getCfg(tAuxControl* out);
+    // The auxiliary controller (facades_aux.cpp).
+    static void auxCntrl_onDeviceReady();
+    static bool auxCntrl_onNotifyFuseConfig(uint32_t word);
+    // True when the module's fuse word is what the board needs; out gets the word.
+    static bool fusesValid(uint32_t* out);
+    static void auxCntrl_debugMode(bool on);
+    static void auxCntrl_configureProximity(bool force);
+    static bool illumination_activate(uint16_t duration_s);
     static int getFrameList(tFrameList* out, bool withFrames);
     static void setFallbackConfig(tFallbackConfig* in);
     static void getFallbackConfig(tFallbackConfig* out);
@@ -381,6 +390,12 @@ private:
     tCriticalSection environmentLock_;
     tEnvironment environment_;  // guarded by environmentLock_
 
+    // The auxiliary controller's fuse word as it last reported it.
+    std::atomic<uint32_t> auxFuseWord_{0};
+    std::atomic<bool> auxRestartCountRead_{false};  // once per program run
+    std::mutex auxSentLock_;
+    std::unique_ptr<tAuxControl> auxSent_;  // the illumination settings last sent, guarded by auxSentLock_
+
     tCriticalSection heatingLock_;
     bool heating12V_ = false;   // guarded by heatingLock_
     bool heating230V_ = false;  // guarded by heatingLock_
@@ -410,7 +425,7 @@ private:
     tComponent<pk_statistics> statistics_;
     tComponent<pk_platform> platform_;  // "_p"
     tComponent<pk_events> journal_;  // "_ev"
-    tAbsentComponent<pk_auxCntrl> auxCntrl_{"_x"};
+    tComponent<pk_auxCntrl> auxCntrl_;  // "_x"
     tComponent<pk_protocolSlave> protocolSlave_;
     tComponent<tDeviceHardwareConfig> hardware_;
     tComponent<pk_powerControl> powerControl_;  // "_pc"
