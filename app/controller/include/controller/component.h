@@ -16,14 +16,3 @@ struct tComponent {
     std::unique_ptr<T> object;
 };
 
-// A component this version of the program does not build yet: its lock is
-// in place and its pointer is always null, so every facade that reaches it
-// answers its neutral value.  The component's own change replaces the
-// declaration with tComponent.
-template <typename T>
-struct tAbsentComponent {
-    explicit tAbsentComponent(const char* lockName = "") : lock(lockName) {}
-    T* get() const { return nullptr; }
-
-    tCriticalSection lock;
-};

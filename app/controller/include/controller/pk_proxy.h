@@ -53,7 +53,7 @@ class tJson;
 struct mg_connection;
 struct tJsonEndpoint;
 
-// Components of later versions (see tAbsentComponent), by where they will live.
+// The components the controller owns, by where they live.
 class pk_msgQueue;                 // app/controller: message queue "/pkMsgIn"
 class pk_imgBuffer;                // app/controller/fbc: frame buffer cache
 class pk_scheduler;                // app/controller/scheduler: content scheduler
