@@ -118,6 +118,7 @@ TEST_F(OvraWeb, LogInSessionsAndThePartsEdgeCases) {
     EXPECT_EQ(header(a, "Location"), "/login.html");
     a = curl("/login.html");
     EXPECT_EQ(a.status, 200);
+    EXPECT_NE(a.body.find("<h2>luVorn login</h2>"), std::string::npos);
     EXPECT_NE(a.body.find("name=\"user\""), std::string::npos);
     EXPECT_NE(a.body.find("name=\"password\""), std::string::npos);
 

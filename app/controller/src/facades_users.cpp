@@ -12,6 +12,10 @@ tString pk_proxy::user_sessionStamp(int user) {
     return reach(&pk_proxy::config_, tString(), [&](pk_config& c) { return c.users_sessionStamp_ts(user); });
 }
 
+tString pk_proxy::user_name(int user) {
+    return reach(&pk_proxy::config_, tString(), [&](pk_config& c) { return c.users_getUserName_ts(user); });
+}
+
 int pk_proxy::cfg_authorizeUser(const tString& name, const tString& password) {
     return reach(&pk_proxy::config_, 0, [&](pk_config& c) { return c.users_authorize_ts(name, password); });
 }

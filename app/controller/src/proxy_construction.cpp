@@ -257,6 +257,7 @@ void pk_proxy::createWeb() {
     tWebFrontCalls calls;
     calls.handleAjax = &pk_proxy::sHandleAjax;
     calls.sessionStamp = &pk_proxy::user_sessionStamp;
+    calls.userName = &pk_proxy::user_name;
     calls.redactedConfig = &ovra::redactedConfig;
     calls.denialJournal = ovra::systemPath("/tmp/pkDenial.log");
     calls.tmpDir = ovra::systemPath("/tmp/");

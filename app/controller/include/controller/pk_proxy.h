@@ -472,6 +472,7 @@ public:
     static bool userPwIsSafe(int user);
     // The web session layer's check that a session's user is unchanged.
     static tString user_sessionStamp(int user);
+    static tString user_name(int user);
     static int cfg_authorizeUser(const tString& name, const tString& password);
     static bool user_changePassword(int user, const tString& oldPassword, const tString& newPassword);
     static bool user_ChangeUserName(int user, const tString& newName);

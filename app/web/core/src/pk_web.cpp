@@ -16,6 +16,7 @@
 #include "web_paths.h"
 #include "webcore/pk_ajax.h"
 #include "webcore/pk_web_files.h"
+#include "webcore/pk_web_pages.h"
 #include "webcore/pk_wjx_stayOnline.h"
 
 pk_web* pk_web::pThis = nullptr;
@@ -24,14 +25,6 @@ namespace {
 
 // Requests that pass without a session.
 const char* const kExempt[] = {"/login.html", "/sessionauthorize"};
-
-// The log-in form until the page frame exists.
-const char* const kLoginPage =
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>login</title></head><body>"
-    "<form method=\"post\" action=\"/sessionauthorize\">"
-    "<input type=\"text\" name=\"user\" autocomplete=\"username\">"
-    "<input type=\"password\" name=\"password\" autocomplete=\"current-password\">"
-    "<input type=\"submit\" value=\"login\"></form></body></html>";
 
 // The credentials of the log-in form, also long or percent-encoded ones.
 constexpr size_t kLoginBodyLimit = 1024;
@@ -83,7 +76,8 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
       workDir_(workDir.completePath()),
       methods_(methods),
       calls_(calls),
-      files_(std::make_unique<pk_web_files>(workDir_)) {
+      files_(std::make_unique<pk_web_files>(workDir_)),
+      pages_(std::make_unique<pk_web_pages>(methods, calls.userName)) {
     // The TLS layer of Debian's civetweb 1.15 calls a function OpenSSL 3
     // no longer has at the first HTTPS connection: serving HTTPS would end
     // the program, so an installed certificate is left alone.
@@ -115,6 +109,7 @@ pk_web::~pk_web() {
     server_.reset();
     pThis = nullptr;
     mg_session_reset();
+    pages_.reset();
     files_.reset();
 }
 
@@ -304,7 +299,7 @@ int pk_web::pre_event_handler(mg_connection* conn) {
     }
     if (uri == "/login.html") {
         mg_session_logout(conn);
-        sendHtml(conn, kLoginPage);
+        sendHtml(conn, web->pages_->loginPage(conn));
         return 1;
     }
     return 0;

@@ -14,6 +14,7 @@
 
 class tJson;
 class pk_web_files;
+class pk_web_pages;
 
 // What the web front takes from the controller besides the methods table.
 struct tWebFrontCalls {
@@ -21,6 +22,8 @@ struct tWebFrontCalls {
     void (*handleAjax)(tJson& request, tJson& reply, int user, const char* query, mg_connection* conn) = nullptr;
     // The session check of the users store (empty: no such user).
     tString (*sessionStamp)(int user) = nullptr;
+    // The user's name for the menu bar (empty: no such user).
+    tString (*userName)(int user) = nullptr;
     // cfg.xml with hashes, PIN and passphrases blanked, for the log download.
     tString (*redactedConfig)(const tString& cfgXml) = nullptr;
     // The log-in journal (the program's "/tmp/pkDenial.log").
@@ -66,5 +69,6 @@ private:
     tstPkGeneralMethods* methods_;  // the controller's table; outlives this object
     tWebFrontCalls calls_;
     std::unique_ptr<pk_web_files> files_;
+    std::unique_ptr<pk_web_pages> pages_;
     std::unique_ptr<tWebServer> server_;
 };
