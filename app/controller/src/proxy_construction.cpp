@@ -21,6 +21,8 @@
 #include "fbc/pk_imgBuffer.h"
 #include "log_collection_files.h"
 #include "webcore/pk_web.h"
+#include "webconfig/web_config.h"
+#include "webstatus/web_status.h"
 #include "file_types.h"
 #include "network_supervision.h"
 #include "pk_msgQueue.h"
@@ -263,6 +265,10 @@ void pk_proxy::createWeb() {
     calls.tmpDir = ovra::systemPath("/tmp/");
     // Tests and the demo serve on a port of their own.
     if (const char* ports = getenv("OVRA_WEB_PORTS")) calls.ports = ports;
+    calls.registerPages = [this](tWebServer& server) {
+        webstatus::registerPages(server, this, &methods_);
+        webconfig::registerPages(server, this, &methods_);
+    };
     tLockGuard guard(web_.lock, "");
     web_.object = std::make_unique<pk_web>(this, s_sWorkDirectory, &methods_, calls);
 }

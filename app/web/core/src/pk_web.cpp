@@ -95,6 +95,7 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
     // Objects of later versions join here in their order.
     server_->addAjax(new pk_wjx_stayOnline(methods_));
     server_->addAjax(new pk_ajax(calls_.handleAjax));
+    if (calls_.registerPages) calls_.registerPages(*server_);
 
     pThis = this;
     server_->setReady();

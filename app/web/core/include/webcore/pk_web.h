@@ -4,6 +4,7 @@
 // request hook what is not one of them: static files, the log-in, uploads,
 // downloads and frame buffer snapshots.  Log-in and a safe password come
 // before anything else is served.
+#include <functional>
 #include <memory>
 
 #include "core/pk_generic.h"
@@ -32,6 +33,9 @@ struct tWebFrontCalls {
     tString tmpDir = "/tmp/";
     // The port to serve; empty: 80.
     tString ports;
+    // Registers the pages, actions and AJAX handlers of the status and
+    // configuration areas, after the front's own.
+    std::function<void(tWebServer& server)> registerPages;
 };
 
 class pk_web : public pk_generic {
