@@ -280,6 +280,11 @@ tString pk_auxCntrl::radioVersion() const {
     return "boot: " + radio_.btlVersion + (app ? "(0)" : "(1)") + ", app: " + appVersion_ + (app ? "(1)" : "(0)");
 }
 
+tString pk_auxCntrl::firmwareVersion() const {
+    std::lock_guard<std::mutex> l(textM_);
+    return appVersion_;
+}
+
 // ---- parameters ----
 
 bool pk_auxCntrl::setParam(uint8_t id, const void* data, int size, const char* name, bool log, int tries) {

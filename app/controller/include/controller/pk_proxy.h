@@ -128,11 +128,14 @@ public:
     // The configured slideshow interval in seconds (0 without configuration).
     static uint16_t slideshowInterval();
     static void auxCntrl_getCfg(tAuxControl* out);
+    static void auxCntrl_setCfg(tAuxControl* in);
     // The auxiliary controller (facades_aux.cpp).
     static void auxCntrl_onDeviceReady();
     static bool auxCntrl_onNotifyFuseConfig(uint32_t word);
     // True when the module's fuse word is what the board needs; out gets the word.
     static bool fusesValid(uint32_t* out);
+    // The footer's fuse warning: empty unless the module reported a wrong word.
+    static tString fuseNote();
     static void auxCntrl_debugMode(bool on);
     static void auxCntrl_configureProximity(bool force);
     static bool illumination_activate(uint16_t duration_s);
