@@ -267,7 +267,7 @@ void pk_proxy::createWeb() {
     if (const char* ports = getenv("OVRA_WEB_PORTS")) calls.ports = ports;
     calls.registerPages = [this](tWebServer& server) {
         webstatus::registerPages(server, this, &methods_);
-        webconfig::registerPages(server, this, &methods_);
+        webconfig::registerPages(server, this, &methods_, configPageCalls());
     };
     tLockGuard guard(web_.lock, "");
     web_.object = std::make_unique<pk_web>(this, s_sWorkDirectory, &methods_, calls);

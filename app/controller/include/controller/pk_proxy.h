@@ -38,6 +38,9 @@ class pk_events;
 class pk_fileList;
 class pk_lang;
 class pk_log;
+namespace webconfig {
+struct tConfigPageCalls;
+}
 class pk_statistics;
 class pk_sys;
 class tDeviceHardwareConfig;
@@ -527,6 +530,10 @@ private:
     // The 3.3 V supply as a caller chose it; until then the configuration decides.
     static std::atomic<bool> s_boManualBBB3VEna;
     static std::atomic<bool> s_boManualBBB3VEnaValue;
+
+    // The configuration page's reads and writes of the store beyond the
+    // methods table (web_config_calls.cpp).
+    static webconfig::tConfigPageCalls configPageCalls();
     // --- end of facades for configuration, users, files and hardware ---
 
     // System state record, measurements, state texts, status LEDs and the

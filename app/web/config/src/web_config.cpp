@@ -1,13 +1,22 @@
 #include "webconfig/web_config.h"
 
 #include "web/tWebServer.h"
+#include "webconfig/pk_wa_configUsers.h"
+#include "webconfig/pk_wp_config.h"
+#include "webconfig/pk_wp_configPassword.h"
 
 namespace webconfig {
 
-void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods) {
-    (void)server;
-    (void)owner;
-    (void)methods;
+void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods,
+                   const tConfigPageCalls& calls) {
+    // the configuration page
+    server.addPage(new pk_wp_config(owner, methods, calls));
+    // users and passwords
+    server.addPage(new pk_wp_configPassword(methods));
+    server.addAction(new pk_wa_configUserChangePassword(owner, methods));
+    server.addAction(new pk_wa_configUserAdd(owner, methods, calls));
+    server.addAction(new pk_wa_configUserRemove(owner, methods, calls));
+    server.addAction(new pk_wa_configUserChange(owner, methods, calls));
 }
 
 } // namespace webconfig

@@ -1,0 +1,20 @@
+// The configuration page's calls on the store (lock "_c" per call).
+#include "controller/pk_proxy.h"
+#include "core/pk_config.h"
+#include "facade.h"
+#include "webconfig/config_page_calls.h"
+
+webconfig::tConfigPageCalls pk_proxy::configPageCalls() {
+    webconfig::tConfigPageCalls calls;
+    calls.userIsReseller = [](int user) {
+        return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.users_userIsReseller_ts(user); });
+    };
+    calls.userAt = [](unsigned index, pk_user* copy, int* handle) {
+        return reach(&pk_proxy::config_, false,
+                     [&](pk_config& c) { return c.users_get_ts(index, copy, handle); });
+    };
+    calls.timeZone = []() {
+        return reach(&pk_proxy::config_, tString(), [](pk_config& c) { return c.device_getTimezone(); });
+    };
+    return calls;
+}
