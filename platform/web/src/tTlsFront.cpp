@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
-#include <system_error>
 
 #include "kt/log.h"
 
@@ -79,7 +78,7 @@ tTlsFront::~tTlsFront() {
         acceptor_.join();
         // The connections see the stop too; no lock is needed once the
         // acceptor has ended, as nothing adds to the list any more.
-        for (tConnection& c : connections_) c.thread.join();
+        for (tConnection& c : connections_) pthread_join(c.thread, nullptr);
     }
     if (listener_ >= 0) close(listener_);
     if (stop_ >= 0) close(stop_);
@@ -103,7 +102,7 @@ void tTlsFront::acceptLoop() {
                     ++it;
                     continue;
                 }
-                it->thread.join();
+                pthread_join(it->thread, nullptr);
                 it = connections_.erase(it);
             }
             slotFree_.wait(g, [this] { return stopping_ || active_ < kMaxConnections; });
@@ -123,17 +122,31 @@ void tTlsFront::acceptLoop() {
         std::lock_guard<std::mutex> g(lock_);
         connections_.emplace_back();
         tConnection* c = &connections_.back();
-        try {
-            c->thread = std::thread(&tTlsFront::serve, this, client, tString(text), c);
+        c->front = this;
+        c->client = client;
+        c->peer = text;
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, kStackBytes);
+        if (pthread_create(&c->thread, &attributes, &tTlsFront::connectionThread, c) == 0) {
             ++active_;
-        } catch (const std::system_error&) {
+        } else {
             connections_.pop_back();
             close(client);
         }
+        pthread_attr_destroy(&attributes);
     }
 }
 
-void tTlsFront::serve(int client, const tString& peer, tConnection* self) {
+void* tTlsFront::connectionThread(void* connection) {
+    tConnection* c = static_cast<tConnection*>(connection);
+    c->front->serve(c);
+    return nullptr;
+}
+
+void tTlsFront::serve(tConnection* self) {
+    const int client = self->client;
+    const tString& peer = self->peer;
     // A client that is gone makes a write raise SIGPIPE, which would end
     // the program; blocked here it only makes the write fail.
     sigset_t pipe;

@@ -62,9 +62,19 @@ tWebServer::tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, const
     start(httpPort >= 0 ? "127.0.0.1:0," + tString::fromInt(httpPort) : tString("127.0.0.1:0"));
     if (!ctx_) return;
     mg_server_port ports[2];
-    if (mg_get_server_ports(ctx_, 2, ports) < 1) return;
-    relayPort_ = ports[0].port;
-    front_ = std::make_unique<tTlsFront>(certificateFile, httpsPort, relayPort_);
+    if (mg_get_server_ports(ctx_, 2, ports) > 0) {
+        front_ = std::make_unique<tTlsFront>(certificateFile, httpsPort, ports[0].port);
+        if (front_->running()) {
+            // From here on the request threads use the front (until then
+            // they answer 503, as the server is not ready either).
+            relayPort_.store(ports[0].port);
+            return;
+        }
+    }
+    // Without its front the server serves nothing of use.
+    front_.reset();
+    mg_stop(ctx_);
+    ctx_ = nullptr;
 }
 
 void tWebServer::start(const tString& ports) {
@@ -84,13 +94,9 @@ void tWebServer::start(const tString& ports) {
 }
 
 tWebServer::~tWebServer() {
-    // No new request arrives over HTTPS once the front is gone.
-    front_.reset();
+    // The request threads ask the front for peers until they have ended.
     if (ctx_) mg_stop(ctx_);
-}
-
-bool tWebServer::serverRunning() const {
-    return ctx_ != nullptr && (relayPort_ == 0 || (front_ && front_->running()));
+    front_.reset();
 }
 
 int tWebServer::port() const {
@@ -101,7 +107,7 @@ int tWebServer::port() const {
 }
 
 int tWebServer::httpPort() const {
-    if (!ctx_ || !relayPort_) return 0;
+    if (!ctx_ || !relayPort_.load()) return 0;
     mg_server_port ports[2];
     return mg_get_server_ports(ctx_, 2, ports) > 1 ? ports[1].port : 0;
 }
@@ -126,8 +132,8 @@ int tWebServer::onRequest(mg_connection* conn, void* self) {
 }
 
 int tWebServer::dispatch(mg_connection* conn) {
-    if (relayPort_) {
-        if (mg_get_request_info(conn)->server_port != relayPort_) return redirectToHttps(conn);
+    if (const int relay = relayPort_.load()) {
+        if (mg_get_request_info(conn)->server_port != relay) return redirectToHttps(conn);
         // Only the front talks to the relay listener.
         tString peer;
         if (!relayedPeer(conn, &peer)) return answer(conn, 403, "Forbidden");
@@ -208,7 +214,8 @@ bool tWebServer::sameOrigin(const mg_connection* conn) {
 
 bool tWebServer::relayedPeer(const mg_connection* conn, tString* peer) const {
     const mg_request_info* ri = mg_get_request_info(conn);
-    return front_ && ri->server_port == relayPort_ && strcmp(ri->remote_addr, "127.0.0.1") == 0 &&
+    const int relay = relayPort_.load();
+    return relay && ri->server_port == relay && strcmp(ri->remote_addr, "127.0.0.1") == 0 &&
            front_->peerOf(ri->remote_port, peer);
 }
 
@@ -227,7 +234,7 @@ int tWebServer::redirectToHttps(mg_connection* conn) const {
 tString tWebServer::peerAddress(const mg_connection* conn) {
     const auto* self = static_cast<const tWebServer*>(mg_get_user_data(mg_get_context(conn)));
     tString peer;
-    if (self && self->relayPort_) return self->relayedPeer(conn, &peer) ? peer : tString();
+    if (self && self->relayPort_.load()) return self->relayedPeer(conn, &peer) ? peer : tString();
     return mg_get_request_info(conn)->remote_addr;
 }
 

@@ -10,12 +10,11 @@
 // the front made itself are known, so a client that reaches the loopback
 // listener directly can pass neither for another peer nor for HTTPS.
 #include <openssl/ssl.h>
+#include <pthread.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -48,12 +47,19 @@ public:
 
 private:
     struct tConnection {
-        std::thread thread;
+        tTlsFront* front = nullptr;
+        int client = -1;
+        tString peer;
+        pthread_t thread{};
         bool done = false;
     };
+    // A connection thread needs little stack; many of the default size
+    // would take much of a 32-bit address space.
+    static constexpr size_t kStackBytes = 256 * 1024;
 
     void acceptLoop();
-    void serve(int client, const tString& peer, tConnection* self);
+    static void* connectionThread(void* connection);
+    void serve(tConnection* connection);
     void relay(SSL* ssl, int client, int backend);
     // Waits until fd is ready for events; false at the deadline or stop.
     bool waitFor(int fd, short events, int timeoutMs) const;

@@ -45,14 +45,14 @@ public:
     tWebServer(const tWebServer&) = delete;
     tWebServer& operator=(const tWebServer&) = delete;
 
-    bool serverRunning() const;
+    bool serverRunning() const { return ctx_ != nullptr; }
     // The port of the pages, HTTPS when served with a certificate (tests
     // start the server on port 0).
     int port() const;
     // The port that redirects to HTTPS; 0 without one.
     int httpPort() const;
     // The loopback listener behind the HTTPS port; 0 without HTTPS.
-    int relayPort() const { return relayPort_; }
+    int relayPort() const { return relayPort_.load(); }
     void setReady() { ready_.store(true); }
     void setUploadFilter(tWebUploadFilter filter) { uploadFilter_ = filter; }
 
@@ -98,8 +98,8 @@ private:
     tWebUploadFilter uploadFilter_ = nullptr;
     std::atomic<bool> ready_{false};
     mg_context* ctx_ = nullptr;
-    int relayPort_ = 0;
     std::unique_ptr<tTlsFront> front_;  // stopped before the server
+    std::atomic<int> relayPort_{0};     // set once front_ serves
 
     std::mutex objectsLock_;  // registration runs while requests are answered with 503
     std::map<tString, std::unique_ptr<tWebAjax>> ajax_;
