@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <poll.h>
 #include <pthread.h>
@@ -28,6 +29,14 @@ int localPort(int fd) {
     sockaddr_in a{};
     socklen_t len = sizeof a;
     return getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 ? ntohs(a.sin_port) : 0;
+}
+
+// An answer goes out in pieces (head, body, TLS records): waiting for
+// the ACK of one before sending the next would add the peer's delayed ACK
+// to every request.
+void sendAtOnce(int fd) {
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
@@ -154,6 +163,7 @@ void tTlsFront::serve(tConnection* self) {
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 
+    sendAtOnce(client);
     SSL* ssl = SSL_new(ctx_);
     bool shakenHands = false;
     if (ssl && SSL_set_fd(ssl, client) == 1) {
@@ -262,6 +272,7 @@ int tTlsFront::connectBackend() const {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(static_cast<uint16_t>(backendPort_));
+    sendAtOnce(fd);
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
     int error = errno;
     if (error == EINPROGRESS && waitFor(fd, POLLOUT, kHandshakeMs)) {
