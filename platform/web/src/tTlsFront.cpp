@@ -48,6 +48,8 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
 
 tTlsFront::tTlsFront(const tString& certificateFile, int port, int backendPort) : backendPort_(backendPort) {
     ctx_ = SSL_CTX_new(TLS_server_method());
+    // A key behind a passphrase is refused instead of asking the terminal.
+    if (ctx_) SSL_CTX_set_default_passwd_cb(ctx_, [](char*, int, int, void*) { return 0; });
     if (!ctx_ || SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION) != 1 ||
         SSL_CTX_use_certificate_chain_file(ctx_, certificateFile.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(ctx_, certificateFile.c_str(), SSL_FILETYPE_PEM) != 1 ||

@@ -26,6 +26,9 @@ using tCert = std::unique_ptr<X509, tDeleter<X509, X509_free>>;
 using tBio = std::unique_ptr<BIO, tDeleter<BIO, BIO_free_all>>;
 using tBignum = std::unique_ptr<BIGNUM, tDeleter<BIGNUM, BN_free>>;
 
+// A key behind a passphrase is not ours: nobody is asked for one.
+int noPassphrase(char*, int, int, void*) { return 0; }
+
 bool addExtension(X509* cert, int nid, const tString& value) {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -115,6 +118,15 @@ bool createSelfSignedCertificate(const tString& path, const tString& hostName, t
         return false;
     }
     return true;
+}
+
+bool certificateUsable(const tString& path) {
+    tBio file(BIO_new_file(path.c_str(), "r"));
+    if (!file) return false;
+    const tKey key(PEM_read_bio_PrivateKey(file.get(), nullptr, &noPassphrase, nullptr));
+    if (!key || BIO_reset(file.get()) != 0) return false;
+    const tCert cert(PEM_read_bio_X509(file.get(), nullptr, &noPassphrase, nullptr));
+    return cert && X509_check_private_key(cert.get(), key.get()) == 1;
 }
 
 } // namespace web

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "core/dfi_ovra_log.h"
 #include "kt/tFile.h"
 #include "web/web_certificate.h"
@@ -29,6 +31,13 @@ void createCertificate(const tString& path) {
 std::unique_ptr<tWebServer> startServer(const tString& workDir, const tString& ports, tWebHook pre, tWebHook post,
                                         tWebUploadHook upload) {
     const tString certificate = workDir + "security/web_cert.pem";
+    // A damaged certificate would leave the sign without its interface:
+    // it is kept aside and replaced like a missing one.
+    if (tFileInfo::exists(certificate.c_str()) && !web::certificateUsable(certificate)) {
+        const tString aside = certificate + ".unusable";
+        dfi_ovra_log("web : certificate not usable, kept as %s", aside.c_str());
+        if (rename(certificate.c_str(), aside.c_str()) != 0) unlink(certificate.c_str());
+    }
     // The interface is never served in the clear while the sign can keep
     // a certificate of its own.
     if (!tFileInfo::exists(certificate.c_str())) createCertificate(certificate);

@@ -10,10 +10,11 @@
 namespace webtransport {
 
 // Starts the server with the certificate "security/web_cert.pem" of
-// workDir.  ports is "https[,http]": the HTTPS port
-// and the one that redirects to it (none when not named); empty: 443 and
-// 80.  Without a certificate, and none could be made, plain HTTP is served
-// on the second port, else the first, else 80.
+// workDir; a missing one is made, a damaged one is moved aside to
+// "web_cert.pem.unusable" and made anew.  ports is "https[,http]": the
+// HTTPS port and the one that redirects to it (none when not named);
+// empty: 443 and 80.  When no certificate can be made, plain HTTP is
+// served on the second port, else the first, else 80.
 std::unique_ptr<tWebServer> startServer(const tString& workDir, const tString& ports, tWebHook pre, tWebHook post,
                                         tWebUploadHook upload);
 

@@ -12,4 +12,8 @@ namespace web {
 // with *error set, when nothing usable could be written.
 bool createSelfSignedCertificate(const tString& path, const tString& hostName, tString* error);
 
+// Whether the PEM file holds a private key and a certificate that belongs
+// to it, as HTTPS needs them.
+bool certificateUsable(const tString& path);
+
 } // namespace web
