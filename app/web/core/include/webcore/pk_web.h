@@ -31,7 +31,9 @@ struct tWebFrontCalls {
     tString denialJournal;
     // The directory that "/log/tmp/" names while images are kept there.
     tString tmpDir = "/tmp/";
-    // The port to serve; empty: 80.
+    // "https[,http]": the HTTPS port and the one that redirects to it
+    // (none when not named); empty: 443 and 80.  Without a certificate:
+    // plain HTTP on the second port, else the first, else 80.
     tString ports;
     // Registers the pages, actions and AJAX handlers of the status and
     // configuration areas, after the front's own.
@@ -63,6 +65,7 @@ public:
 
     bool serverRunning() const { return server_ && server_->serverRunning(); }
     int port() const { return server_ ? server_->port() : 0; }
+    int httpPort() const { return server_ ? server_->httpPort() : 0; }
 
 private:
     int handleUpload(mg_connection* conn);
