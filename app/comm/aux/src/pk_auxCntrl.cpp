@@ -102,7 +102,9 @@ void pk_auxCntrl::stm() {
                 running_ = 0;
                 portCheckCounter_ = 8;
             }
-            tTime::sleep(250);
+            // The thread's own wait: it ends at a stop request and leaves a
+            // test's hand-driven clock alone.
+            stayIdle(250);
         }
     }
     if (running_ == 0) return;
