@@ -19,6 +19,8 @@
 #include "webcore/pk_web_files.h"
 #include "webcore/pk_web_pages.h"
 #include "webcore/pk_wjx_stayOnline.h"
+#include "webcore/pk_wjx_test.h"
+#include "webcore/pk_wp_test.h"
 
 pk_web* pk_web::pThis = nullptr;
 
@@ -85,6 +87,9 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
     // Objects of later versions join here in their order.
     server_->addAjax(new pk_wjx_stayOnline(methods_));
     server_->addAjax(new pk_ajax(calls_.handleAjax));
+    // The test page and its channel.
+    server_->addPage(new pk_wp_test(owner, methods_, calls_.test));
+    server_->addAjax(new pk_wjx_test(owner, methods_, calls_.test));
     if (calls_.registerPages) calls_.registerPages(*server_);
 
     pThis = this;

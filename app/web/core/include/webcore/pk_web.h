@@ -12,6 +12,7 @@
 #include "core/system_state.h"
 #include "kt/tString.h"
 #include "web/tWebServer.h"
+#include "webcore/web_test_calls.h"
 
 class tJson;
 class pk_web_files;
@@ -38,6 +39,8 @@ struct tWebFrontCalls {
     // Registers the pages, actions and AJAX handlers of the status and
     // configuration areas, after the front's own.
     std::function<void(tWebServer& server)> registerPages;
+    // The test page's services of the controller.
+    tWebTestCalls test;
 };
 
 class pk_web : public pk_generic {
