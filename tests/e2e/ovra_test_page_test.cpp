@@ -22,7 +22,7 @@ size_t count(const std::string& text, const std::string& part) {
 
 class OvraTestPage : public ::testing::Test {
 protected:
-    OvraTestPage() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_) {
+    OvraTestPage() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_, work_) {
         dir_.dir("root/tmp");
         dir_.file("work/cfg.xml",
                   "<?xml version=\"1.0\"?><ovra><users>"

@@ -23,9 +23,9 @@ int freePort() {
 }
 
 WebAnswer WebClient::get(const std::string& path, const std::vector<std::string>& extra) const {
-    std::vector<std::string> argv = {"curl", "-s", "-i", "--path-as-is", "--max-time", "30"};
+    std::vector<std::string> argv = {"curl", "-s", "-i", "--path-as-is", "--max-time", "30", "--cacert", certificate_};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    argv.push_back("http://127.0.0.1:" + std::to_string(port_) + path);
+    argv.push_back("https://127.0.0.1:" + std::to_string(port_) + path);
     const kt::CommandResult r = kt::commandRunner().run(argv, 60000);
     WebAnswer a;
     const size_t end = r.output.find("\r\n\r\n");

@@ -1,7 +1,9 @@
 #pragma once
-// A real HTTP client (curl) for tests of the running program's web
-// interface: requests with a session cookie and the log-in form.
+// A real HTTPS client (curl) for tests of the running program's web
+// interface: requests with a session cookie and the log-in form, trusting
+// the certificate the program made in its work directory.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -17,7 +19,7 @@ struct WebAnswer {
 
 class WebClient {
 public:
-    explicit WebClient(int port) : port_(port) {}
+    WebClient(int port, std::string workDir) : port_(port), certificate_(workDir + "/security/web_cert.pem") {}
 
     // extra: further curl arguments (a cookie: {"-b", cookie}).
     WebAnswer get(const std::string& path, const std::vector<std::string>& extra = {}) const;
@@ -27,6 +29,7 @@ public:
 
 private:
     int port_;
+    std::string certificate_;
 };
 
 } // namespace e2e
