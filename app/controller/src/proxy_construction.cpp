@@ -249,7 +249,6 @@ void pk_proxy::createWeb() {
     calls.tmpDir = ovra::systemPath("/tmp/");
     // Tests and the demo serve on a port of their own.
     if (const char* ports = getenv("OVRA_WEB_PORTS")) calls.ports = ports;
-    calls.frameTestPage = getenv("OVRA_WEB_FRAME_TEST") != nullptr;
     tLockGuard guard(web_.lock, "");
     web_.object = std::make_unique<pk_web>(this, s_sWorkDirectory, &methods_, calls);
 }

@@ -3,12 +3,12 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "core/dfi_ovra_log.h"
 #include "core/tParam.h"
 #include "file_types.h"
-#include "frame_test_page.h"
 #include "kt/tFile.h"
 #include "kt/tTime.h"
 #include "tImage.h"
@@ -19,6 +19,10 @@
 #include "webcore/pk_web_files.h"
 #include "webcore/pk_web_pages.h"
 #include "webcore/pk_wjx_stayOnline.h"
+
+#ifdef OVRA_TEST_HOOKS
+#include "frame_test_page.h"
+#endif
 
 pk_web* pk_web::pThis = nullptr;
 
@@ -96,10 +100,13 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
     // Objects of later versions join here in their order.
     server_->addAjax(new pk_wjx_stayOnline(methods_));
     server_->addAjax(new pk_ajax(calls_.handleAjax));
-    if (calls_.frameTestPage) {
+#ifdef OVRA_TEST_HOOKS
+    // Test builds only: the browser tests' page of the bare frame.
+    if (getenv("OVRA_WEB_FRAME_TEST")) {
         dfi_ovra_log("web : frame test page /frametest.html served");
         server_->addPage(new pk_wp_frameTest(methods_));
     }
+#endif
 
     pThis = this;
     server_->setReady();

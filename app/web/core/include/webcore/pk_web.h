@@ -32,8 +32,6 @@ struct tWebFrontCalls {
     tString tmpDir = "/tmp/";
     // The port to serve; empty: 80.
     tString ports;
-    // Serve "/frametest.html" for the browser tests.
-    bool frameTestPage = false;
 };
 
 class pk_web : public pk_generic {
