@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "core/dfi_ovra_log.h"
@@ -21,6 +22,10 @@
 #include "webcore/pk_wjx_stayOnline.h"
 #include "webcore/pk_wjx_test.h"
 #include "webcore/pk_wp_test.h"
+
+#ifdef OVRA_TEST_HOOKS
+#include "frame_test_page.h"
+#endif
 
 pk_web* pk_web::pThis = nullptr;
 
@@ -91,6 +96,13 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
     server_->addPage(new pk_wp_test(owner, methods_, calls_.test));
     server_->addAjax(new pk_wjx_test(owner, methods_, calls_.test));
     if (calls_.registerPages) calls_.registerPages(*server_);
+#ifdef OVRA_TEST_HOOKS
+    // Test builds only: the browser tests' page of the bare frame.
+    if (getenv("OVRA_WEB_FRAME_TEST")) {
+        dfi_ovra_log("web : frame test page /frametest.html served");
+        server_->addPage(new pk_wp_frameTest(methods_));
+    }
+#endif
 
     pThis = this;
     server_->setReady();
