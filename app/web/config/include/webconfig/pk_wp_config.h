@@ -53,8 +53,15 @@ public:
     static tString section(const char* anchor, tePkLangPhrase title, const tString& content);
 
     // --- Section builders (in page order) ---
+    tString basicConfiguration(const tCfgViewer& viewer) const;
     tString userManagement(const tCfgViewer& viewer) const;
     tString generalDeviceOptions(const tCfgViewer& viewer) const;
+    tString rebootOptions(const tCfgViewer& viewer) const;
+    tString powerFailOptions(const tCfgViewer& viewer) const;
+    tString sleepOptions(const tCfgViewer& viewer) const;
+    tString operatingModeOptions(const tCfgViewer& viewer) const;
+    tString updateParamTable(const tCfgViewer& viewer) const;
+    tString getLogConfig(const tCfgViewer& viewer) const;
     // --- end of section builders ---
 
 private:
