@@ -63,7 +63,7 @@ tString pk_wp_config::sleepOptions(const tCfgViewer& viewer) const {
              H::submitImage("/web/add.svg", 16, 16, pk_lang::get(472)) + "</form></td></tr>";
 
     return section("idAncSleep", 288,
-                   pk_lang::get(122) + ":<br/><img src=\"/svg_timingConfig\"/>"
+                   pk_lang::get(122) + ":<br/><img src=\"/svg_timingConfig\"/><div id=\"idTsOverview\"></div>"
                                        "<form action=\"/config/sleep.act\" accept-charset=\"UTF-8\">"
                                        "<table border=\"1\" cellpadding=\"3\" cellspacing=\"3\">" +
                        rows + "</table></form><h3>" + pk_lang::get(246) +

@@ -7,12 +7,14 @@
 #include "webconfig/pk_wa_configUsers.h"
 #include "webconfig/pk_wp_config.h"
 #include "webconfig/pk_wp_configPassword.h"
+#include "webconfig/script_files.h"
 
 namespace webconfig {
 
 void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods,
                    const tConfigPageCalls& calls) {
     // the configuration page
+    if (methods->workDir) writeScriptFiles(tString(methods->workDir()).completePath() + "web/");
     server.addPage(new pk_wp_config(owner, methods, calls));
     // users and passwords
     server.addPage(new pk_wp_configPassword(methods));
