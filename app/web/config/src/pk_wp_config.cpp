@@ -23,11 +23,21 @@ struct tSectionRow {
 
 bool always(const tCfgViewer&) { return true; }
 bool configRight(const tCfgViewer& v) { return v.configRight; }
+bool reseller(const tCfgViewer& v) { return v.reseller; }
+bool saveEnergy(const tCfgViewer& v) { return v.basic.saveEnergyEna; }
+bool configRightAndReseller(const tCfgViewer& v) { return v.configRight && v.reseller; }
 
 // In page order, which is also the order of the links.
 const tSectionRow kSections[] = {
+    {"idBasicCfg", 522, &pk_wp_config::basicConfiguration, always, reseller},
     {"idAncUserMgmt", 303, &pk_wp_config::userManagement, always, always},
     {"idAncDevConv", 302, &pk_wp_config::generalDeviceOptions, configRight, always},
+    {"idAncRestartSys", 292, &pk_wp_config::rebootOptions, configRight, always},
+    {"idAncPwrFail", 525, &pk_wp_config::powerFailOptions, configRight, always},
+    {"idAncSleep", 288, &pk_wp_config::sleepOptions, configRight, saveEnergy},
+    {"idAncOpmode", 117, &pk_wp_config::operatingModeOptions, configRightAndReseller, reseller},
+    {"idAncUpdParam", 240, &pk_wp_config::updateParamTable, configRightAndReseller, reseller},
+    {"idAncLog", 248, &pk_wp_config::getLogConfig, configRightAndReseller, reseller},
 };
 
 tString navLink(const char* anchor, tePkLangPhrase label) {

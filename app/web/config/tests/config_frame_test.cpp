@@ -34,8 +34,8 @@ tStringList linkAnchors(const tString& page) {
     return anchors;
 }
 
-tString joined(const tStringList& list) {
-    tString text;
+std::string joined(const tStringList& list) {
+    std::string text;
     for (const tString& s : list) text += (text.empty() ? "" : " ") + s;
     return text;
 }
@@ -43,28 +43,36 @@ tString joined(const tStringList& list) {
 class ConfigFrame : public cfgtest::DeviceTest {};
 
 TEST_F(ConfigFrame, SectionsAndLinksFollowRoleAndRight) {
+    const char* const base = "idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail";
+    const char* const withSleep = "idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail idAncSleep";
+    const char* const resellerAll =
+        "idBasicCfg idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail idAncOpmode idAncUpdParam idAncLog";
     struct Case {
         const char* who;
         uint32_t role;
         uint32_t rights;
-        tStringList sections;
-        tStringList links;  // empty: no navigation bar
+        bool saveEnergy;
+        const char* sections;
+        const char* links;  // empty: no navigation bar
     };
     const Case cases[] = {
-        {"plain user without the right", roleUser, 0, {"idAncUserMgmt"}, {}},
-        {"plain user with the right", roleUser, rightConfig, {"idAncUserMgmt", "idAncDevConv"},
-         {"idAncUserMgmt", "idAncDevConv"}},
-        {"administrator", roleAdmin, rightAll, {"idAncUserMgmt", "idAncDevConv"}, {"idAncUserMgmt", "idAncDevConv"}},
-        {"reseller", roleReseller, rightAll, {"idAncUserMgmt", "idAncDevConv"}, {"idAncUserMgmt", "idAncDevConv"}},
-        {"maker service", roleLu, rightAll, {"idAncUserMgmt", "idAncDevConv"}, {"idAncUserMgmt", "idAncDevConv"}},
+        {"plain user without the right", roleUser, rightAll & ~rightConfig, true, "idAncUserMgmt", ""},
+        {"reseller without the right", roleReseller, 0, false, "idBasicCfg idAncUserMgmt", ""},
+        {"maker service without the right", roleLu, 0, false, "idBasicCfg idAncUserMgmt", ""},
+        {"plain user with the right", roleUser, rightConfig, false, base, base},
+        {"plain user, energy saving", roleUser, rightConfig, true, withSleep, withSleep},
+        {"administrator", roleAdmin, rightAll, false, base, base},
+        {"reseller", roleReseller, rightAll, false, resellerAll, resellerAll},
+        {"maker service", roleLu, rightAll, false, resellerAll, resellerAll},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);
         device.role = c.role;
         device.rights = c.rights;
+        device.basic.saveEnergyEna = c.saveEnergy;
         const tString page = content();
-        EXPECT_EQ(joined(sectionAnchors(page)), joined(c.sections));
-        EXPECT_EQ(joined(linkAnchors(page)), joined(c.links));
+        EXPECT_EQ(joined(sectionAnchors(page)), c.sections);
+        EXPECT_EQ(joined(linkAnchors(page)), c.links);
         EXPECT_EQ(has(page, "<div class=\"banner\">"), (c.rights & rightConfig) != 0);
     }
 }
@@ -107,6 +115,37 @@ TEST_F(ConfigFrame, GeneralSectionEscapesTheStoredValues) {
     EXPECT_FALSE(has(general, "<script>\""));
     EXPECT_TRUE(has(general, "id=\"idSysTimezone\""));
     EXPECT_TRUE(has(general, "sysTimezone: j('#idSysTimezone').val()"));
+}
+
+TEST_F(ConfigFrame, BasicSectionForResellersWithEveryKey) {
+    device.role = roleUser;
+    EXPECT_EQ(frame().basicConfiguration(viewer()), "");
+    device.role = roleReseller;
+    const tString basic = frame().basicConfiguration(viewer());
+    const tString object = basic.strAfter("comm_action('setBasicConfig', {").strBefor("}, null);");
+    size_t keys = 0;
+    for (size_t at = 0; (at = object.find("\r\n    ", at)) != tString::npos; ++at) ++keys;  // one key a line
+    EXPECT_EQ(keys, 27u);
+    EXPECT_TRUE(has(basic, "cusSrvRtFbImg: images"));
+    EXPECT_TRUE(has(basic, "cfgCusSrvRtFrame: Number(j('#idCfgRtFrm').val())"));
+    EXPECT_TRUE(has(basic, "CfgBcUseMobUart: j('#idCfgBcUseMobUart').prop('checked') ? true : false"));
+    EXPECT_TRUE(has(basic, "function cfg_sync()"));
+    EXPECT_TRUE(has(basic, "invalid sync selection: "));
+    EXPECT_FALSE(has(basic, ">" + pk_lang::get(562) + "</button>"));  // the toggle: maker only
+    device.role = roleLu;
+    EXPECT_TRUE(has(frame().basicConfiguration(viewer()), ">" + pk_lang::get(562) + "</button>"));
+}
+
+TEST_F(ConfigFrame, BasicSectionFallbackRowsPerFrame) {
+    device.role = roleReseller;
+    EXPECT_FALSE(has(frame().basicConfiguration(viewer()), "fbCusSrvImgDua"));
+    device.frames = {"left", "right"};
+    device.fallback.srvConnRtImages = {"b.png", ""};
+    const tString basic = frame().basicConfiguration(viewer());
+    EXPECT_TRUE(has(basic, "name=\"fbCusSrvImgDua1\" size=\"1\" disabled=\"disabled\" class=\"clsCfgCusSrvRtFallbackDd\""));
+    EXPECT_TRUE(has(basic, "<option selected=\"selected\">b.png</option>"));
+    device.fallback.srvConnFbEna = true;
+    EXPECT_FALSE(has(frame().basicConfiguration(viewer()), "disabled=\"disabled\""));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "config_test_device.h"
 
+#include "core/tFrameList.h"
+
 namespace cfgtest {
 
 tFakeDevice device;
@@ -59,7 +61,10 @@ tstPkGeneralMethods& fakeMethods() {
             return true;
         };
         t.addDeviceEvent = [](tePkEvent event, const tStringList& args) {
-            if (event == PK_EVENT_WEB_FOOTER_MESSAGE && args.size() == 1) device.footer.push_back(args[0]);
+            if (event == PK_EVENT_WEB_FOOTER_MESSAGE && args.size() == 1)
+                device.footer.push_back(args[0]);
+            else
+                device.events.emplace_back(event, args);
             return true;
         };
         t.saveConfig = [](const char* reason) {
@@ -110,6 +115,36 @@ tstPkGeneralMethods& fakeMethods() {
             a->user.pwMatchRules = true;
             return true;
         };
+        t.getFallbackConfig = [](tFallbackConfig* f) { *f = device.fallback; };
+        t.setFallbackConfig = [](tFallbackConfig* f) { device.fallback = *f; };
+        t.getFrameList = [](tFrameList* out, bool) {
+            out->clear();
+            uint32_t id = 0;
+            for (const tString& name : device.frames) out->add(name, ++id);
+            return static_cast<int>(out->count());
+        };
+        t.listAvailableImages = [](bool) { return device.images; };
+        t.get_globalBool = [](teCfgValueBool i) { return device.globalBools[i]; };
+        t.set_globalBool = [](teCfgValueBool i, bool v) { device.globalBools[i] = v; };
+        t.get_globalInt = [](teCfgVlaueInt i) { return device.globalInts[i]; };
+        t.set_globalInt = [](teCfgVlaueInt i, int v) { device.globalInts[i] = v; };
+        t.getHwCfg = [](tHwConfig* hw) {
+            *hw = device.hw;
+            return true;
+        };
+        t.getLogConfig = [](tLogConfig* l) { *l = device.log; };
+        t.opMode = [] { return device.opMode; };
+        t.getUpdateParameter = [](tUpdateParameter* u) {
+            *u = device.update;
+            return 1;
+        };
+        t.setUpdateParameter = [](tUpdateParameter* u) {
+            device.update = *u;
+            return true;
+        };
+        t.daylyUpdateTime = [] { return static_cast<int>(device.dailyUpdate); };
+        t.sleep_getOptions = [] { return device.sleep; };
+        t.sleep_setOptions = [](tstSleepOpt o) { device.sleep = o; };
         return t;
     }();
     return m;
@@ -125,6 +160,39 @@ webconfig::tConfigPageCalls fakeCalls() {
         return true;
     };
     c.timeZone = [] { return device.timeZone; };
+    c.syncSettings = [](tePkSyncRole* role, tString* ip, uint16_t* port) {
+        *role = device.syncRole;
+        *ip = device.syncSourceIp;
+        *port = device.syncPort;
+    };
+    c.setOperatingMode = [](tePkDeviceOperationMode mode) { device.opMode = mode; };
+    c.slideshowInterval = [] { return device.slideInterval; };
+    c.setSlideshowInterval = [](uint16_t s) { device.slideInterval = s; };
+    c.updateValues = [](int8_t minTemp, uint32_t time, uint8_t balance, int8_t updateTemp) {
+        device.update.minTemp = minTemp < -25 ? int8_t(-25) : minTemp;
+        device.dailyUpdate = time;
+        device.update.balanceTime = balance;
+        device.update.updateTemp = updateTemp > 25 ? int8_t(25) : updateTemp;
+    };
+    c.timeSlotGet = [](unsigned i, tTimeSlot* out) {
+        if (i >= device.slots.size()) return false;
+        *out = device.slots[i];
+        return true;
+    };
+    c.timeSlotAdd = [](const tTimeSlot& s) {
+        device.slots.push_back(s);
+        return true;
+    };
+    c.timeSlotSet = [](unsigned i, const tTimeSlot& s) {
+        if (i >= device.slots.size()) return false;
+        device.slots[i] = s;
+        return true;
+    };
+    c.timeSlotRemove = [](unsigned i) {
+        if (i >= device.slots.size()) return false;
+        device.slots.erase(device.slots.begin() + i);
+        return true;
+    };
     return c;
 }
 

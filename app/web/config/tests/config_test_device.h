@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/cfg_structs.h"
+#include "core/device_events.h"
 #include "core/pk_lang.h"
 #include "core/tParam.h"
 #include "webconfig/pk_wp_config.h"
@@ -26,6 +28,23 @@ struct tFakeDevice {
     std::vector<webconfig::tAccount> accounts;  // the users store
     tStringList footer;                         // footer messages raised
     tStringList saves;                          // reasons of the saves
+    std::vector<std::pair<tePkEvent, tStringList>> events;  // every device event but footer messages
+    tFallbackConfig fallback;
+    tStringList frames;  // the frame names; ids count from 1
+    tStringList images = {"a.png", "b.png", "c.png"};
+    bool globalBools[32] = {};
+    int globalInts[32] = {};
+    tHwConfig hw;
+    tLogConfig log;
+    tePkDeviceOperationMode opMode = PK_OPMODE_NORMAL;
+    uint16_t slideInterval = 10;
+    tUpdateParameter update;
+    uint32_t dailyUpdate = 7 * 3600 + 3 * 60;  // 07:03
+    std::vector<tTimeSlot> slots;
+    tstSleepOpt sleep;
+    tePkSyncRole syncRole = PK_SYNC_ROLE_NONE;
+    tString syncSourceIp = "10.0.0.1";
+    uint16_t syncPort = 55551;
 };
 extern tFakeDevice device;
 
@@ -50,6 +69,7 @@ protected:
     tString content() { return frame().pageContent(viewer()); }
 
 private:
+    pk_lang lang_{PK_LANG_ENGLISH};
     std::unique_ptr<pk_wp_config> frame_;
 };
 

@@ -13,6 +13,11 @@
 //   3. add its row to kSections in src/pk_wp_config.cpp at its place on the
 //      page (the row also gives the navigation bar's link);
 //   4. add the file to the library in CMakeLists.txt.
+// Its form actions derive from tConfigRightAction (config_action.h) and
+// are registered in web_config.cpp; a store value the methods table does
+// not offer gets a slot in webconfig::tConfigPageCalls, which the
+// controller fills in app/controller/src/web_config_calls.cpp.  Tests
+// build sections against the fake controller of tests/config_test_device.h.
 #include "core/pk_generic.h"
 #include "core/system_state.h"
 #include "core/tParam.h"
@@ -53,8 +58,15 @@ public:
     static tString section(const char* anchor, tePkLangPhrase title, const tString& content);
 
     // --- Section builders (in page order) ---
+    tString basicConfiguration(const tCfgViewer& viewer) const;
     tString userManagement(const tCfgViewer& viewer) const;
     tString generalDeviceOptions(const tCfgViewer& viewer) const;
+    tString rebootOptions(const tCfgViewer& viewer) const;
+    tString powerFailOptions(const tCfgViewer& viewer) const;
+    tString sleepOptions(const tCfgViewer& viewer) const;
+    tString operatingModeOptions(const tCfgViewer& viewer) const;
+    tString updateParamTable(const tCfgViewer& viewer) const;
+    tString getLogConfig(const tCfgViewer& viewer) const;
     // --- end of section builders ---
 
 private:
