@@ -17,6 +17,8 @@
 #include "webcore/pk_ajax.h"
 #include "webcore/pk_web_files.h"
 #include "webcore/pk_web_pages.h"
+#include "webcore/pk_web_svg.h"
+#include "webcore/pk_wp_startupInfo.h"
 #include "webcore/pk_wjx_stayOnline.h"
 
 pk_web* pk_web::pThis = nullptr;
@@ -77,7 +79,9 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
       methods_(methods),
       calls_(calls),
       files_(std::make_unique<pk_web_files>(workDir_)),
+      startup_(std::make_unique<pk_web_startup>(owner, methods, calls.startup)),
       pages_(std::make_unique<pk_web_pages>(methods, calls.userName)) {
+    pages_->setStartupForm([this](const mg_connection* conn) { return startup_->page(conn); });
     // The TLS layer of Debian's civetweb 1.15 calls a function OpenSSL 3
     // no longer has at the first HTTPS connection: serving HTTPS would end
     // the program, so an installed certificate is left alone.
@@ -95,6 +99,9 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
     // Objects of later versions join here in their order.
     server_->addAjax(new pk_wjx_stayOnline(methods_));
     server_->addAjax(new pk_ajax(calls_.handleAjax));
+    // Commissioning: the wait page after the commit and its state.
+    server_->addAjax(new pk_wjx_startUp(calls_.startup.savingBid, [this] { return startup_->commitFailure(); }));
+    server_->addPage(new pk_wp_startupInfo());
     if (calls_.registerPages) calls_.registerPages(*server_);
 
     pThis = this;
@@ -111,6 +118,7 @@ pk_web::~pk_web() {
     pThis = nullptr;
     mg_session_reset();
     pages_.reset();
+    startup_.reset();
     files_.reset();
 }
 
@@ -220,6 +228,25 @@ int pk_web::pre_event_handler(mg_connection* conn) {
         uri != "/config/userChangePassword.act")
         return mg_session_redirect(conn, "/chpw.html");
 
+    if (uri.find("svg_") != tString::npos) {
+        const tString svg = pk_web_svg::getSvg(web->methods_, uri);
+        mg_printf(conn, "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: image/svg+xml\r\nContent-Length: %d\r\n\r\n",
+                  static_cast<int>(svg.size()));
+        mg_printBinary(conn, svg.data(), svg.size());
+        return 1;
+    }
+    if (uri == "/commit/startup") {
+        // The commit changes the sign: only from the server's own pages.
+        if (userHasRight(conn, rightStartup) && tWebServer::sameOrigin(conn)) {
+            const mg_request_info* ri = mg_get_request_info(conn);
+            web->startup_->handleAction(ri->query_string ? ri->query_string : "");
+        }
+        return redirect(conn, "/wait.html");
+    }
+    if (uri == "/startup.html" && userHasRight(conn, rightStartup)) {
+        sendHtml(conn, web->pages_->startupPage(conn));
+        return 1;
+    }
     if (uri.startsWith("/fbc_")) {
         tBlob png;
         if (!m.retrieveFbContent(&png, webpaths::framebufferDisplay(uri))) png.clear();

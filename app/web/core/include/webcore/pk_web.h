@@ -12,6 +12,7 @@
 #include "core/system_state.h"
 #include "kt/tString.h"
 #include "web/tWebServer.h"
+#include "webcore/pk_web_startup.h"
 
 class tJson;
 class pk_web_files;
@@ -36,6 +37,9 @@ struct tWebFrontCalls {
     // Registers the pages, actions and AJAX handlers of the status and
     // configuration areas, after the front's own.
     std::function<void(tWebServer& server)> registerPages;
+    // The commissioning form's board record, display hardware and
+    // re-initialisations.
+    tStartupCalls startup;
 };
 
 class pk_web : public pk_generic {
@@ -73,6 +77,7 @@ private:
     tstPkGeneralMethods* methods_;  // the controller's table; outlives this object
     tWebFrontCalls calls_;
     std::unique_ptr<pk_web_files> files_;
+    std::unique_ptr<pk_web_startup> startup_;
     std::unique_ptr<pk_web_pages> pages_;
     std::unique_ptr<tWebServer> server_;
 };
