@@ -195,6 +195,16 @@ TEST_F(OvraStartup, CommissioningRoundTripWritesTheBoardRecord) {
     EXPECT_TRUE(b.bid_getLcdActive());
     EXPECT_EQ(40u, b.bid_getMobileSignalStrengthTimeout_s());
 
+    // A value its target cannot take is refused whole as well.
+    auto bad = fullForm();
+    bad["cfgPowerSupplyType"] = "3";
+    bad["serial"] = "999";
+    curl("/commit/startup?" + query(bad), op);
+    a = settled(op);
+    EXPECT_TRUE(a.has("invalid value in field 'cfgPowerSupplyType'")) << a.body;
+    EXPECT_EQ(12345u, record().bid_getLuVornDeviceSerial());
+    EXPECT_EQ(2, record().bid_getHeatingType());
+
     // The form shows the stored values, unsigned.
     page = curl("/startup.html", op);
     EXPECT_TRUE(page.has("value=\"3000000000\" id=\"idBaseSerial\"")) << page.body;
