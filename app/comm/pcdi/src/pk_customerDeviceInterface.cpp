@@ -100,8 +100,8 @@ int pk_customerDeviceInterface::loop() {
     }
     tJson request;
     while (takeJsonRequest(request)) handleRequest(request);
+    const int err = socketErrno_.exchange(0);
     if (running) {
-        const int err = socketErrno_.exchange(0);
         if (err && state_.load() != ST_CLOSE) {
             const tString reason = tString::sprintfmt("socket notified error (errno %d)", err);
             changeState(ST_CLOSE, reason.c_str());
