@@ -13,8 +13,8 @@
 // The thread "PCDI" runs the connection's state machine, every request
 // handler, the keep-alive and the fall-backs; the socket's own thread only
 // reads, cuts the stream into objects and queues them.  The controller's
-// thread reports display updates and changes; a send of its that fails
-// leaves the close to the PCDI thread.  Each message travels as one bare,
+// thread reports display updates and changes; when one of its sends fails,
+// the PCDI thread closes the link.  Each message travels as one bare,
 // compact JSON object.
 #include <atomic>
 #include <cstdint>
@@ -88,6 +88,7 @@ public:
     // A display update ended; sentByPcdi for images of this interface, id
     // is the request's.
     void showImageFinished(const tString& file, bool ok, bool sentByPcdi, const tString& id, bool crcError);
+    // changed: a teChanged.
     void notifyChange(int changed);
 
 protected:
