@@ -305,6 +305,7 @@ private:
     void createKeyControl();
     void createPowerControl();
     void onEv_forcePowerNap(const tStringList& args);
+    void onEv_displayUpdateStarted(const tString& file);
     // The tick hands the high-power time to the statistics' second count.
     void countHighPowerTime();
 
