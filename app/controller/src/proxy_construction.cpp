@@ -265,8 +265,15 @@ void pk_proxy::createWeb() {
     calls.tmpDir = ovra::systemPath("/tmp/");
     // Tests and the demo serve on a port of their own.
     if (const char* ports = getenv("OVRA_WEB_PORTS")) calls.ports = ports;
-    calls.registerPages = [this](tWebServer& server) {
-        webstatus::registerPages(server, this, &methods_);
+    // The status pages' calls beside the methods table.
+    webstatus::tStatusCalls status;
+    status.epdcState = &pk_proxy::epdc_getSystemState;
+    status.fusesValid = &pk_proxy::fusesValid;
+    status.eventLogSelected = &pk_proxy::log_getEventLogSelected_ts;
+    status.setEventLogSelected = &pk_proxy::log_setEventLogSelected;
+    status.tmpDir = calls.tmpDir;
+    calls.registerPages = [this, status](tWebServer& server) {
+        webstatus::registerPages(server, this, &methods_, status);
         webconfig::registerPages(server, this, &methods_);
     };
     tLockGuard guard(web_.lock, "");
