@@ -10,7 +10,7 @@ PACKAGES=(
   libqrencode-dev zlib1g-dev libutf8proc-dev libcjson-dev
   libasound2-dev libespeak-ng-dev espeak-ng-data libusb-1.0-0-dev libpoppler-cpp-dev poppler-utils libcivetweb-dev libssl-dev
   fonts-dejavu-core dmtx-utils zbar-tools imagemagick librsvg2-bin
-  curl p7zip-full wrk civetweb
+  curl p7zip-full wrk civetweb chromium
 )
 
 # `setup.sh --list` prints the list: the armhf set-up derives its own from it.
