@@ -51,7 +51,8 @@ tString pk_wjx_system::answer(bool everyRight) const {
     if (sysinfo(&info) == 0) {
         const uint32_t power = state.voltage1_mV * state.current1_mA / 1000 + state.voltage2_mV * state.current2_mA / 1000;
         out.set("cpu", tString::fromUInt(state.cpuLoad));
-        out.set("freeRam", tString::fromUInt(info.freeram / 1000000));
+        const uint64_t unit = info.mem_unit ? info.mem_unit : 1;  // 1 on the sign's board
+        out.set("freeRam", tString::fromUInt(uint64_t(info.freeram) * unit / 1000000));
         out.set("power", tString::fromUInt(power));
     }
     const uint32_t appRam = methods_ && methods_->getApplicationRam ? methods_->getApplicationRam() : 0;

@@ -43,9 +43,9 @@ tString pk_wp_system::page(mg_connection* conn, const char*) {
            pk_web_pages::responseTail(methods_, false, conn);
 }
 
-tString pk_wp_system::sizeStr(uint32_t bytes) {
+tString pk_wp_system::sizeStr(uint64_t bytes) {
     tString unit = "B";
-    uint32_t value = bytes;
+    uint64_t value = bytes;
     if (bytes > 1000000) {
         value = bytes / 1000000;
         unit = "M" + unit;
@@ -92,9 +92,12 @@ tString pk_wp_system::statusTable() const {
     if (sysinfo(&info) != 0) return tString();
 
     const uint32_t appRam = methods_ && methods_->getApplicationRam ? methods_->getApplicationRam() : 0;
-    const unsigned long hundredth = info.totalram / 100;
-    const unsigned long appPercent = hundredth ? appRam / hundredth : 0;
-    const unsigned long freePercent = hundredth ? info.freeram / hundredth : 0;
+    // The kernel counts in units of mem_unit bytes (1 on the sign's board).
+    const uint64_t unit = info.mem_unit ? info.mem_unit : 1;
+    const auto bytes = [unit](unsigned long count) { return uint64_t(count) * unit; };
+    const uint64_t hundredth = bytes(info.totalram) / 100;
+    const uint64_t appPercent = hundredth ? appRam / hundredth : 0;
+    const uint64_t freePercent = hundredth ? bytes(info.freeram) / hundredth : 0;
     uint32_t fuseWord = 0;
     const bool fusesValid = calls_.fusesValid && calls_.fusesValid(&fuseWord);
     const tString fuses = tString::sprintfmt("0x%08X (%s)", fuseWord, fusesValid ? "valid" : "invalid");
@@ -107,13 +110,13 @@ tString pk_wp_system::statusTable() const {
     out += row(phrase(398), tString::fromInt(state.upTimeSystem_s) + " " + phrase(152));
     out += row(phrase(399), tString::fromUInt(state.upTimeKt_s) + " " + phrase(152));
     out += row(phrase(626), tString::fromUInt(state.cpuLoad) + " %");
-    out += row(phrase(400), sizeStr(static_cast<uint32_t>(info.totalram)));
-    out += row(phrase(401), sizeStr(static_cast<uint32_t>(info.freeram)) + " (" + tString::fromUInt(freePercent) + "%)");
+    out += row(phrase(400), sizeStr(bytes(info.totalram)));
+    out += row(phrase(401), sizeStr(bytes(info.freeram)) + " (" + tString::fromUInt(freePercent) + "%)");
     out += row(phrase(402), sizeStr(appRam) + " (" + tString::fromUInt(appPercent) + "%)");
-    out += row(phrase(403), sizeStr(static_cast<uint32_t>(info.sharedram)));
-    out += row(phrase(404), sizeStr(static_cast<uint32_t>(info.bufferram)));
-    out += row(phrase(405), sizeStr(static_cast<uint32_t>(info.totalswap)));
-    out += row(phrase(406), sizeStr(static_cast<uint32_t>(info.freeswap)));
+    out += row(phrase(403), sizeStr(bytes(info.sharedram)));
+    out += row(phrase(404), sizeStr(bytes(info.bufferram)));
+    out += row(phrase(405), sizeStr(bytes(info.totalswap)));
+    out += row(phrase(406), sizeStr(bytes(info.freeswap)));
     out += row(phrase(407), tString::fromUInt(info.procs));
     out += heading(397);
     out += row(phrase(408), fuses);

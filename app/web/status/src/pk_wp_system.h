@@ -26,8 +26,9 @@ public:
     // thread table for users holding every right.
     static tString getApplicationState(bool everyRight);
 
-    // Decimal units, truncated: "1000 B", "1 kB", "1 MB".
-    static tString sizeStr(uint32_t bytes);
+    // Decimal units, truncated: "1000 B", "1 kB", "1 MB".  64 bits: the
+    // kernel's figures of a larger machine must not wrap.
+    static tString sizeStr(uint64_t bytes);
     // "zero" when no exchange was counted, else the shares in percent.
     static tString linkRateText(uint64_t ok, uint64_t timeouts, uint64_t errors);
 
