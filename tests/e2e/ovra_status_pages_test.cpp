@@ -196,7 +196,8 @@ TEST_F(OvraStatusPages, PagesAndLiveDataByRight) {
     a = curl("/ajaxSystem", {"-b", op});
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(a.body.compare(0, 13, "{\"threads\":[{"), 0) << a.body;
-    EXPECT_TRUE(std::regex_search(a.body, std::regex("\"name\":\"[^\"]+\",\"pid\":[0-9]+,\"state\":[0-9]+,\"load\":\"")));
+    EXPECT_TRUE(std::regex_search(
+        a.body, std::regex("\"name\":\"[^\"]+\",\"pid\":[0-9]+,\"state\":[0-9]+,\"load\":\"")));
     EXPECT_TRUE(std::regex_search(
         a.body, std::regex("\\],\"cpu\":\"[0-9]+\",\"freeRam\":\"[0-9]+\",\"power\":\"[0-9]+\",\"appRam\":\"[0-9]+\","
                            "\"gyro\":\\{\"ax\":[-0-9.e]+,\"ay\":[-0-9.e]+,\"az\":[-0-9.e]+,\"gx\":[-0-9.e]+,"

@@ -13,9 +13,10 @@ void pk_wa_events_configEvents::handleAction(const char* query) {
     const tWebQuery q(query ? query : "");
     if (setSelected_) {
         for (uint16_t type = 1; type <= 6; ++type)
-            for (uint8_t level = 0; level < 3; ++level)
-                setSelected_(type, level,
-                             q.checkboxChecked(("evntCfgT" + tString::fromUInt(type) + "C" + tString::fromUInt(level)).c_str()));
+            for (uint8_t level = 0; level < 3; ++level) {
+                const tString box = "evntCfgT" + tString::fromUInt(type) + "C" + tString::fromUInt(level);
+                setSelected_(type, level, q.checkboxChecked(box.c_str()));
+            }
     }
     if (methods_ && methods_->saveConfig) methods_->saveConfig("events cfg");
 }

@@ -44,12 +44,14 @@ tString pk_wjx_system::answer(bool everyRight) const {
     tJson threads = tJson::array();
     if (everyRight && methods_ && methods_->proc_getThreadState) {
         tThreadStat thread;
-        for (uint32_t i = 0; methods_->proc_getThreadState(i, &thread); ++i) threads.addToArray(nullptr, threadObject(thread));
+        for (uint32_t i = 0; methods_->proc_getThreadState(i, &thread); ++i)
+            threads.addToArray(nullptr, threadObject(thread));
     }
     out.set("threads", threads);
     struct sysinfo info {};
     if (sysinfo(&info) == 0) {
-        const uint32_t power = state.voltage1_mV * state.current1_mA / 1000 + state.voltage2_mV * state.current2_mA / 1000;
+        const uint32_t power =
+            state.voltage1_mV * state.current1_mA / 1000 + state.voltage2_mV * state.current2_mA / 1000;
         out.set("cpu", tString::fromUInt(state.cpuLoad));
         const uint64_t unit = info.mem_unit ? info.mem_unit : 1;  // 1 on the sign's board
         out.set("freeRam", tString::fromUInt(uint64_t(info.freeram) * unit / 1000000));

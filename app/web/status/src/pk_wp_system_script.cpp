@@ -13,11 +13,14 @@ var boChartsInited = false;
 var cpuChartDataSets = [new TimeSeries()];
 var ramChartDataSets = [new TimeSeries(), new TimeSeries()];
 var powerChartDataSets = [new TimeSeries()];
-var gyroChartDataSets = [new TimeSeries(), new TimeSeries(), new TimeSeries(), new TimeSeries(), new TimeSeries(), new TimeSeries()];
+var gyroChartDataSets = [];
+for (var g = 0; g < 6; g++) gyroChartDataSets.push(new TimeSeries());
 function system_chart(canvasId, minValue, maxValue, sets, styles) {
   var canvas = document.getElementById(canvasId);
   if (!canvas) return;
-  var chart = new SmoothieChart({millisPerPixel: 200, grid: {strokeStyle: '#555555', lineWidth: 1, millisPerLine: 10000, verticalSections: 5}, maxValue: maxValue, minValue: minValue});
+  var chart = new SmoothieChart({millisPerPixel: 200,
+    grid: {strokeStyle: '#555555', lineWidth: 1, millisPerLine: 10000, verticalSections: 5},
+    maxValue: maxValue, minValue: minValue});
   for (var i = 0; i < sets.length; i++) chart.addTimeSeries(sets[i], styles[i]);
   chart.streamTo(canvas, 1000);
 }
@@ -27,7 +30,8 @@ function initCharts() {
   system_chart('idCpuChart', 0, 100, cpuChartDataSets, [green]);
   system_chart('idRamChart', 0, 520, ramChartDataSets, [green, red]);
   system_chart('idPowerChart', 0, 10000, powerChartDataSets, [green]);
-  var strokes = ['rgba(255,   0,   0, 1)', 'rgba(255, 255,   0, 1)', 'rgba(  0, 255,   0, 1)', 'rgba(  0, 153, 255, 1)', 'rgba(102, 153,  51, 1)', 'rgba(204, 153, 153, 1)'];
+  var strokes = ['rgba(255,   0,   0, 1)', 'rgba(255, 255,   0, 1)', 'rgba(  0, 255,   0, 1)',
+                 'rgba(  0, 153, 255, 1)', 'rgba(102, 153,  51, 1)', 'rgba(204, 153, 153, 1)'];
   var gyroStyles = [];
   for (var i = 0; i < strokes.length; i++) gyroStyles.push({strokeStyle: strokes[i], lineWidth: 2});
   system_chart('idGyroChart', -5, 5, gyroChartDataSets, gyroStyles);
@@ -47,10 +51,12 @@ function system_rsp() {
   var table = document.getElementById('idTblPkProc');
   if (table && content.threads) {
     while (table.firstChild) table.removeChild(table.firstChild);
-    table.appendChild(system_threadRow(['name', 'pid', 'state', 'load', 'avg. load', 'loop count', 'min loop time [ms]', 'max loop time [ms]', 'memory [byte]'], 'th'));
+    table.appendChild(system_threadRow(['name', 'pid', 'state', 'load', 'avg. load', 'loop count',
+      'min loop time [ms]', 'max loop time [ms]', 'memory [byte]'], 'th'));
     for (var i = 0; i < content.threads.length; i++) {
       var t = content.threads[i];
-      table.appendChild(system_threadRow([t.name, t.pid, String.fromCharCode(t.state), t.load, t.avgLoad, t.loopCnt, t.minLoopTime, t.maxLoopTime, t.memCons], 'td'));
+      table.appendChild(system_threadRow([t.name, t.pid, String.fromCharCode(t.state), t.load, t.avgLoad,
+        t.loopCnt, t.minLoopTime, t.maxLoopTime, t.memCons], 'td'));
     }
   }
   var now = new Date().getTime();

@@ -105,12 +105,14 @@ TEST_F(EventsPage, JournalRowsSortedEscapedWithSubEventsAndImages) {
     // The third row unfolds its sub-events with the buttons numbered 2 (its row).
     EXPECT_TRUE(content.contains("<button style=\"display:block\" id=\"idEvntBtnMax2\""));
     EXPECT_TRUE(content.contains("id=\"idEvntBtnMin2\""));
-    EXPECT_TRUE(content.contains("<ul id= \"idEvnt2\" style=\"display:none\"><li>sub &lt;one&gt;</li><li>sub two</li></ul>"));
+    EXPECT_TRUE(content.contains(
+        "<ul id= \"idEvnt2\" style=\"display:none\"><li>sub &lt;one&gt;</li><li>sub two</li></ul>"));
     EXPECT_EQ(content.find("idEvntBtnMax1"), tString::npos);
     EXPECT_TRUE(content.contains("window.open('/file/events/evtId2_shot.png', '', 'scrollbars=0, width=600, "
                                  "height=800');\">IMG</a>"));
     EXPECT_FALSE(content.contains("gone.png"));
-    EXPECT_NE(content.find("<tr><td bgcolor=\"" + tString(pk_messageEventsRsp::categoryColor(0)) + "\">"), tString::npos);
+    const tString errorColor = pk_messageEventsRsp::categoryColor(0);
+    EXPECT_NE(content.find("<tr><td bgcolor=\"" + errorColor + "\">"), tString::npos);
 }
 
 TEST_F(EventsPage, ThirdEventsButtonsCarryNumberThree) {
@@ -124,7 +126,8 @@ TEST_F(EventsPage, OptionsFormShowsTypesOneToSixWithTheirFlags) {
     journal.selected[2][0] = true;
     const tString content = page.getPageContent();
     EXPECT_EQ(content.find("<h1>events</h1><h3>options</h3><form action=\"/event/configEvents.act\"><table bor"), 0u);
-    EXPECT_TRUE(content.contains("<tr><td>EPDC</td><td><input name=\"evntCfgT2C0\" type=\"checkbox\" checked=\"checked\"/></td>"));
+    EXPECT_TRUE(content.contains(
+        "<tr><td>EPDC</td><td><input name=\"evntCfgT2C0\" type=\"checkbox\" checked=\"checked\"/></td>"));
     EXPECT_TRUE(content.contains("<input name=\"evntCfgT6C2\" type=\"checkbox\"/>"));
     EXPECT_FALSE(content.contains("evntCfgT0C"));
     EXPECT_FALSE(content.contains("evntCfgT7C"));

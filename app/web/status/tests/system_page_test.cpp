@@ -106,6 +106,7 @@ TEST_F(SystemPage, StatusTableFromTheControllersState) {
     EXPECT_EQ(content.find("<h1>system</h1>\r\n<br/>\r\n<ta"), 0u);
     EXPECT_TRUE(has(content, "<tr><td>AVR com rate</td><td>o.k.: 75 | err: 0 | to: 25</td></tr>"));
     EXPECT_TRUE(has(content, "<tr><td>cpu load</td><td>42 %</td></tr>"));
+    EXPECT_TRUE(has(content, "<tr><td>cpu frequency</td><td></td></tr>"));  // no cpufreq-info here
     EXPECT_TRUE(has(content, "<tr><td>proximity sensor</td><td>invalid</td></tr>"));
     EXPECT_TRUE(has(content, "<tr><td>fuse configuration</td><td>0x1234ABCD (invalid)</td></tr>"));
     EXPECT_TRUE(has(content, "<tr><td>hdlc error rate</td><td>-1%</td></tr>"));
@@ -222,7 +223,8 @@ TEST_F(SystemPage, LiveDataMembersInOrder) {
     EXPECT_EQ(parsed.getString("cpu"), "7");
     EXPECT_EQ(parsed.getString("power"), "6500");
     EXPECT_EQ(parsed.getString("appRam"), "12");
-    EXPECT_TRUE(has(withoutRight, ",\"appRam\":\"12\",\"gyro\":{\"ax\":0.5,\"ay\":0,\"az\":0,\"gx\":0,\"gy\":0,\"gz\":-2}"));
+    EXPECT_TRUE(has(withoutRight,
+                    ",\"appRam\":\"12\",\"gyro\":{\"ax\":0.5,\"ay\":0,\"az\":0,\"gx\":0,\"gy\":0,\"gz\":-2}"));
     EXPECT_EQ(withoutRight.find("\"freeRam\""), withoutRight.find("\"cpu\":\"7\",") + 10);
 
     const tString withRight = ajax.answer(true);
