@@ -65,9 +65,10 @@ function pageCntrl_setInterval(fcn, ms) { return setInterval(fcn, ms); }
 )JS";
 
 // Logs in, opens the system page in a frame and mirrors the frame's body
-// into its own, which the browser's dump shows.  The image from the port
-// that never answers keeps the page loading, so the dump waits for the
-// browser's time-out while the system page polls.
+// into its own, which the browser's dump shows.  The frame on the port
+// that never answers keeps the page loading, so the browser dumps only
+// when the mirror has seen every chart fed and the thread table filled
+// (and the stalled frame goes), or at its time-out.
 std::string browserStart(int stallPort) {
     return R"HTML(<!DOCTYPE html><html><body><div id="mirror"></div><script>
 var login = new XMLHttpRequest();
@@ -77,11 +78,17 @@ login.send('user=op&password=op-Pass1');
 var frame = document.createElement('iframe');
 frame.src = '/system.html';
 document.body.appendChild(frame);
+var wanted = ['data-canvas="idCpuChart"', 'data-canvas="idRamChart"', 'data-canvas="idPowerChart"',
+              '<th>min loop time [ms]</th>'];
 setInterval(function() {
-  try { document.getElementById('mirror').innerHTML = frame.contentDocument.body.innerHTML; } catch (e) {}
+  var mirror = document.getElementById('mirror');
+  try { mirror.innerHTML = frame.contentDocument.body.innerHTML; } catch (e) {}
+  for (var i = 0; i < wanted.length; i++) if (mirror.innerHTML.indexOf(wanted[i]) < 0) return;
+  var stall = document.getElementById('stall');
+  if (stall) stall.parentNode.removeChild(stall);
 }, 500);
-</script><img src="http://127.0.0.1:)HTML" +
-           std::to_string(stallPort) + R"HTML(/stall"></body></html>
+</script><iframe id="stall" src="http://127.0.0.1:)HTML" +
+           std::to_string(stallPort) + R"HTML(/stall"></iframe></body></html>
 )HTML";
 }
 
@@ -246,12 +253,12 @@ TEST_F(OvraStatusPages, BrowserFeedsTheSystemPagesCharts) {
     ASSERT_NE(silent.port(), 0);
     dir_.file("work/web/t/start.html", browserStart(silent.port()));
     start();
-    // The page polls every two seconds; the dump comes at the browser's
-    // time-out, long enough for a loaded machine to answer a few polls.
+    // The page polls every two seconds; the time-out only bounds a page
+    // that is never fed.
     const kt::CommandResult r = kt::commandRunner().run(
         {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + dir_.dir("browser"),
-         "--timeout=20000", "--dump-dom", url("/web/t/start.html")},
-        120000);
+         "--timeout=120000", "--dump-dom", url("/web/t/start.html")},
+        180000);
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& dom = r.output;
     ASSERT_TRUE(has(dom, "<h1>system</h1>")) << dom.substr(0, 2000);
