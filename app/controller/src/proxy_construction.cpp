@@ -274,8 +274,15 @@ void pk_proxy::createWeb() {
     calls.startup.bidSaveFailed = &pk_proxy::lowPrio_bidSaveFailed;
     calls.startup.pcdiInit = &pk_proxy::pcdi_reinit;
     calls.startup.imgConfigChanged = &pk_proxy::img_configChanged;
-    calls.registerPages = [this](tWebServer& server) {
-        webstatus::registerPages(server, this, &methods_);
+    // The status pages' calls beside the methods table.
+    webstatus::tStatusCalls status;
+    status.epdcState = &pk_proxy::epdc_getSystemState;
+    status.fusesValid = &pk_proxy::fusesValid;
+    status.eventLogSelected = &pk_proxy::log_getEventLogSelected_ts;
+    status.setEventLogSelected = &pk_proxy::log_setEventLogSelected;
+    status.tmpDir = calls.tmpDir;
+    calls.registerPages = [this, status](tWebServer& server) {
+        webstatus::registerPages(server, this, &methods_, status);
         webconfig::registerPages(server, this, &methods_, configPageCalls());
     };
     calls.test.heatingEnabled_test = &pk_proxy::heatingEnabled_test;

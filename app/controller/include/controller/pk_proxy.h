@@ -400,6 +400,7 @@ private:
 
     // The auxiliary controller's fuse word as it last reported it.
     std::atomic<uint32_t> auxFuseWord_{0};
+    std::atomic<int64_t> auxFuseJournaled_{-1};  // the last bad word journalled
     std::atomic<bool> auxRestartCountRead_{false};  // once per program run
     std::mutex auxSentLock_;
     std::unique_ptr<tAuxControl> auxSent_;  // the illumination settings last sent, guarded by auxSentLock_

@@ -2,12 +2,27 @@
 
 #include "web/tWebServer.h"
 
+// System, events, info, log and update pages.
+#include "pk_wa_events_configEvents.h"
+#include "pk_wjx_system.h"
+#include "pk_wp_events.h"
+#include "pk_wp_info.h"
+#include "pk_wp_log.h"
+#include "pk_wp_system.h"
+#include "pk_wp_update.h"
+
 namespace webstatus {
 
-void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods) {
-    (void)server;
-    (void)owner;
-    (void)methods;
+void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods, const tStatusCalls& calls) {
+    // System, events, info, log and update pages.
+    server.addPage(new pk_wp_system(owner, methods, calls));
+    server.addAjax(new pk_wjx_system(owner, methods));
+    const tString workDir = methods->workDir ? methods->workDir() : tString();
+    server.addPage(new pk_wp_events(methods, methods->getEventList, calls.eventLogSelected, workDir));
+    server.addAction(new pk_wa_events_configEvents(owner, methods, calls.setEventLogSelected));
+    server.addPage(new pk_wp_info(methods, methods->getDeviceSerial));
+    server.addPage(new pk_wp_log(owner, methods, calls.tmpDir));
+    server.addPage(new pk_wp_update(methods));
 }
 
 } // namespace webstatus
