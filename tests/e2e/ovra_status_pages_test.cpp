@@ -87,7 +87,7 @@ setInterval(function() {
   var stall = document.getElementById('stall');
   if (stall) stall.parentNode.removeChild(stall);
 }, 500);
-</script><iframe id="stall" src="http://127.0.0.1:)HTML" +
+</script><iframe id="stall" src="https://127.0.0.1:)HTML" +
            std::to_string(stallPort) + R"HTML(/stall"></iframe></body></html>
 )HTML";
 }
@@ -141,10 +141,12 @@ protected:
         ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
 
     Answer curl(const std::string& path, std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv = {"curl", "-s", "-i", "--max-time", "30"};
+        // The sign's certificate is its own, made at its first start.
+        std::vector<std::string> argv = {"curl", "-s", "-i", "--max-time", "30", "--cacert",
+                                         work_ + "/security/web_cert.pem"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         argv.push_back(url(path));
         const kt::CommandResult r = kt::commandRunner().run(argv, 60000);
@@ -256,7 +258,8 @@ TEST_F(OvraStatusPages, BrowserFeedsTheSystemPagesCharts) {
     // The page polls every two seconds; the time-out only bounds a page
     // that is never fed.
     const kt::CommandResult r = kt::commandRunner().run(
-        {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + dir_.dir("browser"),
+        {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--ignore-certificate-errors",
+         "--user-data-dir=" + dir_.dir("browser"),
          "--timeout=120000", "--dump-dom", url("/web/t/start.html")},
         180000);
     ASSERT_EQ(r.status, 0) << r.output;

@@ -116,7 +116,8 @@ TEST_F(PcdiLink, AFailedSendOfTheControllerThreadClosesInTheNextPass) {
     const std::string huge = "/w/" + std::string(8u << 20, 'n') + ".png";
     pcdi_->showImageFinished(huge, true, false, "", false);
     EXPECT_TRUE(logged("state: 'idle' -> 'close' (sending data to server failed 5 times, close socket (errno 11))"));
-    EXPECT_FALSE(pcdi_->connected());
+    // The line comes first; the state follows.
+    EXPECT_TRUE(eventually([&] { return !pcdi_->connected(); }));
 }
 
 } // namespace
