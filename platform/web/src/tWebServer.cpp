@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "kt/log.h"
 #include "web/tTlsFront.h"
@@ -127,8 +129,21 @@ void tWebServer::addPage(tWebPage* page) {
     pages_[page->path()].reset(page);
 }
 
+// The web library's request threads carry small stacks (100 KB in Debian's
+// build), too small for the configuration save and the picture code that
+// pages and actions reach.  Each request runs on a thread with an ordinary
+// stack while the library's thread waits for it.
 int tWebServer::onRequest(mg_connection* conn, void* self) {
-    return static_cast<tWebServer*>(self)->dispatch(conn);
+    tWebServer* server = static_cast<tWebServer*>(self);
+    int result = 0;
+    try {
+        std::thread worker([&] { result = server->dispatch(conn); });
+        worker.join();
+    } catch (const std::system_error&) {
+        kt::logf("web : no thread for a request, answered on the server's own");
+        result = server->dispatch(conn);
+    }
+    return result;
 }
 
 int tWebServer::dispatch(mg_connection* conn) {

@@ -1,7 +1,6 @@
 // The commit of the commissioning form: the whole form is read and
 // checked first, then stored through the controller's locking facades,
 // saved, and the e-paper controllers started afresh with it.
-#include <thread>
 
 #include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
@@ -43,14 +42,6 @@ tString pk_web_startup::commitFailure() const {
 }
 
 void pk_web_startup::handleAction(const char* query) {
-    // The server's request threads have the web library's small stacks
-    // (100 KB); the configuration save and the re-initialisation of the
-    // e-paper controllers need more.  The request waits for the commit.
-    std::thread worker([this, query] { commit(query); });
-    worker.join();
-}
-
-void pk_web_startup::commit(const char* query) {
     tstPkGeneralMethods& m = *methods_;
     startupform::tValues form;
     tString error;

@@ -52,7 +52,6 @@ public:
     bool savingBid() const { return calls_.savingBid && calls_.savingBid(); }
 
 private:
-    void commit(const char* query);
     void setOutcome(const tString& failure, bool committed);
 
     tstPkGeneralMethods* methods_;  // the controller's; outlives this object
