@@ -38,12 +38,21 @@ void pk_proxy::auxCntrl_configureProximity(bool force) {
         *p->auxSent_ = cfg;
     }
     tGlobalPosition position;
-    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.position_get(&position); });
+    int16_t offset1 = 0, offset2 = 0;
+    uint16_t factor1 = 0, factor2 = 0;
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) {
+        c.position_get(&position);
+        offset1 = c.bid_getCurrentOffset_mA();
+        offset2 = c.bid_getCurrentOffset2_mA();
+        factor1 = c.bid_getCurrentFaktor_m();
+        factor2 = c.bid_getCurrentFaktor2_m();
+    });
     const uint8_t onTime = cfg.opMode == 0 ? 0 : cfg.opMode == 1 ? 255 : cfg.onTime_s;
     reachVoid(&pk_proxy::auxCntrl_, [&](pk_auxCntrl& a) {
         a.configureProximity(onTime, cfg.rangeOffset, cfg.opMode, cfg.onVoltage, cfg.offVoltage, cfg.proxyRate,
                              cfg.considerProxyRate, cfg.minRange, cfg.pwmRatio);
         a.configureFromDuskTillDawn(cfg.fromDuskTillDawn, position.latitude, position.longitude);
+        a.configurePowerCalibration(uint16_t(offset1), uint16_t(offset2), factor1, factor2);
     });
 }
 
