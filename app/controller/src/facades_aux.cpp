@@ -110,6 +110,26 @@ void pk_proxy::auxCntrl_debugMode(bool on) {
     reachVoid(&pk_proxy::auxCntrl_, [&](pk_auxCntrl& a) { a.activateDebugMode(on); });
 }
 
+bool pk_proxy::auxCntrl_test_i2c(uint8_t address) {
+    pk_proxy* p = pProxy_save.load();
+    pk_auxCntrl* aux = p ? p->auxCntrl_.get() : nullptr;
+    if (!aux) {
+        dfi_ovra_log("prxy: invalid aux controller, can't start i2c test");
+        return false;
+    }
+    return aux->test_i2c(address);
+}
+
+uint64_t pk_proxy::luRadio_getOwnWirelessInterfaceAddress() {
+    return reach(&pk_proxy::auxCntrl_, uint64_t(0),
+                 [](pk_auxCntrl& a) { return a.getOwnWirelessInterfaceAddress(); });
+}
+
+bool pk_proxy::luRadio_getConnectedInterface(unsigned index, tRfInterface* out) {
+    return out && reach(&pk_proxy::auxCntrl_, false,
+                        [&](pk_auxCntrl& a) { return a.getConnectedInterface(index, *out); });
+}
+
 bool pk_proxy::illumination_activate(uint16_t duration_s) {
     return reach(&pk_proxy::auxCntrl_, false,
                  [&](pk_auxCntrl& a) { return a.task_activateIlluminationWithTimeout(duration_s); });

@@ -1,6 +1,7 @@
 // The auxiliary controller as the controller owns it: created at the start
 // with its thread, reached by the device events, asked about its fuses and
 // deleted at the end.
+#include "aux/pk_auxCntrl.h"
 #include "controller_fixture.h"
 
 namespace {
@@ -52,6 +53,13 @@ TEST_F(AuxFacades, FooterVersionsAndSettingsReachTheModulesSide) {
     proxy_->methods()->auxCntrl_getCfg(&back);
     EXPECT_EQ(back.panId, 4711);
     EXPECT_TRUE(waitForLog("ax5 : refreshSettings"));
+
+    // Without a module: no radio network, and the bus test answers false.
+    EXPECT_EQ(pk_proxy::luRadio_getOwnWirelessInterfaceAddress(), 0u);
+    tRfInterface peer;
+    EXPECT_FALSE(pk_proxy::luRadio_getConnectedInterface(0, &peer));
+    EXPECT_FALSE(pk_proxy::auxCntrl_test_i2c(0x40));
+    EXPECT_TRUE(waitForLog("ax5 : testI2c"));
 
     // Without a module the clock goes to the host only.
     pk_proxy::time_setFromExternalSource(2031, 5, 6, 7, 8, 9, "test");

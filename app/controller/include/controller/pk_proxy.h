@@ -33,6 +33,7 @@ class epdc_framebuffer;
 class pk_platform;
 class pk_config;
 struct tBoardIdentity;
+struct tRfInterface;
 class tDisplayUnit;
 class tDisplayUnitArray;
 class pk_events;
@@ -141,6 +142,11 @@ public:
     // The footer's fuse warning: empty unless the module reported a wrong word.
     static tString fuseNote();
     static void auxCntrl_debugMode(bool on);
+    static bool auxCntrl_test_i2c(uint8_t address);
+    // The radio network: 0 and false without the auxiliary controller; the
+    // interface is a copy (the module's list changes as peers come and go).
+    static uint64_t luRadio_getOwnWirelessInterfaceAddress();
+    static bool luRadio_getConnectedInterface(unsigned index, tRfInterface* out);
     static void auxCntrl_configureProximity(bool force);
     static bool illumination_activate(uint16_t duration_s);
     static int getFrameList(tFrameList* out, bool withFrames);
