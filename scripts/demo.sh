@@ -19,6 +19,8 @@ if [ -x "$BUILD/bin/ovra" ]; then
   mkdir -p "$OUT/root/tmp" "$OUT/panels"
   rm -f "$OUT"/panels/*.png
   "$BUILD/bin/ovra_demo_setup" "$OUT/work" "$PWD"
+  # The browser libraries, scripts and pictures of the web interface.
+  bash scripts/install-web.sh "$OUT/work/web"
   # The download wrapper the remote retrieval runs lives in the work directory's "bin".
   install -D -m 0755 app/controller/program/bin/wrap_curl.sh "$OUT/work/bin/wrap_curl.sh"
   LOG="$OUT/ovra.log"

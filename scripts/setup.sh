@@ -11,6 +11,7 @@ PACKAGES=(
   libasound2-dev libespeak-ng-dev espeak-ng-data libusb-1.0-0-dev libpoppler-cpp-dev poppler-utils libcivetweb-dev libssl-dev
   fonts-dejavu-core dmtx-utils zbar-tools imagemagick librsvg2-bin
   curl p7zip-full wrk civetweb
+  libjs-jquery libjs-jquery-ui libjs-chart.js nodejs chromium
 )
 
 # `setup.sh --list` prints the list: the armhf set-up derives its own from it.
@@ -33,3 +34,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# Debian's nodejs comes without npm; a nodejs that brings its own keeps it.
+if ! command -v npm >/dev/null; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends npm
+fi
+
+# The browser libraries Debian does not package and the browser tests'
+# driver, at the versions of their lock files; skipped while the installed
+# set matches the lock file.
+cd "$(dirname "$0")/.."
+for dir in app/web/assets tests/browser; do
+  if ! [ "$dir/node_modules/.package-lock.json" -nt "$dir/package-lock.json" ]; then
+    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund --prefer-offline)
+  fi
+done

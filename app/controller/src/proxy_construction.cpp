@@ -269,6 +269,7 @@ void pk_proxy::createWeb() {
         webstatus::registerPages(server, this, &methods_);
         webconfig::registerPages(server, this, &methods_);
     };
+    calls.frameTestPage = getenv("OVRA_WEB_FRAME_TEST") != nullptr;
     tLockGuard guard(web_.lock, "");
     web_.object = std::make_unique<pk_web>(this, s_sWorkDirectory, &methods_, calls);
 }

@@ -8,6 +8,7 @@
 #include "core/dfi_ovra_log.h"
 #include "core/tParam.h"
 #include "file_types.h"
+#include "frame_test_page.h"
 #include "kt/tFile.h"
 #include "kt/tTime.h"
 #include "tImage.h"
@@ -96,6 +97,10 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
     server_->addAjax(new pk_wjx_stayOnline(methods_));
     server_->addAjax(new pk_ajax(calls_.handleAjax));
     if (calls_.registerPages) calls_.registerPages(*server_);
+    if (calls_.frameTestPage) {
+        dfi_ovra_log("web : frame test page /frametest.html served");
+        server_->addPage(new pk_wp_frameTest(methods_));
+    }
 
     pThis = this;
     server_->setReady();

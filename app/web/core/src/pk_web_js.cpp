@@ -2,8 +2,10 @@
 
 namespace {
 
-// Answers are parsed as JSON, never evaluated: a value that slipped past the
-// writer's quoting must not become script.
+// comm_get_result evaluates the answer: the member-list endpoints answer
+// object literals with unquoted names, which no JSON parser takes.  Those
+// answers are script, so their handlers quote every value with
+// pk_web_htmlHelper::jsString.
 const char* const kComm = R"JS(
 function comm_requestCallback(sUrl, fcnRsp) {
   var oReq = null;
@@ -21,7 +23,7 @@ function comm_requestCallback(sUrl, fcnRsp) {
 }
 function comm_get_result(pReq) {
   try {
-    if (pReq && pReq.readyState == 4 && pReq.status == 200) return JSON.parse(pReq.responseText);
+    if (pReq && pReq.readyState == 4 && pReq.status == 200) return eval("(" + pReq.responseText + ")");
   } catch (e) {}
   return null;
 }

@@ -36,6 +36,8 @@ struct tWebFrontCalls {
     // Registers the pages, actions and AJAX handlers of the status and
     // configuration areas, after the front's own.
     std::function<void(tWebServer& server)> registerPages;
+    // Serve "/frametest.html" for the browser tests.
+    bool frameTestPage = false;
 };
 
 class pk_web : public pk_generic {

@@ -1,0 +1,1 @@
+// Loaded by the configuration page; nothing of it is called on this device.

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Browser tests of the web interface: Debian's Chromium, driven headless by
+# playwright-core, against ovra running on the simulated board with a web
+# directory laid out by scripts/install-web.sh.
+#   tests/browser/run.sh <directory of the ovra program>
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+REPO=$(cd "$HERE/../.." && pwd)
+BIN=${1:?usage: run.sh OVRA_BINARY_DIRECTORY}
+
+TMP=$(mktemp -d)
+PID=""
+cleanup() {
+  if [ -n "$PID" ]; then
+    kill -TERM "$PID" 2>/dev/null || true
+    wait "$PID" 2>/dev/null || true
+  fi
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+USER_NAME=op
+PASSWORD=op-Pass1
+mkdir -p "$TMP/root/tmp" "$TMP/work"
+# A stored SHA-1 is the legacy form the users store still takes.
+HASH=$(printf %s "$PASSWORD" | sha1sum | cut -d' ' -f1)
+cat >"$TMP/work/cfg.xml" <<XML
+<?xml version="1.0"?><ovra><users><user name="$USER_NAME" role="2" rights="16777215" pwMatchRules="true" passphraseCipher="$HASH"/></users></ovra>
+XML
+bash "$REPO/scripts/install-web.sh" "$TMP/work/web"
+
+PORT=$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close();});')
+OVRA_ROOT="$TMP/root" OVRA_CFG_WAIT_MS=1000 OVRA_SIM_BOARD=1 OVRA_WEB_PORTS="$PORT" OVRA_WEB_FRAME_TEST=1 \
+  "$BIN/ovra" "-path$TMP/work/" >"$TMP/ovra.log" 2>&1 &
+PID=$!
+
+deadline=$((SECONDS + 120))
+until grep -q "web : start web server ... o.k." "$TMP/ovra.log"; do
+  if ! kill -0 "$PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+    echo "browser tests: ovra did not start its web server" >&2
+    cat "$TMP/ovra.log" >&2
+    exit 1
+  fi
+  sleep 0.2
+done
+
+status=0
+OVRA_URL="http://127.0.0.1:$PORT" OVRA_USER="$USER_NAME" OVRA_PASSWORD="$PASSWORD" OVRA_LOG="$TMP/ovra.log" \
+  node --test "$HERE"/*.test.mjs || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "---- ovra output (last lines) ----" >&2
+  tail -n 60 "$TMP/ovra.log" >&2
+fi
+exit "$status"
