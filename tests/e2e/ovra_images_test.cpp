@@ -10,6 +10,7 @@
 
 #include "boardinfo/board_record.h"
 #include "kt/tFile.h"
+#include "kt/tProcess.h"
 #include "kt/tString.h"
 #include "ovra_process.h"
 #include "tImage.h"
@@ -172,6 +173,27 @@ TEST_F(OvraImages, VhcmFormsTakePlainNamesOnly) {
                                          work_ + "/ref.png')",
                                      kStartMs))
         << output();
+}
+
+TEST_F(OvraImages, InChromiumTheDragAndDropScriptUploadsAPngThatShowsOnThePanel) {
+    const std::string source = OVRA_SOURCE_DIR;
+    const kt::CommandResult web =
+        kt::commandRunner().run({"bash", source + "/scripts/install-web.sh", work_ + "/web"}, 120000);
+    ASSERT_EQ(web.status, 0) << web.output;
+    start();
+    tImage png;
+    png.init(1280, 1920, 3);
+    png.setColorToArea(0, 0, 1280, 1920, 0xFF000000u);
+    ASSERT_TRUE(png.savePng(dir_.name("dark.png")));
+    const kt::CommandResult browser = kt::commandRunner().run(
+        {"node", source + "/tests/browser/images_page.mjs", "http://127.0.0.1:" + std::to_string(port_), "op",
+         "op-Pass1", dir_.name("dark.png")},
+        300000);
+    ASSERT_EQ(browser.status, 0) << browser.output << output();
+    EXPECT_TRUE(has(browser.output, "ok: uploaded tile shown"));
+    EXPECT_TRUE(tFileInfo::exists((work_ + "/drop.png").c_str()));
+    EXPECT_FALSE(tFileInfo::exists((work_ + "/a.gif").c_str()));
+    EXPECT_TRUE(waitForPanel(0, [](const tImage& p) { return darkShare(p) > 0.95; })) << output();
 }
 
 } // namespace

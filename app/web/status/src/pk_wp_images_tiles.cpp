@@ -47,7 +47,10 @@ tString pk_wp_images::getWorkFiles(mg_connection* conn, const tFrameList& frameL
     const bool vhcmColumn = basicConfig.vhcmEna && m->get_globalInt &&
                             m->get_globalInt(CFG_INT_VHCM_KEY_STROKE_ACTIVATION_TIME) != 0 && vhcm.opMode == 2;
     const bool mayPromote = !systemFlag && pk_web::userHasRight(conn, rightSysImages);
-    const tString workDir = m->workDir ? m->workDir() : tString();
+    // A system image's size is that of the system image itself, not of a
+    // work file that happens to have its name.
+    const tString directory = systemFlag ? (m->sysImgDir ? m->sysImgDir() : tString())
+                                         : (m->workDir ? m->workDir() : tString());
     pk_web_htmlDropDown_frameSelection frames(frameList, m->getDefaultLogicalDisplay ? m->getDefaultLogicalDisplay() : 0);
 
     tString out = "<table border=\"1\">\r\n<tr><th colspan=\"3\">" + L(61) + "</th></tr><tr>";
@@ -55,7 +58,7 @@ tString pk_wp_images::getWorkFiles(mg_connection* conn, const tFrameList& frameL
         const tString& name = fileList[i];
         if (name.empty()) continue;
         const tString index = tString::fromUInt(i);
-        const quickImageInfo size(workDir + name);
+        const quickImageInfo size(directory + name);
         tImageInfo info;
         info.name = name;
         if (!systemFlag && m->getFileConfig) m->getFileConfig(name, &info);

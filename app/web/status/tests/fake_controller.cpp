@@ -48,6 +48,7 @@ tstPkGeneralMethods fakeMethods() {
         return tString();
     };
     m.workDir = []() -> const tString& { return fake.workDir; };
+    m.sysImgDir = []() -> const tString& { return fake.sysImgDir; };
     m.listAvailableImages = [](bool) { return fake.images; };
     m.listSystemImages = [] { return fake.systemImages; };
     m.getFrameList = [](tFrameList* out, bool) {

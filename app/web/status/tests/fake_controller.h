@@ -34,6 +34,7 @@ struct tFake {
     bool dab = false;
 
     tString workDir = "/nonexistent/";
+    tString sysImgDir = "/nonexistent/Images/";
     tStringList images;
     tStringList systemImages;
     std::vector<tImageInfo> fileConfigs;

@@ -132,17 +132,26 @@ TEST_F(ImagesPage, StoredSettingsFillTheConfigurationRows) {
                           "document.getElementById('idRemoveTtsOnPcdiFallback1' ).checked );\""));
 }
 
-TEST_F(ImagesPage, PngSizeIsProbedInTheWorkDirectory) {
+TEST_F(ImagesPage, PngSizeIsProbedInTheImagesOwnDirectory) {
     testsupport::TempDir dir;
-    tImage png;
-    png.init(30, 20, 3);
-    png.setWhite();
-    ASSERT_TRUE(png.savePng(dir.name("a.png")));
+    const auto png = [&](const std::string& path, unsigned w, unsigned h) {
+        tImage image;
+        image.init(w, h, 3);
+        image.setWhite();
+        ASSERT_TRUE(image.savePng(dir.name(path)));
+    };
+    dir.dir("Images");
+    png("a.png", 30, 20);
+    png("Images/a.png", 7, 5);
     dir.file("b.png", "not a png");
     fake.workDir = tString(dir.path()).completePath();
+    fake.sysImgDir = tString(dir.name("Images")).completePath();
     const tString html = tiles({"a.png", "b.png"});
     EXPECT_TRUE(has(html, "<br/>(30 x 20)"));
     EXPECT_EQ(countOf(html, " x "), 1u);
+    const tString system = tiles({"a.png", "b.png"}, true);
+    EXPECT_TRUE(has(system, "<br/>(7 x 5)"));
+    EXPECT_EQ(countOf(system, " x "), 1u);
 }
 
 TEST_F(ImagesPage, VhcmColumnNeedsTheSwitchTheActivationTimeAndAssignmentMode) {
