@@ -5,7 +5,8 @@
 // The overview's cells are filled by the page scripts; the images page's
 // drag-and-drop script skips what it must skip, marks a failed upload,
 // uploads PNG (as "drop.png") and, after the reload, its tile's show
-// button puts it on the display.  Exits non-zero at the first failure.
+// button and its thumbnail's context menu put it on the display.  Exits
+// non-zero at the first failure.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { chromium } from 'playwright-core';
@@ -27,6 +28,14 @@ async function drop(page, files) {
   await page.dispatchEvent('#filedrag', 'dragover', { dataTransfer: transfer });
   assert.equal(await page.getAttribute('#filedrag', 'class'), 'hover');
   await page.dispatchEvent('#filedrag', 'drop', { dataTransfer: transfer });
+}
+
+// The index of a file's tile (its drop-down is "showImg" + index).
+async function tileIndex(page, name) {
+  return page.evaluate((n) => {
+    const tile = document.getElementById(n).closest('table');
+    return tile.querySelector('select').id.replace('showImg', '');
+  }, name);
 }
 
 async function main() {
@@ -100,6 +109,20 @@ async function main() {
     await page.click('button[onclick^="showImage( \'drop.png\'"]');
     assert.equal((await shown).status(), 200);
     console.log('ok: uploaded tile shown');
+
+    // img.context.js: the thumbnail's right-click menu does what the
+    // tile's buttons do.
+    const viaMenu = page.waitForResponse((r) => r.url().endsWith('/ajaxLuVorn') &&
+      (r.request().postData() || '').includes('"showFile"'));
+    await tile.click({ button: 'right' });
+    const rotate = page.locator('.context-menu-list .context-menu-item', { hasText: /^rotate$/ });
+    await rotate.waitFor();
+    assert.equal(await rotate.evaluate((e) => e.classList.contains('context-menu-disabled')), false);
+    await page.locator('.context-menu-list .context-menu-item', { hasText: /^show$/ }).click();
+    const request = JSON.parse((await viaMenu).request().postData());
+    assert.equal(request.img, 'drop.png');
+    assert.equal(String(request.frame), await page.inputValue('#showImg' + await tileIndex(page, 'drop.png')));
+    console.log('ok: context menu shows the image');
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();

@@ -175,6 +175,45 @@ TEST_F(OvraImages, VhcmFormsTakePlainNamesOnly) {
         << output();
 }
 
+TEST_F(OvraImages, ChainAndRemoteFileCommandsSaveAndTheListsFollowById) {
+    start();
+    tImage png;
+    png.init(8, 8, 3);
+    png.setWhite();
+    ASSERT_TRUE(png.savePng(work_ + "/a.png"));
+    const auto command = [&](const std::string& json, const std::string& log) {
+        web_.command(json, imager_);
+        EXPECT_TRUE(ovra_->waitForOutput(log, kStartMs)) << json << output();
+    };
+    for (const char* name : {"first", "second", "third"})
+        command(std::string("{\"action\":\"imgChain\",\"task\":\"addNewImgChain\",\"name\":\"") + name + "\"}",
+                "prxy: config saved (src: ajx.ctx: added new img chain entry)");
+    command("{\"action\":\"imgChain\",\"task\":\"change\",\"id\":0,\"name\":\"first\",\"idNew\":5}",
+            "prxy: config saved (src: ajx.ctx: changed img chain)");
+    command("{\"action\":\"imgChain\",\"task\":\"change\",\"id\":1,\"name\":\"second\",\"idNew\":9}",
+            "prxy: changed img chain");
+    command("{\"action\":\"imgChain\",\"task\":\"addNewImgChainEntry\",\"ic\":5,\"name\":\"a.png\"}",
+            "prxy: config saved (src: ajx.ctx: added new image entry to img chain)");
+    command("{\"action\":\"imgChain\",\"task\":\"removeImgChainEntry\",\"ic\":5,\"ice\":7}",
+            "prxy: removing img chain failed");
+    command("{\"action\":\"remoteImage\",\"task\":\"add\",\"link\":\"http://127.0.0.1:1/r.png\",\"frame\":0,"
+            "\"update\":true}",
+            "prxy: config saved (src: ajx.ctx: remote image: add)");
+    command("{\"action\":\"remoteImage\",\"task\":\"add\",\"link\":\"http://127.0.0.1:1/r.png\"}",
+            "prxy: add remote link: link allready present");
+
+    const std::string page = web_.get("/images.html", imager_).body;
+    const size_t two = page.find("id=\"idImgChainId2\""), five = page.find("id=\"idImgChainId5\""),
+                 nine = page.find("id=\"idImgChainId9\"");
+    ASSERT_NE(nine, std::string::npos) << page;
+    EXPECT_LT(two, five);
+    EXPECT_LT(five, nine);
+    EXPECT_TRUE(has(page, "name=\"iceId5\" type=\"text\" value=\"0\""));
+    EXPECT_TRUE(has(page, "<input name=\"\" type=\"text\" value=\"a.png\" disabled=\"disabled\"/>"));
+    EXPECT_TRUE(has(page, "name=\"riName0\" type=\"text\" value=\"http://127.0.0.1:1/r.png\""));
+    EXPECT_FALSE(has(page, "idRemoteImgName1"));
+}
+
 TEST_F(OvraImages, InChromiumTheDragAndDropScriptUploadsAPngThatShowsOnThePanel) {
     const std::string source = OVRA_SOURCE_DIR;
     const kt::CommandResult web =
