@@ -230,6 +230,7 @@ TEST_F(OvraImages, InChromiumTheDragAndDropScriptUploadsAPngThatShowsOnThePanel)
         300000);
     ASSERT_EQ(browser.status, 0) << browser.output << output();
     EXPECT_TRUE(has(browser.output, "ok: uploaded tile shown"));
+    EXPECT_TRUE(has(browser.output, "ok: context menu shows the image")) << browser.output;
     EXPECT_TRUE(tFileInfo::exists((work_ + "/drop.png").c_str()));
     EXPECT_FALSE(tFileInfo::exists((work_ + "/a.gif").c_str()));
     EXPECT_TRUE(waitForPanel(0, [](const tImage& p) { return darkShare(p) > 0.95; })) << output();
