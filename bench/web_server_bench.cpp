@@ -1,6 +1,8 @@
 // Requests per second of the web server with 16 concurrent clients (wrk):
-// a static file under /web/ and the footer poll of the JSON endpoint, and,
-// in the same run, Debian's civetweb example server serving the same file.
+// a static file under /web/ and the footer poll of the JSON endpoint, over
+// HTTP and over HTTPS through the TLS front (a handshake per request, as
+// the server closes every connection), and, in the same run, Debian's
+// civetweb example server serving the same file.
 //
 //   bench_web_server [seconds]
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include "kt/tProcess.h"
 #include "testsupport/temp_dir.h"
 #include "web/tWebServer.h"
+#include "web/web_certificate.h"
 #include "web_paths.h"
 #include "webcore/pk_ajax.h"
 
@@ -75,6 +78,14 @@ int main(int argc, char** argv) {
     server.setReady();
     const std::string ours = "http://127.0.0.1:" + std::to_string(server.port());
 
+    tString error;
+    const std::string certificate = dir.name("web_cert.pem");
+    if (!web::createSelfSignedCertificate(certificate, "localhost", &error)) fprintf(stderr, "%s\n", error.c_str());
+    tWebServer secure(&pre, nullptr, nullptr, certificate, 0, -1);
+    secure.addAjax(new pk_ajax(&footerPoll));
+    secure.setReady();
+    const std::string oursSecure = "https://127.0.0.1:" + std::to_string(secure.port());
+
     // civetweb's example server on the same file.
     const std::string port = std::to_string(server.port() + 1);
     std::vector<std::string> args = {"civetweb", "-document_root", dir.path(), "-listening_ports", port};
@@ -90,6 +101,10 @@ int main(int argc, char** argv) {
            requestsPerSecond(ours + "/web/format.css", "", seconds));
     printf("%-44s %12.0f\n", "ovra: /ajaxLuVorn footer poll",
            requestsPerSecond(ours + "/ajaxLuVorn", script, seconds));
+    printf("%-44s %12.0f\n", "ovra https: static file /web/format.css",
+           requestsPerSecond(oursSecure + "/web/format.css", "", seconds));
+    printf("%-44s %12.0f\n", "ovra https: /ajaxLuVorn footer poll",
+           requestsPerSecond(oursSecure + "/ajaxLuVorn", script, seconds));
     if (pid > 0) {
         printf("%-44s %12.0f\n", "civetweb example server: same file",
                requestsPerSecond("http://127.0.0.1:" + port + "/web/format.css", "", seconds));

@@ -19,7 +19,8 @@ before(async () => {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-dev-shm-usage'],
   });
-  context = await browser.newContext();
+  // The sign's certificate is its own, made at its first start.
+  context = await browser.newContext({ ignoreHTTPSErrors: true });
 });
 
 after(async () => {

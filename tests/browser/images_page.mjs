@@ -44,7 +44,8 @@ async function main() {
     args: ['--no-sandbox', '--disable-dev-shm-usage'],
   });
   try {
-    const context = await browser.newContext();
+    // The sign's certificate is its own, made at its first start.
+    const context = await browser.newContext({ ignoreHTTPSErrors: true });
     context.setDefaultTimeout(kWaitMs);
     const login = await context.request.post(`${base}/sessionauthorize`, {
       form: { user, password }, maxRedirects: 0,

@@ -45,7 +45,7 @@ until grep -q "web : start web server ... o.k." "$TMP/ovra.log"; do
 done
 
 status=0
-OVRA_URL="http://127.0.0.1:$PORT" OVRA_USER="$USER_NAME" OVRA_PASSWORD="$PASSWORD" OVRA_LOG="$TMP/ovra.log" \
+OVRA_URL="https://127.0.0.1:$PORT" NODE_EXTRA_CA_CERTS="$TMP/work/security/web_cert.pem" OVRA_USER="$USER_NAME" OVRA_PASSWORD="$PASSWORD" OVRA_LOG="$TMP/ovra.log" \
   node --test "$HERE"/*.test.mjs || status=$?
 if [ "$status" -ne 0 ]; then
   echo "---- ovra output (last lines) ----" >&2

@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "boardinfo/board_record.h"
+#include "demo_workdir.h"
 #include "data_group_builder.h"
 #include "journaline_builder.h"
 #include "json/tJson.h"
@@ -53,18 +53,7 @@ protected:
         : root_(dir_.dir("root")), work_(dir_.dir("work")), panels_(dir_.dir("panels")),
           render_(dir_.dir("render")) {
         dir_.dir("root/tmp");
-        std::vector<uint8_t> code(2001), waveform(1024);
-        for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
-        for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
-        dir_.dir("work/epson/ecode/PL107T11");
-        dir_.file("work/epson/ecode/PL107T11/S1D13524.bin", code);
-        dir_.file("work/epson/panel.wbf", waveform);
-        boardinfo::tBoardRecord record;
-        record.hardwareConfigIndex = 0;
-        record.baseRevision = 5;
-        record.heatingType = 1;
-        for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
-        dir_.file("work/boardId.rec", boardinfo::encodeBoardRecord(record));
+        EXPECT_TRUE(ovra::writePanelFiles(work_));
         dir_.dir("work/fonts");
         const std::string fonts = "/usr/share/fonts/truetype/dejavu/";
         std::filesystem::copy_file(fonts + "DejaVuSans.ttf", work_ + "/fonts/sans.ttf");

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "boardinfo/board_record.h"
+#include "demo_workdir.h"
 #include "kt/tFile.h"
 #include "kt/tMsgQueue.h"
 #include "ovra_process.h"
@@ -33,20 +33,7 @@ protected:
         : root_(dir_.dir("root")), work_(dir_.dir("work")), panels_(dir_.dir("panels")), requests_(dir_.dir("show")) {
         dir_.dir("root/tmp");
         dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n</ovra>\n");
-        std::vector<uint8_t> code(2001), waveform(1024);
-        for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
-        for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
-        dir_.dir("work/epson/ecode/PL107T11");
-        dir_.file("work/epson/ecode/PL107T11/S1D13524.bin", code);
-        dir_.file("work/epson/panel.wbf", waveform);
-        // The board's record selects the tiled portrait display: port 1
-        // (turned by half a turn) above port 0.
-        boardinfo::tBoardRecord record;
-        record.hardwareConfigIndex = 0;
-        record.baseRevision = 5;
-        record.heatingType = 1;
-        for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
-        dir_.file("work/boardId.rec", boardinfo::encodeBoardRecord(record));
+        EXPECT_TRUE(ovra::writePanelFiles(work_));
         dir_.dir("work/fonts");
         const std::string fonts = "/usr/share/fonts/truetype/dejavu/";
         std::filesystem::copy_file(fonts + "DejaVuSans.ttf", work_ + "/fonts/sans.ttf");

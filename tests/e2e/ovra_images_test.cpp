@@ -27,8 +27,8 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 class OvraImages : public ::testing::Test {
 protected:
     OvraImages()
-        : root_(dir_.dir("root")), work_(dir_.dir("work")), panels_(dir_.dir("panels")), port_(e2e::freeWebPort()),
-          web_(port_) {
+        : root_(dir_.dir("root")), work_(dir_.dir("work")), panels_(dir_.dir("panels")), port_(e2e::freePort()),
+          web_(port_, work_) {
         dir_.dir("root/tmp");
         dir_.dir("work/web");
         std::vector<uint8_t> code(2001), waveform(1024);
@@ -70,6 +70,16 @@ protected:
 
     std::string output() const { return ovra_->output(); }
 
+    e2e::WebAnswer get(const std::string& path, const std::string& cookie, std::vector<std::string> extra = {}) const {
+        extra.insert(extra.begin(), {"-b", cookie});
+        return get(path, extra);
+    }
+    // A JSON command through "/ajaxLuVorn".
+    e2e::WebAnswer command(const std::string& json, const std::string& cookie) const {
+        return get("/ajaxLuVorn", cookie, {"--data", json});
+    }
+    static std::string location(const e2e::WebAnswer& a) { return e2e::WebClient::header(a, "Location"); }
+
     bool waitForPanel(unsigned port, const std::function<bool(const tImage&)>& check) {
         const std::string file = panels_ + "/panel" + std::to_string(port) + ".png";
         for (int waited = 0; waited < kShowMs; waited += 200) {
@@ -97,7 +107,7 @@ protected:
 
 TEST_F(OvraImages, OverviewShowsTheBoardAndTheConsoleOnlyForEveryRight) {
     start();
-    const e2e::WebAnswer a = web_.get("/index.html", op_);
+    const e2e::WebAnswer a = get("/index.html", op_);
     ASSERT_EQ(a.status, 200);
     EXPECT_TRUE(has(a.body, "<h1>overview</h1>"));
     EXPECT_TRUE(has(a.body, "src=\"/web/js/index.js\""));
@@ -105,12 +115,12 @@ TEST_F(OvraImages, OverviewShowsTheBoardAndTheConsoleOnlyForEveryRight) {
     EXPECT_TRUE(has(a.body, "window.open('/fbc_0'"));
     EXPECT_TRUE(has(a.body, "id=\"idConsole\""));
     EXPECT_TRUE(has(a.body, "</html>"));
-    const e2e::WebAnswer mine = web_.get("/index.html", imager_);
+    const e2e::WebAnswer mine = get("/index.html", imager_);
     ASSERT_EQ(mine.status, 200);
     EXPECT_FALSE(has(mine.body, "idConsole"));
-    EXPECT_EQ(web_.get("/fbc_0", op_).status, 200);
+    EXPECT_EQ(get("/fbc_0", op_).status, 200);
     // The answer the page script asks for carries the cells' members.
-    const e2e::WebAnswer status = web_.command("{\"action\":\"getIndex\",\"state\":true}", op_);
+    const e2e::WebAnswer status = command("{\"action\":\"getIndex\",\"state\":true}", op_);
     EXPECT_TRUE(has(status.body, "\"stateScheduler\"")) << status.body;
     EXPECT_TRUE(has(status.body, "\"t2\""));
 }
@@ -121,13 +131,13 @@ TEST_F(OvraImages, AnUploadedImageBecomesATileAndShowsOnThePanel) {
     png.init(1280, 1920, 3);
     png.setColorToArea(0, 0, 1280, 1920, 0xFF000000u);
     ASSERT_TRUE(png.savePng(dir_.name("dark.png")));
-    const e2e::WebAnswer up = web_.get("/upload/image.act", imager_,
+    const e2e::WebAnswer up = get("/upload/image.act", imager_,
                                        {"-F", "upload=@" + dir_.name("dark.png") + ";filename=Dark.PNG"});
     EXPECT_EQ(up.status, 302);
-    EXPECT_EQ(up.header("Location"), "/images.html");
+    EXPECT_EQ(location(up), "/images.html");
     ASSERT_TRUE(tFileInfo::exists((work_ + "/Dark.PNG").c_str())) << output();
 
-    const e2e::WebAnswer page = web_.get("/images.html", imager_);
+    const e2e::WebAnswer page = get("/images.html", imager_);
     ASSERT_EQ(page.status, 200);
     EXPECT_TRUE(has(page.body, "<div class=\"clsCtxMenu\" id=\"Dark.PNG\">"));
     EXPECT_TRUE(has(page.body, "<br/>(1280 x 1920)"));
@@ -136,13 +146,13 @@ TEST_F(OvraImages, AnUploadedImageBecomesATileAndShowsOnThePanel) {
     // The images right alone: no promotion and no system images.
     EXPECT_FALSE(has(page.body, "toSysImage( 'Dark.PNG' )"));
     EXPECT_FALSE(has(page.body, "list of all system images"));
-    const e2e::WebAnswer full = web_.get("/images.html", op_);
+    const e2e::WebAnswer full = get("/images.html", op_);
     EXPECT_TRUE(has(full.body, "onclick=\"toSysImage( 'Dark.PNG' );\""));
     EXPECT_TRUE(has(full.body, "<h2>list of all system images</h2>"));
-    EXPECT_EQ(web_.get("/images.html", viewer_).status, 403);
-    EXPECT_EQ(web_.get("/fileThumb/Dark.PNG", imager_).status, 200);
+    EXPECT_EQ(get("/images.html", viewer_).status, 403);
+    EXPECT_EQ(get("/fileThumb/Dark.PNG", imager_).status, 200);
 
-    const e2e::WebAnswer shown = web_.command("{\"action\":\"showFile\",\"img\":\"Dark.PNG\",\"frame\":\"0\"}", imager_);
+    const e2e::WebAnswer shown = command("{\"action\":\"showFile\",\"img\":\"Dark.PNG\",\"frame\":\"0\"}", imager_);
     EXPECT_EQ(shown.status, 200);
     EXPECT_TRUE(waitForPanel(0, [](const tImage& p) { return darkShare(p) > 0.95; })) << output();
 }
@@ -151,24 +161,24 @@ TEST_F(OvraImages, VhcmFormsTakePlainNamesOnly) {
     start();
     dir_.file("work/ref.png", "r");
     dir_.file("work/alt.png", "a");
-    e2e::WebAnswer a = web_.get("/img/assignVhcmImg.act?vhcmImg=alt.png&refName=ref.png", imager_);
+    e2e::WebAnswer a = get("/img/assignVhcmImg.act?vhcmImg=alt.png&refName=ref.png", imager_);
     EXPECT_EQ(a.status, 302);
-    EXPECT_EQ(a.header("Location"), "/images.html");
+    EXPECT_EQ(location(a), "/images.html");
     EXPECT_TRUE(ovra_->waitForOutput("webI: successful assigned '" + work_ + "/alt.png' as vhcm image to '" + work_ +
                                          "/ref.png'",
                                      kStartMs))
         << output();
-    web_.get("/img/assignVhcmImg.act?vhcmImg=..%2Fwork%2Fcfg.xml&refName=ref.png", imager_);
+    get("/img/assignVhcmImg.act?vhcmImg=..%2Fwork%2Fcfg.xml&refName=ref.png", imager_);
     EXPECT_TRUE(ovra_->waitForOutput("webI: vhcmImg is no plain file name", kStartMs)) << output();
     // Without the images right the action is refused before it runs; the
     // requests are answered after their action ran.
-    EXPECT_EQ(web_.get("/img/removeVhcmAssignement.act?vhcmName=alt.png&refName=ref.png", viewer_).status, 403);
-    web_.get("/img/assignVhcmImg.act?vhcmImg=gone.png&refName=ref.png", imager_);
+    EXPECT_EQ(get("/img/removeVhcmAssignement.act?vhcmName=alt.png&refName=ref.png", viewer_).status, 403);
+    get("/img/assignVhcmImg.act?vhcmImg=gone.png&refName=ref.png", imager_);
     EXPECT_TRUE(ovra_->waitForOutput("webI: images do not exist ('" + work_ + "/gone.png' and/or '" + work_ +
                                          "/ref.png')",
                                      kStartMs));
     EXPECT_FALSE(has(output(), "webI: successful removed"));
-    web_.get("/img/removeVhcmAssignement.act?vhcmName=alt.png&refName=ref.png", imager_);
+    get("/img/removeVhcmAssignement.act?vhcmName=alt.png&refName=ref.png", imager_);
     EXPECT_TRUE(ovra_->waitForOutput("webI: successful removed assignement ('" + work_ + "/alt.png' was vhcm image for '" +
                                          work_ + "/ref.png')",
                                      kStartMs))
@@ -182,7 +192,7 @@ TEST_F(OvraImages, ChainAndRemoteFileCommandsSaveAndTheListsFollowById) {
     png.setWhite();
     ASSERT_TRUE(png.savePng(work_ + "/a.png"));
     const auto command = [&](const std::string& json, const std::string& log) {
-        web_.command(json, imager_);
+        command(json, imager_);
         EXPECT_TRUE(ovra_->waitForOutput(log, kStartMs)) << json << output();
     };
     for (const char* name : {"first", "second", "third"})
@@ -202,7 +212,7 @@ TEST_F(OvraImages, ChainAndRemoteFileCommandsSaveAndTheListsFollowById) {
     command("{\"action\":\"remoteImage\",\"task\":\"add\",\"link\":\"http://127.0.0.1:1/r.png\"}",
             "prxy: add remote link: link allready present");
 
-    const std::string page = web_.get("/images.html", imager_).body;
+    const std::string page = get("/images.html", imager_).body;
     const size_t two = page.find("id=\"idImgChainId2\""), five = page.find("id=\"idImgChainId5\""),
                  nine = page.find("id=\"idImgChainId9\"");
     ASSERT_NE(nine, std::string::npos) << page;
@@ -225,7 +235,7 @@ TEST_F(OvraImages, InChromiumTheDragAndDropScriptUploadsAPngThatShowsOnThePanel)
     png.setColorToArea(0, 0, 1280, 1920, 0xFF000000u);
     ASSERT_TRUE(png.savePng(dir_.name("dark.png")));
     const kt::CommandResult browser = kt::commandRunner().run(
-        {"node", source + "/tests/browser/images_page.mjs", "http://127.0.0.1:" + std::to_string(port_), "op",
+        {"node", source + "/tests/browser/images_page.mjs", "https://127.0.0.1:" + std::to_string(port_), "op",
          "op-Pass1", dir_.name("dark.png")},
         300000);
     ASSERT_EQ(browser.status, 0) << browser.output << output();

@@ -1,6 +1,7 @@
 // The web interface of the running program: ovra on the simulated board
-// serves HTTP on a free port, and a real client (curl) logs in, fetches, uploads
-// and tries the attacks the sign has to withstand.
+// serves HTTPS with the certificate it made and the redirect to it on two
+// free ports, and a real client (curl, trusting that certificate) logs in,
+// fetches, uploads and tries the attacks the sign has to withstand.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -41,7 +42,7 @@ struct Answer {
 
 class OvraWeb : public ::testing::Test {
 protected:
-    OvraWeb() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(freePort()) {
+    OvraWeb() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(freePort()), httpPort_(freePort()) {
         dir_.dir("root/tmp");
         dir_.dir("work/web");
         dir_.file("work/web/mine.css", "body{}");
@@ -64,16 +65,22 @@ protected:
         ovra_ = std::make_unique<e2e::OvraProcess>(
             std::vector<std::string>{"-path" + work_},
             std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
-                                     "OVRA_WEB_PORTS=" + std::to_string(port_)},
+                                     "OVRA_WEB_PORTS=" + std::to_string(port_) + "," + std::to_string(httpPort_)},
             dir_.name("out.txt"));
         ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
     }
 
+    std::string certificate() const { return work_ + "/security/web_cert.pem"; }
+
     Answer curl(const std::string& path, std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv = {"curl", "-s", "-i", "--path-as-is", "--max-time", "30",
-                                         };
+        extra.insert(extra.end(), {"--cacert", certificate()});
+        return fetch("https://127.0.0.1:" + std::to_string(port_) + path, extra);
+    }
+
+    static Answer fetch(const std::string& url, const std::vector<std::string>& extra) {
+        std::vector<std::string> argv = {"curl", "-s", "-i", "--path-as-is", "--max-time", "30"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        argv.push_back("http://127.0.0.1:" + std::to_string(port_) + path);
+        argv.push_back(url);
         const kt::CommandResult r = kt::commandRunner().run(argv, 60000);
         Answer a;
         const size_t end = r.output.find("\r\n\r\n");
@@ -104,6 +111,7 @@ protected:
     std::string root_;
     std::string work_;
     int port_;
+    int httpPort_;
     std::unique_ptr<e2e::OvraProcess> ovra_;
 };
 
@@ -153,6 +161,38 @@ TEST_F(OvraWeb, LogInSessionsAndThePartsEdgeCases) {
     EXPECT_NE(journal.find("127.0.0.1-denied (evil\\x0d\\x0a127.0.0.1-granted (op))\r\n"), std::string::npos)
         << journal;
     EXPECT_NE(journal.find("127.0.0.1-granted (op)\r\n"), std::string::npos);
+}
+
+TEST_F(OvraWeb, HttpsWithTheMadeCertificateARedirectAndASecureCookie) {
+    start();
+    EXPECT_NE(output().find("web : use https on port 443"), std::string::npos);
+    EXPECT_NE(output().find("web : self-signed certificate created"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(certificate().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string https = "https://127.0.0.1:" + std::to_string(port_);
+    Answer a = fetch("http://127.0.0.1:" + std::to_string(httpPort_) + "/index.html", {});
+    EXPECT_EQ(a.status, 301);
+    EXPECT_EQ(header(a, "Location"), https + "/index.html");
+    // Without the sign's certificate the client does not trust it; plain
+    // HTTP on the HTTPS port gets no answer.
+    EXPECT_EQ(fetch(https + "/login.html", {}).status, 0);
+    EXPECT_EQ(fetch("http://127.0.0.1:" + std::to_string(port_) + "/login.html", {}).status, 0);
+
+    a = curl("/sessionauthorize", {"--data", "user=op&password=op-Pass1"});
+    EXPECT_NE(header(a, "Set-Cookie").find("; HttpOnly; SameSite=Strict; Path=/; Secure"), std::string::npos)
+        << a.headers;
+
+    // The next start keeps the certificate the operators have come to trust.
+    std::ifstream first(certificate());
+    const std::string made((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    ovra_.reset();
+    start();
+    std::ifstream second(certificate());
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>()), made);
+    EXPECT_EQ(output().find("web : self-signed certificate created"), std::string::npos);
+    EXPECT_EQ(curl("/login.html").status, 200);
 }
 
 TEST_F(OvraWeb, AttacksAllFail) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "boardinfo/board_record.h"
+#include "demo_workdir.h"
 #include "kt/tFile.h"
 #include "kt/tMsgQueue.h"
 #include "kt/tServerSocket.h"
@@ -41,18 +41,7 @@ struct Sign {
         dir.dir(name + "/root/tmp");
         dir.file(name + "/work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n  " +
                                              dispSync + "\n</ovra>\n");
-        std::vector<uint8_t> code(2001), waveform(1024);
-        for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
-        for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
-        dir.dir(name + "/work/epson/ecode/PL107T11");
-        dir.file(name + "/work/epson/ecode/PL107T11/S1D13524.bin", code);
-        dir.file(name + "/work/epson/panel.wbf", waveform);
-        boardinfo::tBoardRecord record;
-        record.hardwareConfigIndex = 0;
-        record.baseRevision = 5;
-        record.heatingType = 1;
-        for (auto& p : record.port) p.waveform = work + "/epson/panel.wbf";
-        dir.file(name + "/work/boardId.rec", boardinfo::encodeBoardRecord(record));
+        EXPECT_TRUE(ovra::writePanelFiles(work));
         tMsgQueue::remove(queue);
     }
     ~Sign() { tMsgQueue::remove(queue); }

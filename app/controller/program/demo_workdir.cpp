@@ -49,24 +49,6 @@ bool writeStationPicture(const std::string& path) {
     return png.savePng(path) || fail(path);
 }
 
-// The controller firmware and panel waveform the simulated controllers load.
-bool writePanelFiles(const std::string& work) {
-    std::vector<uint8_t> code(2001), waveform(1024);
-    for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
-    for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
-    std::filesystem::create_directories(work + "/epson/ecode/PL107T11");
-    if (!write(work + "/epson/ecode/PL107T11/S1D13524.bin", code)) return false;
-    if (!write(work + "/epson/panel.wbf", waveform)) return false;
-    // The board's record selects the tiled portrait display: port 1
-    // (turned by half a turn) above port 0.
-    boardinfo::tBoardRecord record;
-    record.hardwareConfigIndex = 0;
-    record.baseRevision = 5;
-    record.heatingType = 1;
-    for (auto& p : record.port) p.waveform = work + "/epson/panel.wbf";
-    return write(work + "/boardId.rec", boardinfo::encodeBoardRecord(record));
-}
-
 // The departure list of the board, due from now on (the sign's time zone
 // is UTC).
 std::string departures() {
@@ -103,6 +85,21 @@ std::string fileInfo() {
 }
 
 } // namespace
+
+bool writePanelFiles(const std::string& work) {
+    std::vector<uint8_t> code(2001), waveform(1024);
+    for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
+    for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
+    std::filesystem::create_directories(work + "/epson/ecode/PL107T11");
+    if (!write(work + "/epson/ecode/PL107T11/S1D13524.bin", code)) return false;
+    if (!write(work + "/epson/panel.wbf", waveform)) return false;
+    boardinfo::tBoardRecord record;
+    record.hardwareConfigIndex = 0;
+    record.baseRevision = 5;
+    record.heatingType = 1;
+    for (auto& p : record.port) p.waveform = work + "/epson/panel.wbf";
+    return write(work + "/boardId.rec", boardinfo::encodeBoardRecord(record));
+}
 
 bool writeDemoWorkDirectory(const std::string& workDir, const std::string& sourceDir) {
     std::error_code error;

@@ -16,4 +16,9 @@ constexpr unsigned kDemoSlideshowInterval_s = 8;
 // could not be written.
 bool writeDemoWorkDirectory(const std::string& workDir, const std::string& sourceDir);
 
+// The controller firmware and panel waveform the simulated e-paper
+// controllers load, and the board record of the tiled portrait display
+// (port 1, turned by half a turn, above port 0); false as above.
+bool writePanelFiles(const std::string& workDir);
+
 } // namespace ovra

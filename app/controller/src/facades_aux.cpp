@@ -85,6 +85,15 @@ bool pk_proxy::fusesValid(uint32_t* out) {
     return false;
 }
 
+// The footer asks every second: no log line and no journal entry here (the
+// fuse callback journals a bad word once), and no note before the module
+// has reported a word at all.
+tString pk_proxy::fuseNote() {
+    pk_proxy* p = pProxy_save.load();
+    const uint32_t word = p ? p->auxFuseWord_.load() : 0;
+    return word == 0 || word == kBoardFuseWord ? tString() : tString("invalid fuse configuration");
+}
+
 void pk_proxy::auxCntrl_debugMode(bool on) {
     dfi_ovra_log("prxy: activate proxy debug mode (%s)", on ? "true" : "false");
     reachVoid(&pk_proxy::auxCntrl_, [&](pk_auxCntrl& a) { a.activateDebugMode(on); });

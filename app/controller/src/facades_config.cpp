@@ -1,4 +1,5 @@
 // Facades of the configuration store (lock "_c"): one call each.
+#include "aux/pk_auxCntrl.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "facade.h"
@@ -18,6 +19,15 @@ bool pk_proxy::dispCfg_getCopy(tDisplayConfig* out) {
 
 void pk_proxy::auxCntrl_getCfg(tAuxControl* out) {
     reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.auxCntrl_getCfg(out); });
+}
+
+void pk_proxy::auxCntrl_setCfg(tAuxControl* in) {
+    if (!in) return;
+    reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.auxCntrl_setCfg(in); });
+    reachVoid(&pk_proxy::auxCntrl_, [&](pk_auxCntrl& a) {
+        a.setTraceLevel(in->traceLevel);
+        a.refreshSettings();
+    });
 }
 
 int pk_proxy::getFrameList(tFrameList* out, bool withFrames) {

@@ -8,6 +8,7 @@
 #include "core/mobile_state.h"
 #include "core/pk_config.h"
 #include "facade.h"
+#include "kt/html_escape.h"
 #include "mobile/mobile_link.h"
 #include "mobile/pk_mobileControl.h"
 #include "pk_gpio.h"
@@ -163,6 +164,7 @@ tString pk_proxy::mobile_getRemainingCredit() {
         answer = pending.wait_for(std::chrono::seconds(kCreditWait_s)) == std::future_status::ready
                      ? pending.get()
                      : tString("no answer from the modem");
-    addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, tStringList{"mobile, remaining credit: " + answer});
+    // The answer is the network's text; footer messages are markup.
+    addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, tStringList{"mobile, remaining credit: " + kt::htmlEscape(answer)});
     return answer;
 }

@@ -114,7 +114,3 @@ void tJsonEndpoint::footerPhrase(unsigned phrase) {
 void tJsonEndpoint::footerText(const tString& text) {
     pk_proxy::addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, tStringList{text});
 }
-
-void tJsonEndpoint::absent(const char* action, const char* component) {
-    dfi_ovra_log("ajax: %s: %s not built in this version", action, component);
-}

@@ -73,6 +73,4 @@ struct tJsonEndpoint {
     // A footer message of the phrase table, through device event 9.
     static void footerPhrase(unsigned phrase);
     static void footerText(const tString& text);
-    // The line logged when an action needs a component this version lacks.
-    static void absent(const char* action, const char* component);
 };

@@ -102,7 +102,7 @@ void tJsonEndpoint::generalConfig(const tAjaxRequest& r, tJson&) {
     }
     const float latitude = static_cast<float>(r.text("posLat").toDoubleDef(pk_proxy::DEFAULT_LATITUDE));
     const float longitude = static_cast<float>(r.text("posLon").toDoubleDef(pk_proxy::DEFAULT_LONGITUDE));
-    absent("setGeneralConfig", "power supervision (waiting for the new time)");
+    pk_proxy::pwrCntrl_waitForNewTime();
     pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) { cfgValues(c).timezone = zone; });
     // A page that sends no date leaves the clock alone instead of setting
     // it to the defaults' day in 2017.
@@ -134,8 +134,8 @@ void tJsonEndpoint::illumination(const tAjaxRequest& r, tJson&) {
     aux.offVoltage = clamp16(r.integer("UsysLow", 11000), 10500, 12500);
     aux.onVoltage = clamp16(r.integer("UsysHigh", 12500), 11000, 13000);
     aux.fromDuskTillDawn = r.flag("cfgIllFDTD");
-    pk_proxy::reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.auxCntrl_setCfg(&aux); });
-    absent("cfgIllumination", "auxiliary controller (sending the proximity settings)");
+    pk_proxy::auxCntrl_setCfg(&aux);
+    pk_proxy::auxCntrl_configureProximity(false);
     footerPhrase(PHRASE_CONFIG_SAVED);
     pk_proxy::saveConfig("ajx.ctx: illumination config");
 }

@@ -53,9 +53,7 @@ void tJsonEndpoint::footerPoll(const tAjaxRequest& r, tJson& reply) {
         reply.set("noMsg", 1);
     else
         reply.set("message", message);
-    // The auxiliary controller, which reports the fuse word, comes with a
-    // later version; until then there is nothing to warn about.
-    reply.set("fuseNote", "");
+    reply.set("fuseNote", pk_proxy::fuseNote());
     reply.set("ic", tString::fromInt(chains.currentChainId));
     reply.set("ice", tString::fromInt(chains.currentEntryId));
     pk_proxy* proxy = pk_proxy::pProxy_save.load();

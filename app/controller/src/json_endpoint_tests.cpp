@@ -83,8 +83,7 @@ void tJsonEndpoint::atCommand(const tAjaxRequest& r, tJson& reply) {
 }
 
 void tJsonEndpoint::illuminationTimedOn(const tAjaxRequest& r, tJson&) {
-    dfi_ovra_log("ajax: illumination on for %u s requested", static_cast<uint16_t>(r.integer("time", 0)));
-    absent("tstIlluTimedOn", "auxiliary controller");
+    pk_proxy::illumination_activate(static_cast<uint16_t>(r.integer("time", 0)));
 }
 
 void tJsonEndpoint::rtcTest(const tAjaxRequest& r, tJson&) {

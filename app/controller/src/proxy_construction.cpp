@@ -18,6 +18,7 @@
 #include "core/pk_sys.h"
 #include "core/tDeviceHardwareConfig.h"
 #include "dab/pk_dab.h"
+#include "facade.h"
 #include "fbc/pk_imgBuffer.h"
 #include "log_collection_files.h"
 #include "webcore/pk_web.h"
@@ -267,9 +268,14 @@ void pk_proxy::createWeb() {
     if (const char* ports = getenv("OVRA_WEB_PORTS")) calls.ports = ports;
     calls.registerPages = [this](tWebServer& server) {
         webstatus::registerPages(server, this, &methods_);
-        webconfig::registerPages(server, this, &methods_);
+        webconfig::registerPages(server, this, &methods_, configPageCalls());
     };
-    calls.frameTestPage = getenv("OVRA_WEB_FRAME_TEST") != nullptr;
+    calls.test.heatingEnabled_test = &pk_proxy::heatingEnabled_test;
+    calls.test.auxCntrl_debugMode = &pk_proxy::auxCntrl_debugMode;
+    calls.test.identify = [this](bool on) { identify(on); };
+    calls.test.epdcRegTest = [] {
+        return reach(&pk_proxy::config_, tString(), [](pk_config& c) { return c.test_getEpdcRegTest(); });
+    };
     tLockGuard guard(web_.lock, "");
     web_.object = std::make_unique<pk_web>(this, s_sWorkDirectory, &methods_, calls);
 }

@@ -2,6 +2,7 @@
 // the clocks from an outside time source.
 #include <ctime>
 
+#include "aux/pk_auxCntrl.h"
 #include "controller/pk_proxy.h"
 #include "controller/system_hooks.h"
 #include "core/dfi_ovra_log.h"
@@ -61,7 +62,12 @@ bool pk_proxy::time_setFromExternalSource(uint16_t year, uint8_t month, uint8_t 
     } else {
         dfi_ovra_log("prxy: set time from external source to host FAILED (from %s)", from);
     }
-    // The auxiliary controller keeps its own clock once it is built.
-    dfi_ovra_log("prxy: set time from external source to aux FAILED (from %s)", from);
+    if (reach(&pk_proxy::auxCntrl_, false, [&](pk_auxCntrl& a) { return a.setTime(wanted); })) {
+        dfi_ovra_log("prxy: set time from external source to aux successful (from %s)", from);
+        addDeviceEvent(PK_EVENT_TIME_VALID, tStringList());
+        auxCntrl_configureProximity(false);
+    } else {
+        dfi_ovra_log("prxy: set time from external source to aux FAILED (from %s)", from);
+    }
     return true;
 }

@@ -36,6 +36,7 @@ void pk_proxy::fillMethods() {
     m.workDir = &pk_proxy::workDir;
     m.sysImgDir = &pk_proxy::sysImgDir;
     m.auxCntrl_getCfg = &pk_proxy::auxCntrl_getCfg;
+    m.auxCntrl_setCfg = &pk_proxy::auxCntrl_setCfg;
     m.getFrameList = &pk_proxy::getFrameList;
     m.setFallbackConfig = &pk_proxy::setFallbackConfig;
     m.getFallbackConfig = &pk_proxy::getFallbackConfig;

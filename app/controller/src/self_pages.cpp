@@ -3,6 +3,7 @@
 // collected under each component's lock in turn, then drawn without any.
 #include <ctime>
 
+#include "aux/pk_auxCntrl.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "core/pk_statistics.h"
@@ -51,9 +52,12 @@ bool pk_proxy::prepareDiagnosticPage(const char* tag, bool selfTest, ovra::tDiag
                                      std::unique_ptr<tImageFreetype>* canvas, int64_t* startedMs) {
     tDisplayUnitArray array(tString("diagnostic"));
     if (!getDisplayArrayForLogicalDisplay_ts(&array, -1)) return false;
-    // The auxiliary controller would switch the board's 3.3 V on here and
-    // tell its compile information and firmware; without it both stay
-    // "invalid".
+    reachVoid(&pk_proxy::auxCntrl_, [&](pk_auxCntrl& a) {
+        a.task_setBBB_3V3(true);
+        tString info;
+        if (a.task_getCompileInfo(info)) facts->auxCompileInfo = info;
+        if (selfTest) facts->auxFirmware = a.firmwareVersion();
+    });
     tEnvironment environment;
     getSysEnv(&environment);
     facts->kernelRelease = environment.kernelRelease;

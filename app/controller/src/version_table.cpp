@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CLayout.h"
+#include "aux/pk_auxCntrl.h"
 #include "dab/tDAB.h"
 #include "facade.h"
 #include "gesture.h"
@@ -26,18 +27,9 @@ tString numberedVersion(long version) {
     return tString::sprintfmt("%ld.%ld.%ld", version / 10000, version / 100 % 100, version % 100);
 }
 
-} // namespace
-
-tVersionTable pk_proxy::versionInformation(bool shortForm) {
-    tVersionTable rows;
-    if (!pProxy_save.load()) return rows;
-    tEnvironment environment;
-    if (!shortForm) {
-        getSysEnv(&environment);
-        rows.push_back({"sys.", "kernel", environment.kernelRelease});
-    }
-    rows.push_back({"app.", "core", tString::sprintfmt("%s (%s)", kAppVersion, kAppBuild)});
-    if (shortForm) return rows;
+// The rows of the long form between the application and the auxiliary
+// controller.
+void appendLongRows(tVersionTable& rows) {
     rows.push_back({"app.", "part.pcdi", kPcdiVersion});
     // The refresh engine (row "epdc"), the speech engine (row "tts") and the
     // solar charger (row "solarCharger") are not part of this version.
@@ -50,14 +42,28 @@ tVersionTable pk_proxy::versionInformation(bool shortForm) {
     rows.push_back({"lib.", "gpio", kGpioVersion});
     rows.push_back({"lib.", "layout", CLayout::version()});
     rows.push_back({"lib.", "png", kPngVersion});
-    // The auxiliary controller's row ("aux.", "luRadio") arrives with it.
+}
+
+} // namespace
+
+tVersionTable pk_proxy::versionInformation(bool shortForm) {
+    tVersionTable rows;
+    if (!pProxy_save.load()) return rows;
+    tEnvironment environment;
+    if (!shortForm) {
+        getSysEnv(&environment);
+        rows.push_back({"sys.", "kernel", environment.kernelRelease});
+    }
+    rows.push_back({"app.", "core", tString::sprintfmt("%s (%s)", kAppVersion, kAppBuild)});
+    if (!shortForm) appendLongRows(rows);
+    reachVoid(&pk_proxy::auxCntrl_, [&](pk_auxCntrl& a) { rows.push_back({"aux.", "luRadio", a.radioVersion()}); });
     return rows;
 }
 
 tString pk_proxy::getVersion(tePkVersion which) {
     if (!pProxy_save.load()) return tString();
-    // The auxiliary controller's firmware version is empty while there is
-    // none.
     if (which == PK_VERSION_APPLICATION) return kAppVersion;
+    if (which == PK_VERSION_AUX_FIRMWARE)
+        return reach(&pk_proxy::auxCntrl_, tString(), [](pk_auxCntrl& a) { return a.firmwareVersion(); });
     return tString();
 }

@@ -29,4 +29,33 @@ TEST_F(AuxFacades, TheModuleIsSoughtAndTheEventsReachIt) {
     EXPECT_TRUE(logged("prxy: deleted.auxCntrl"));
 }
 
+TEST_F(AuxFacades, FooterVersionsAndSettingsReachTheModulesSide) {
+    // No word reported yet: nothing to warn about; a wrong one warns (the
+    // footer asks every second, so only the callback journals it).
+    EXPECT_EQ(pk_proxy::fuseNote(), "");
+    EXPECT_FALSE(pk_proxy::auxCntrl_onNotifyFuseConfig(0x12345678u));
+    EXPECT_EQ(pk_proxy::fuseNote(), "invalid fuse configuration");
+    EXPECT_TRUE(pk_proxy::auxCntrl_onNotifyFuseConfig(0xFFD9FFFFu));
+    EXPECT_EQ(pk_proxy::fuseNote(), "");
+
+    bool row = false;
+    for (const auto& r : pk_proxy::versionInformation(false))
+        if (r.category == "aux." && r.component == "luRadio") row = r.version.startsWith("boot: ");
+    EXPECT_TRUE(row);
+
+    tAuxControl cfg;
+    proxy_->methods()->auxCntrl_getCfg(&cfg);
+    cfg.traceLevel = 3;
+    cfg.panId = 4711;
+    proxy_->methods()->auxCntrl_setCfg(&cfg);
+    tAuxControl back;
+    proxy_->methods()->auxCntrl_getCfg(&back);
+    EXPECT_EQ(back.panId, 4711);
+    EXPECT_TRUE(waitForLog("ax5 : refreshSettings"));
+
+    // Without a module the clock goes to the host only.
+    pk_proxy::time_setFromExternalSource(2031, 5, 6, 7, 8, 9, "test");
+    EXPECT_TRUE(waitForLog("prxy: set time from external source to aux FAILED (from test)"));
+}
+
 } // namespace

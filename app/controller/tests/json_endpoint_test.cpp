@@ -175,7 +175,7 @@ std::vector<ActionCase> actionCases() {
         {R"({"action":"tstAtCmd","atCmd":"ATI"})", rightTest, "", nullptr,
          [](T&, const tJson& r) { return r.getString("output") == "not idle" && !r.getBool("result"); }},
         {R"({"action":"tstIlluTimedOn","time":30})", rightTest, "", nullptr,
-         logs("ajax: illumination on for 30 s requested")},
+         logs("ax5 : set timed illuminatoin not supported")},
         {R"({"action":"tstRtc","arg1":"dump"})", rightTest, "", nullptr,
          logs("rtc : cc: dump")},
         {R"({"action":"collectLogs"})", rightLog, "", nullptr,

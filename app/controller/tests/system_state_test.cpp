@@ -200,7 +200,8 @@ TEST_F(SystemStateTest, IdentifyBlinksTheUserLedsOncePerSecondInsteadOfTheHeartb
 
 TEST_F(SystemStateTest, VersionTableListsTheApplicationAndTheLibraries) {
     const tVersionTable shortForm = pk_proxy::versionInformation(true);
-    ASSERT_EQ(shortForm.size(), 1u);  // and the auxiliary controller's row, when there is one
+    ASSERT_EQ(shortForm.size(), 2u);
+    EXPECT_EQ(shortForm[1].component, "luRadio");
     EXPECT_EQ(shortForm[0].category, "app.");
     EXPECT_EQ(shortForm[0].component, "core");
     EXPECT_EQ(shortForm[0].version, "2.39.0.1933 - REL 94 (Mar 20 2024 - 08:50:29)");
@@ -210,6 +211,7 @@ TEST_F(SystemStateTest, VersionTableListsTheApplicationAndTheLibraries) {
         {"sys.", "kernel"},       {"app.", "core"},          {"app.", "part.pcdi"}, {"lib.", "kt"},
         {"lib.", "dab"},          {"lib.", "boardId"},       {"lib.", "image"},     {"lib.", "networkConfig"},
         {"lib.", "gesture"},      {"lib.", "gpio"},          {"lib.", "layout"},    {"lib.", "png"},
+        {"aux.", "luRadio"},
     };
     ASSERT_EQ(full.size(), sizeof expected / sizeof expected[0]);
     for (size_t i = 0; i < full.size(); ++i) {

@@ -21,4 +21,11 @@ void logf(const char* fmt, ...) {
     sink.load()(buf);
 }
 
+void vlogTo(LogSink hook, const char* fmt, va_list args) {
+    if (!hook) return;
+    char line[256];
+    std::vsnprintf(line, sizeof line, fmt, args);
+    hook(line);
+}
+
 } // namespace kt

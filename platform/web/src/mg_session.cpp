@@ -89,7 +89,7 @@ tString pathOf(const mg_connection* conn) {
 }
 
 void redirectWithCookie(mg_connection* conn, const char* location, const tString& token) {
-    const bool https = mg_get_request_info(conn)->is_ssl != 0;
+    const bool https = tWebServer::isHttps(conn);
     mg_printf(conn,
               "HTTP/1.1 302 Found\r\nSet-Cookie: %s=%s; HttpOnly; SameSite=Strict; Path=/%s\r\n"
               "Location: %s\r\nContent-Length: 0\r\n\r\n",
@@ -174,7 +174,7 @@ int mg_session_getUserId(const mg_connection* conn) {
 int mg_session_authorize(mg_connection* conn, const tString& body, const char* loginPage,
                          const char* changePasswordPage, const char* startPage) {
     const tWebQuery form(body.c_str());
-    const tString peer = mg_get_request_info(conn)->remote_addr;
+    const tString peer = tWebServer::peerAddress(conn);
     in_addr address{};
     const unsigned peerIPv4 = inet_pton(AF_INET, peer.c_str(), &address) == 1 ? ntohl(address.s_addr) : 0;
     tSessions& s = state();

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "kt/log.h"
+#include "web/tTlsFront.h"
+#include "web/web_names.h"
 
 namespace {
 
@@ -50,7 +52,32 @@ void initLibrary() { static tLibrary library; }
 
 tWebServer::tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, int port)
     : pre_(pre), post_(post), upload_(upload) {
-    const tString ports = tString::fromInt(port);
+    start(tString::fromInt(port));
+}
+
+tWebServer::tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, const tString& certificateFile,
+                       int httpsPort, int httpPort)
+    : pre_(pre), post_(post), upload_(upload) {
+    // The front's listener comes first, so it is the server's first port.
+    start(httpPort >= 0 ? "127.0.0.1:0," + tString::fromInt(httpPort) : tString("127.0.0.1:0"));
+    if (!ctx_) return;
+    mg_server_port ports[2];
+    if (mg_get_server_ports(ctx_, 2, ports) > 0) {
+        front_ = std::make_unique<tTlsFront>(certificateFile, httpsPort, ports[0].port);
+        if (front_->running()) {
+            // From here on the request threads use the front (until then
+            // they answer 503, as the server is not ready either).
+            relayPort_.store(ports[0].port);
+            return;
+        }
+    }
+    // Without its front the server serves nothing of use.
+    front_.reset();
+    mg_stop(ctx_);
+    ctx_ = nullptr;
+}
+
+void tWebServer::start(const tString& ports) {
     const tString threads = tString::fromInt(kThreads);
     const char* options[] = {"listening_ports", ports.c_str(), "num_threads", threads.c_str(),
                              "request_timeout_ms", "30000", nullptr};
@@ -67,14 +94,22 @@ tWebServer::tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, int p
 }
 
 tWebServer::~tWebServer() {
+    // The request threads ask the front for peers until they have ended.
     if (ctx_) mg_stop(ctx_);
+    front_.reset();
 }
 
 int tWebServer::port() const {
+    if (front_) return front_->port();
     if (!ctx_) return 0;
-    mg_server_port ports[4];
-    const int n = mg_get_server_ports(ctx_, 4, ports);
-    return n > 0 ? ports[0].port : 0;
+    mg_server_port ports[1];
+    return mg_get_server_ports(ctx_, 1, ports) > 0 ? ports[0].port : 0;
+}
+
+int tWebServer::httpPort() const {
+    if (!ctx_ || !relayPort_.load()) return 0;
+    mg_server_port ports[2];
+    return mg_get_server_ports(ctx_, 2, ports) > 1 ? ports[1].port : 0;
 }
 
 void tWebServer::addAjax(tWebAjax* ajax) {
@@ -97,6 +132,12 @@ int tWebServer::onRequest(mg_connection* conn, void* self) {
 }
 
 int tWebServer::dispatch(mg_connection* conn) {
+    if (const int relay = relayPort_.load()) {
+        if (mg_get_request_info(conn)->server_port != relay) return redirectToHttps(conn);
+        // Only the front talks to the relay listener.
+        tString peer;
+        if (!relayedPeer(conn, &peer)) return answer(conn, 403, "Forbidden");
+    }
     if (!ready_.load()) return answer(conn, 503, "Service Unavailable");
     if (pre_ && pre_(conn)) return 200;
 
@@ -169,6 +210,38 @@ bool tWebServer::sameOrigin(const mg_connection* conn) {
     const tString referer = header(conn, "Referer");
     if (!referer.empty()) return authorityOf(referer) == host && !host.empty();
     return true;
+}
+
+bool tWebServer::relayedPeer(const mg_connection* conn, tString* peer) const {
+    const mg_request_info* ri = mg_get_request_info(conn);
+    const int relay = relayPort_.load();
+    return relay && ri->server_port == relay && strcmp(ri->remote_addr, "127.0.0.1") == 0 &&
+           front_->peerOf(ri->remote_port, peer);
+}
+
+int tWebServer::redirectToHttps(mg_connection* conn) const {
+    const tString host = web::hostWithoutPort(header(conn, "Host"));
+    if (host.empty()) return answer(conn, 400, "Bad Request");
+    const int https = port();
+    const mg_request_info* ri = mg_get_request_info(conn);
+    const tString location = "https://" + host + (https == 443 ? tString() : ":" + tString::fromInt(https)) +
+                             web::headerValueEncode(ri->local_uri ? ri->local_uri : "/");
+    mg_printf(conn, "HTTP/1.1 301 Moved Permanently\r\nLocation: %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+              location.c_str());
+    return 301;
+}
+
+tString tWebServer::peerAddress(const mg_connection* conn) {
+    const auto* self = static_cast<const tWebServer*>(mg_get_user_data(mg_get_context(conn)));
+    tString peer;
+    if (self && self->relayPort_.load()) return self->relayedPeer(conn, &peer) ? peer : tString();
+    return mg_get_request_info(conn)->remote_addr;
+}
+
+bool tWebServer::isHttps(const mg_connection* conn) {
+    const auto* self = static_cast<const tWebServer*>(mg_get_user_data(mg_get_context(conn)));
+    tString peer;
+    return self && self->relayedPeer(conn, &peer);
 }
 
 int mg_printBinary(mg_connection* conn, const void* bytes, size_t n) {

@@ -48,4 +48,29 @@ tString headerValueEncode(const tString& text) {
     return out;
 }
 
+tString hostWithoutPort(const tString& hostHeader) {
+    if (hostHeader.empty() || hostHeader.size() > 255) return tString();
+    tString host = hostHeader;
+    tString port;
+    if (host[0] == '[') {
+        const size_t close = host.find(']');
+        if (close == tString::npos) return tString();
+        port = host.substr(close + 1);
+        host = host.substr(0, close + 1);
+        if (host.size() < 3 || host.find_first_not_of("0123456789abcdefABCDEF:.", 1) != host.size() - 1) return tString();
+    } else {
+        const size_t colon = host.find(':');
+        if (colon != tString::npos) {
+            port = host.substr(colon);
+            host = host.substr(0, colon);
+        }
+        if (host.empty() || host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+                                tString::npos)
+            return tString();
+    }
+    if (!port.empty() && (port[0] != ':' || port.size() > 6 || port.find_first_not_of("0123456789", 1) != tString::npos))
+        return tString();
+    return host;
+}
+
 } // namespace web

@@ -31,6 +31,20 @@ TEST(WebNamesTest, HeaderValuesCarryNoSeparators) {
     EXPECT_EQ(web::headerValueEncode("/a\r\nSet-Cookie: x;y,z \xff"), "/a%0D%0ASet-Cookie:%20x%3By%2Cz%20%FF");
 }
 
+TEST(WebNamesTest, HostHeadersGiveAPlainHostOrNothing) {
+    const struct {
+        const char* header;
+        const char* host;
+    } cases[] = {
+        {"sign.local", "sign.local"}, {"sign.local:80", "sign.local"}, {"10.0.0.7:8080", "10.0.0.7"},
+        {"[::1]", "[::1]"},           {"[fe80::1]:80", "[fe80::1]"},  {"", ""},
+        {"a b", ""},                  {"evil.example/x", ""},         {"x:80x", ""},
+        {"[::1", ""},                 {"[]", ""},                     {"[::1]x", ""},
+        {"user@host", ""},            {":80", ""},                    {"x:1234567", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(web::hostWithoutPort(c.header), c.host) << c.header;
+}
+
 TEST(WebQueryTest, NumbersAndCheckboxes) {
     const tWebQuery q("n=12&bad=12x&box=on&empty=");
     EXPECT_EQ(q.valueIntDef("n", 5), 12);

@@ -102,7 +102,9 @@ void pk_auxCntrl::stm() {
                 running_ = 0;
                 portCheckCounter_ = 8;
             }
-            tTime::sleep(250);
+            // The thread's own wait: it ends at a stop request and leaves a
+            // test's hand-driven clock alone.
+            stayIdle(250);
         }
     }
     if (running_ == 0) return;
@@ -278,6 +280,11 @@ tString pk_auxCntrl::radioVersion() const {
     std::lock_guard<std::mutex> l(textM_);
     const bool app = radio_.appRuns;
     return "boot: " + radio_.btlVersion + (app ? "(0)" : "(1)") + ", app: " + appVersion_ + (app ? "(1)" : "(0)");
+}
+
+tString pk_auxCntrl::firmwareVersion() const {
+    std::lock_guard<std::mutex> l(textM_);
+    return appVersion_;
 }
 
 // ---- parameters ----

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "kt/log.h"
+
 namespace {
 // Small pieces are gathered into parts of about this size.
 constexpr size_t kPartBytes = 64u << 10;
@@ -13,13 +15,10 @@ constexpr size_t kPartBytes = 64u << 10;
 tJsonStream::tJsonStream(LogHook log, size_t maxObjectBytes) : log_(log), maxObjectBytes_(maxObjectBytes) {}
 
 void tJsonStream::log(const char* format, ...) const {
-    if (!log_) return;
-    char line[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    kt::vlogTo(log_, format, args);
     va_end(args);
-    log_(line);
 }
 
 void tJsonStream::keep(const char* data, size_t length) {

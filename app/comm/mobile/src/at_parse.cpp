@@ -5,14 +5,14 @@
 
 namespace mobile {
 
-namespace {
-
 tString withoutBlanksAndControls(const tString& text) {
     tString out;
     for (char c : text)
         if (!std::iscntrl(static_cast<unsigned char>(c)) && c != ' ') out += c;
     return out;
 }
+
+namespace {
 
 tString withoutQuotes(const tString& text) {
     tString out;

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "kt/safe_name.h"
+#include "mobile/at_parse.h"
 
 namespace mobile {
 
@@ -49,12 +50,7 @@ tSmsHeader parseSmsHeader(const tString& afterPrefix) {
     return h;
 }
 
-tString smsCommandText(const tString& text) {
-    tString out;
-    for (char c : text)
-        if (!std::iscntrl(static_cast<unsigned char>(c)) && c != ' ') out += c;
-    return out;
-}
+tString smsCommandText(const tString& text) { return withoutBlanksAndControls(text); }
 
 tString normalisedNumber(const tString& number) {
     tString digits;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "kt/log.h"
 #include "kt/tClientSocket.h"
 #include "kt/tServerSocket.h"
 
@@ -51,13 +52,10 @@ pk_sync::~pk_sync() {
 }
 
 void pk_sync::log(const char* format, ...) const {
-    if (!log_) return;
-    char line[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    kt::vlogTo(log_, format, args);
     va_end(args);
-    log_(line);
 }
 
 void pk_sync::sync(tString message) {

@@ -38,6 +38,9 @@ class pk_events;
 class pk_fileList;
 class pk_lang;
 class pk_log;
+namespace webconfig {
+struct tConfigPageCalls;
+}
 class pk_statistics;
 class pk_sys;
 class tDeviceHardwareConfig;
@@ -128,11 +131,14 @@ public:
     // The configured slideshow interval in seconds (0 without configuration).
     static uint16_t slideshowInterval();
     static void auxCntrl_getCfg(tAuxControl* out);
+    static void auxCntrl_setCfg(tAuxControl* in);
     // The auxiliary controller (facades_aux.cpp).
     static void auxCntrl_onDeviceReady();
     static bool auxCntrl_onNotifyFuseConfig(uint32_t word);
     // True when the module's fuse word is what the board needs; out gets the word.
     static bool fusesValid(uint32_t* out);
+    // The footer's fuse warning: empty unless the module reported a wrong word.
+    static tString fuseNote();
     static void auxCntrl_debugMode(bool on);
     static void auxCntrl_configureProximity(bool force);
     static bool illumination_activate(uint16_t duration_s);
@@ -524,6 +530,10 @@ private:
     // The 3.3 V supply as a caller chose it; until then the configuration decides.
     static std::atomic<bool> s_boManualBBB3VEna;
     static std::atomic<bool> s_boManualBBB3VEnaValue;
+
+    // The configuration page's reads and writes of the store beyond the
+    // methods table (web_config_calls.cpp).
+    static webconfig::tConfigPageCalls configPageCalls();
     // --- end of facades for configuration, users, files and hardware ---
 
     // System state record, measurements, state texts, status LEDs and the

@@ -1,13 +1,38 @@
 #include "webconfig/web_config.h"
 
 #include "web/tWebServer.h"
+#include "webconfig/pk_wa_configOpMode.h"
+#include "webconfig/pk_wa_configRestart.h"
+#include "webconfig/pk_wa_configSleep.h"
+#include "webconfig/pk_wa_configUsers.h"
+#include "webconfig/pk_wp_config.h"
+#include "webconfig/pk_wp_configPassword.h"
+#include "webconfig/script_files.h"
 
 namespace webconfig {
 
-void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods) {
-    (void)server;
-    (void)owner;
-    (void)methods;
+void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods,
+                   const tConfigPageCalls& calls) {
+    // the configuration page
+    if (methods->workDir) writeScriptFiles(tString(methods->workDir()).completePath() + "web/");
+    server.addPage(new pk_wp_config(owner, methods, calls));
+    // users and passwords
+    server.addPage(new pk_wp_configPassword(methods));
+    server.addAction(new pk_wa_configUserChangePassword(owner, methods));
+    server.addAction(new pk_wa_configUserAdd(owner, methods, calls));
+    server.addAction(new pk_wa_configUserRemove(owner, methods, calls));
+    server.addAction(new pk_wa_configUserChange(owner, methods, calls));
+    // restart and power fail
+    server.addAction(new pk_wa_configReboot(methods));
+    server.addAction(new pk_wa_configPowerFail(methods));
+    // sleep and awake time slots
+    server.addAction(new pk_wa_configSleep(methods));
+    server.addAction(new pk_wa_configTimeSlot_Add(methods, calls));
+    server.addAction(new pk_wa_configTimeSlot_Remove(methods, calls));
+    server.addAction(new pk_wa_configTimeSlot_Change(methods, calls));
+    // operation mode and image-update parameters
+    server.addAction(new pk_wa_configOperationMode(methods, calls));
+    server.addAction(new pk_wa_configUpdateParameter(methods, calls));
 }
 
 } // namespace webconfig

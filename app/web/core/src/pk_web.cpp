@@ -3,22 +3,29 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "core/dfi_ovra_log.h"
 #include "core/tParam.h"
 #include "file_types.h"
-#include "frame_test_page.h"
 #include "kt/tFile.h"
 #include "kt/tTime.h"
 #include "tImage.h"
 #include "web/mg_session.h"
 #include "web/web_names.h"
 #include "web_paths.h"
+#include "web_transport.h"
 #include "webcore/pk_ajax.h"
 #include "webcore/pk_web_files.h"
 #include "webcore/pk_web_pages.h"
 #include "webcore/pk_wjx_stayOnline.h"
+#include "webcore/pk_wjx_test.h"
+#include "webcore/pk_wp_test.h"
+
+#ifdef OVRA_TEST_HOOKS
+#include "frame_test_page.h"
+#endif
 
 pk_web* pk_web::pThis = nullptr;
 
@@ -64,11 +71,6 @@ void sendPng(mg_connection* conn, const char* header, const tBlob& png) {
     mg_printBinary(conn, png.getBuf(), png.size());
 }
 
-uint16_t portOr(const tString& text, uint16_t def) {
-    const int p = text.trim().toIntDef(-1);
-    return p >= 0 && p <= 65535 ? static_cast<uint16_t>(p) : def;
-}
-
 } // namespace
 
 pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* methods,
@@ -79,14 +81,8 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
       calls_(calls),
       files_(std::make_unique<pk_web_files>(workDir_)),
       pages_(std::make_unique<pk_web_pages>(methods, calls.userName)) {
-    // The TLS layer of Debian's civetweb 1.15 calls a function OpenSSL 3
-    // no longer has at the first HTTPS connection: serving HTTPS would end
-    // the program, so an installed certificate is left alone.
-    if (tFileInfo::exists((workDir_ + "security/web_cert.pem").c_str()))
-        dfi_ovra_log("web : https not available in this version, certificate not used");
-    dfi_ovra_log("web : use http on port 80");
-    server_ = std::make_unique<tWebServer>(&pre_event_handler, &post_event_handler, &handleUploadCallback,
-                                           portOr(calls_.ports, 80));
+    server_ = webtransport::startServer(workDir_, calls_.ports, &pre_event_handler, &post_event_handler,
+                                        &handleUploadCallback);
     server_->setUploadFilter(&uploadAllowed);
 
     mg_session_registerAuthCallback(&onAuthorize);
@@ -96,11 +92,17 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
     // Objects of later versions join here in their order.
     server_->addAjax(new pk_wjx_stayOnline(methods_));
     server_->addAjax(new pk_ajax(calls_.handleAjax));
+    // The test page and its channel.
+    server_->addPage(new pk_wp_test(owner, methods_, calls_.test));
+    server_->addAjax(new pk_wjx_test(owner, methods_, calls_.test));
     if (calls_.registerPages) calls_.registerPages(*server_);
-    if (calls_.frameTestPage) {
+#ifdef OVRA_TEST_HOOKS
+    // Test builds only: the browser tests' page of the bare frame.
+    if (getenv("OVRA_WEB_FRAME_TEST")) {
         dfi_ovra_log("web : frame test page /frametest.html served");
         server_->addPage(new pk_wp_frameTest(methods_));
     }
+#endif
 
     pThis = this;
     server_->setReady();

@@ -47,11 +47,11 @@ pk_web_htmlDropDown_frameSelection::pk_web_htmlDropDown_frameSelection(const tFr
     }
 }
 
-pk_web_htmlDropDown_displayHwConfig::pk_web_htmlDropDown_displayHwConfig(tDisplayConfig* model)
-    : pk_web_htmlDropDown("drpDwnDisplayHwCfg", 1), model_(model) {
-    if (!model_) return;
-    for (uint16_t i = 0; i < model_->count(); ++i)
-        addPlainOption(model_->get(i)->name(), i == model_->selectedHwConfig_Idx());
+pk_web_htmlDropDown_displayHwConfig::pk_web_htmlDropDown_displayHwConfig(const tDisplayConfig* model)
+    : pk_web_htmlDropDown("drpDwnDisplayHwCfg", 1) {
+    if (!model) return;
+    for (uint16_t i = 0; i < model->count(); ++i)
+        addPlainOption(model->get(i)->name(), i == model->selectedHwConfig_Idx());
 }
 
 pk_web_htmlDropDown_waveform::pk_web_htmlDropDown_waveform(const tString& directory, const tString& selectedFile)

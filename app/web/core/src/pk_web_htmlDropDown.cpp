@@ -59,7 +59,7 @@ int pk_web_htmlDropDown::indexOfSelectedOption(const tString& text) const {
 
 void pk_web_htmlDropDown::setUid() { id = "id" + tString::fromUInt(uidCounter.fetch_add(1)); }
 
-tString pk_web_htmlDropDown::pk_web_htmlHelper(bool enabled) {
+tString pk_web_htmlDropDown::pk_web_htmlHelper(bool enabled) const {
     tString classes;
     for (const tString& cls : classes_) classes += (classes.empty() ? "" : " ") + cls;
     tString html = "<select" + (name_.empty() ? tString() : attr("name", name_)) +

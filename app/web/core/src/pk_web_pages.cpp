@@ -37,35 +37,32 @@ tString scriptFile(const tString& file) {
 
 tString inlineScript(const tString& body) { return "  <script type=\"text/javascript\">" + body + "</script>\r\n"; }
 
+// shownWhen: a right the user must hold, or one of these.
+enum tShownWhen : uint32_t { kAlways = 0, kDabEnabled = 0xffffffffu };
+
 struct tMenuEntry {
     const char* link;
     tePkLangPhrase phrase;
     pk_web_pages::teHeadLineSelection selection;
     const char* style;  // in place of the link class
+    uint32_t shownWhen;
 };
 
-enum tShownWhen : uint32_t { kAlways = 0, kDabEnabled = 0xffffffffu };
-
-struct tMenuRow {
-    tMenuEntry entry;
-    uint32_t shownWhen;  // a right, kAlways or kDabEnabled
-};
-
-const tMenuRow kMenu[] = {
-    {{"/index.html", 350, pk_web_pages::hlIndex, nullptr}, kAlways},
-    {{"/events.html", 40, pk_web_pages::hlEvents, nullptr}, rightEvents},
-    {{"/schedule.html", 140, pk_web_pages::hlSchedule, nullptr}, rightSched},
-    {{"/config.html", 8, pk_web_pages::hlConfig, nullptr}, kAlways},
-    {{"/images.html", 63, pk_web_pages::hlImages, nullptr}, rightImages},
-    {{"/update.html", 198, pk_web_pages::hlUpdate, nullptr}, rightUpdate},
-    {{"/log.html", 77, pk_web_pages::hlLog, nullptr}, rightLog},
-    {{"/info.html", 66, pk_web_pages::hlInfo, nullptr}, kAlways},
-    {{"/system.html", 179, pk_web_pages::hlSystem, nullptr}, kAlways},
-    {{"/dab.html", 317, pk_web_pages::hlDab, nullptr}, kDabEnabled},
-    {{"/network.html", 94, pk_web_pages::hlNetwork, nullptr}, kAlways},
-    {{"/startup.html", 170, pk_web_pages::hlStartup, "color:#FFFF00; font-family:Arial;"}, rightStartup},
-    {{"/test.html", 171, pk_web_pages::hlTest, "color:#00FF00; font-family:Arial;"}, rightTest},
-    {{"/login.html", 445, pk_web_pages::hlNone, nullptr}, kAlways},
+const tMenuEntry kMenu[] = {
+    {"/index.html", 350, pk_web_pages::hlIndex, nullptr, kAlways},
+    {"/events.html", 40, pk_web_pages::hlEvents, nullptr, rightEvents},
+    {"/schedule.html", 140, pk_web_pages::hlSchedule, nullptr, rightSched},
+    {"/config.html", 8, pk_web_pages::hlConfig, nullptr, kAlways},
+    {"/images.html", 63, pk_web_pages::hlImages, nullptr, rightImages},
+    {"/update.html", 198, pk_web_pages::hlUpdate, nullptr, rightUpdate},
+    {"/log.html", 77, pk_web_pages::hlLog, nullptr, rightLog},
+    {"/info.html", 66, pk_web_pages::hlInfo, nullptr, kAlways},
+    {"/system.html", 179, pk_web_pages::hlSystem, nullptr, kAlways},
+    {"/dab.html", 317, pk_web_pages::hlDab, nullptr, kDabEnabled},
+    {"/network.html", 94, pk_web_pages::hlNetwork, nullptr, kAlways},
+    {"/startup.html", 170, pk_web_pages::hlStartup, "color:#FFFF00; font-family:Arial;", rightStartup},
+    {"/test.html", 171, pk_web_pages::hlTest, "color:#00FF00; font-family:Arial;", rightTest},
+    {"/login.html", 445, pk_web_pages::hlNone, nullptr, kAlways},
 };
 
 tString menuCell(const tMenuEntry& e, pk_web_pages::teHeadLineSelection selected) {
@@ -173,10 +170,10 @@ tString pk_web_pages::responseHead_(const mg_connection* conn, teHeadLineSelecti
     if (selection != hlNone) {
         const int user = mg_session_getUserId(conn);
         head += "<div id=\"header\"><table style=\"float:left;\"><tr>";
-        for (const tMenuRow& row : kMenu) {
-            const bool shown = row.shownWhen == kAlways || (row.shownWhen == kDabEnabled ? basic.dabEna
-                                                                                         : hasRight(m, user, row.shownWhen));
-            if (shown) head += menuCell(row.entry, selection);
+        for (const tMenuEntry& e : kMenu) {
+            const bool shown = e.shownWhen == kAlways ||
+                               (e.shownWhen == kDabEnabled ? basic.dabEna : hasRight(m, user, e.shownWhen));
+            if (shown) head += menuCell(e, selection);
         }
         const tString name = self && self->userName_ ? self->userName_(user) : tString();
         head += "</tr></table><div style=\"float:right;\"><font color=\"#00BFFF\">" + H::htmlText(name) +

@@ -6,6 +6,10 @@
 // Requests are answered with 503 until the program declares the server
 // ready (setReady): a request never reaches a half-registered interface
 // or a hook whose owner is still being built.
+//
+// Served with a certificate, the public port speaks HTTPS only (tTlsFront
+// relays to a loopback listener of the server), and the optional plain
+// HTTP port answers every request with a redirect to HTTPS.
 #include <civetweb.h>
 
 #include <atomic>
@@ -16,6 +20,7 @@
 
 #include "kt/tString.h"
 
+class tTlsFront;
 class tWebPage;
 class tWebAction;
 class tWebAjax;
@@ -32,13 +37,22 @@ class tWebServer {
 public:
     // HTTP on port.
     tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, int port);
+    // HTTPS on httpsPort with the certificate and key of the PEM file, and
+    // the redirect to it on httpPort (none when negative).
+    tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, const tString& certificateFile, int httpsPort,
+               int httpPort);
     ~tWebServer();
     tWebServer(const tWebServer&) = delete;
     tWebServer& operator=(const tWebServer&) = delete;
 
     bool serverRunning() const { return ctx_ != nullptr; }
-    // The first listening port (tests start the server on port 0).
+    // The port of the pages, HTTPS when served with a certificate (tests
+    // start the server on port 0).
     int port() const;
+    // The port that redirects to HTTPS; 0 without one.
+    int httpPort() const;
+    // The loopback listener behind the HTTPS port; 0 without HTTPS.
+    int relayPort() const { return relayPort_.load(); }
     void setReady() { ready_.store(true); }
     void setUploadFilter(tWebUploadFilter filter) { uploadFilter_ = filter; }
 
@@ -57,6 +71,10 @@ public:
     // cannot be read.  Unlike mg_send_file it formats no date header: the
     // library does that with gmtime(), whose buffer every thread shares.
     static void sendFile(mg_connection* conn, const char* path);
+    // The client's address, also behind the HTTPS front.
+    static tString peerAddress(const mg_connection* conn);
+    // Whether the request came over HTTPS.
+    static bool isHttps(const mg_connection* conn);
 
     // Request threads: handlers block for seconds (saves, commits).
     static constexpr int kThreads = 8;
@@ -66,8 +84,13 @@ public:
     tWebUploadFilter uploadFilter() const { return uploadFilter_; }
 
 private:
+    void start(const tString& ports);
     static int onRequest(mg_connection* conn, void* self);
     int dispatch(mg_connection* conn);
+    // The client's address when the front relays the request; false for
+    // any other request.
+    bool relayedPeer(const mg_connection* conn, tString* peer) const;
+    int redirectToHttps(mg_connection* conn) const;
 
     tWebHook pre_;
     tWebHook post_;
@@ -75,6 +98,8 @@ private:
     tWebUploadFilter uploadFilter_ = nullptr;
     std::atomic<bool> ready_{false};
     mg_context* ctx_ = nullptr;
+    std::unique_ptr<tTlsFront> front_;  // stopped before the server
+    std::atomic<int> relayPort_{0};     // set once front_ serves
 
     std::mutex objectsLock_;  // registration runs while requests are answered with 503
     std::map<tString, std::unique_ptr<tWebAjax>> ajax_;

@@ -14,4 +14,9 @@ tString uploadName(const tString& clientName);
 // text is safe inside a header value (no CR, LF, ';', ',' or space).
 tString headerValueEncode(const tString& text);
 
+// The host of a Host header ("name", "name:port", "[v6]", "[v6]:port")
+// without its port, for a redirect to another port of the same host.
+// Empty unless it is a plain name or address.
+tString hostWithoutPort(const tString& hostHeader);
+
 } // namespace web

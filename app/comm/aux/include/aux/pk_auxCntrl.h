@@ -57,6 +57,8 @@ public:
     bool task_setBBB_3V3(bool on);
     bool task_getCompileInfo(tString& text);
     tString radioVersion() const;
+    // The application firmware's version text; empty before it was read.
+    tString firmwareVersion() const;
     double hdlcErrorRate() const;
     // Successful exchanges, time-outs and other failures.
     void linkCounters(uint64_t (&counts)[3]) const;

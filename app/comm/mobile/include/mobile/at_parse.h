@@ -7,6 +7,9 @@
 
 namespace mobile {
 
+// The text without control characters and blanks.
+tString withoutBlanksAndControls(const tString& text);
+
 // The number after the first "error: " (control characters and blanks
 // removed); -1 when there is none.
 int parseCmeError(const tString& answer);

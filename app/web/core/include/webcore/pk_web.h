@@ -12,6 +12,7 @@
 #include "core/system_state.h"
 #include "kt/tString.h"
 #include "web/tWebServer.h"
+#include "webcore/web_test_calls.h"
 
 class tJson;
 class pk_web_files;
@@ -31,13 +32,15 @@ struct tWebFrontCalls {
     tString denialJournal;
     // The directory that "/log/tmp/" names while images are kept there.
     tString tmpDir = "/tmp/";
-    // The port to serve; empty: 80.
+    // "https[,http]": the HTTPS port and the one that redirects to it
+    // (none when not named); empty: 443 and 80.  Without a certificate:
+    // plain HTTP on the second port, else the first, else 80.
     tString ports;
     // Registers the pages, actions and AJAX handlers of the status and
     // configuration areas, after the front's own.
     std::function<void(tWebServer& server)> registerPages;
-    // Serve "/frametest.html" for the browser tests.
-    bool frameTestPage = false;
+    // The test page's services of the controller.
+    tWebTestCalls test;
 };
 
 class pk_web : public pk_generic {
@@ -65,6 +68,7 @@ public:
 
     bool serverRunning() const { return server_ && server_->serverRunning(); }
     int port() const { return server_ ? server_->port() : 0; }
+    int httpPort() const { return server_ ? server_->httpPort() : 0; }
 
 private:
     int handleUpload(mg_connection* conn);

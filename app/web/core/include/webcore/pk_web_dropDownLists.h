@@ -27,10 +27,7 @@ public:
 // The hardware configurations of model (may be null: no options).
 class pk_web_htmlDropDown_displayHwConfig : public pk_web_htmlDropDown {
 public:
-    explicit pk_web_htmlDropDown_displayHwConfig(tDisplayConfig* model);
-
-private:
-    tDisplayConfig* model_;  // borrowed for the request
+    explicit pk_web_htmlDropDown_displayHwConfig(const tDisplayConfig* model);
 };
 
 // The ".wbf" files of directory's "epson" folder.

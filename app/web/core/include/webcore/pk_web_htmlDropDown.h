@@ -35,7 +35,7 @@ public:
     // The id "id<n>" from a process-wide counter.
     void setUid();
 
-    tString pk_web_htmlHelper(bool enabled);
+    tString pk_web_htmlHelper(bool enabled) const;
 
     tString onchange;
     tString id;

@@ -1,0 +1,189 @@
+// The configuration page of the running program as a browser uses it:
+// an administrator adds a user, the new user must choose a password
+// before anything else, sessions end when their user is removed or
+// loses rights, and a user cannot touch another user's password.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "kt/tProcess.h"
+#include "kt/tString.h"
+#include "ovra_process.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr const char* kStrong = "Neu-Passwort1";  // meets every rule
+
+int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+struct Answer {
+    int status = 0;
+    std::string headers;
+    std::string body;
+};
+
+class OvraConfig : public ::testing::Test {
+protected:
+    OvraConfig() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(freePort()) {
+        dir_.dir("root/tmp");
+        dir_.dir("work/web");
+        dir_.file("work/cfg.xml",
+                  "<?xml version=\"1.0\"?><ovra><users>"
+                  "<user name=\"op\" role=\"2\" rights=\"16777215\" pwMatchRules=\"true\" passphraseCipher=\"" +
+                      tString("op-Pass1").sha1() +
+                      "\"/><user name=\"viewer\" role=\"1\" rights=\"16\" pwMatchRules=\"true\" "
+                      "passphraseCipher=\"" +
+                      tString("view-Pass1").sha1() + "\"/></users></ovra>");
+        ovra_ = std::make_unique<e2e::OvraProcess>(
+            std::vector<std::string>{"-path" + work_},
+            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
+                                     "OVRA_WEB_PORTS=" + std::to_string(port_)},
+            dir_.name("out.txt"));
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
+    }
+
+    Answer curl(const std::string& path, std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv = {"curl", "-s", "-i", "--max-time", "30"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.push_back("http://127.0.0.1:" + std::to_string(port_) + path);
+        const kt::CommandResult r = kt::commandRunner().run(argv, 60000);
+        Answer a;
+        const size_t end = r.output.find("\r\n\r\n");
+        a.headers = r.output.substr(0, end);
+        a.body = end == std::string::npos ? "" : r.output.substr(end + 4);
+        if (r.output.compare(0, 5, "HTTP/") == 0) a.status = atoi(r.output.c_str() + r.output.find(' ') + 1);
+        return a;
+    }
+
+    static std::string header(const Answer& a, const std::string& name) {
+        const size_t at = a.headers.find("\r\n" + name + ": ");
+        if (at == std::string::npos) return {};
+        const size_t start = at + name.size() + 4;
+        return a.headers.substr(start, a.headers.find("\r\n", start) - start);
+    }
+
+    // The session cookie and where the log-in sent the browser.
+    std::pair<std::string, std::string> login(const std::string& user, const std::string& password) {
+        const Answer a = curl("/sessionauthorize", {"--data-urlencode", "user=" + user, "--data-urlencode",
+                                                    "password=" + password});
+        const std::string cookie = header(a, "Set-Cookie");
+        if (cookie.compare(0, 13, "ovra_session=") != 0) return {};
+        return {cookie.substr(0, cookie.find(';')), header(a, "Location")};
+    }
+
+    Answer changePassword(const std::string& cookie, const std::string& oldPw, const std::string& newPw,
+                          const std::string& userId = "") {
+        std::vector<std::string> form = {"-b", cookie, "--data-urlencode", "oldPw=" + oldPw, "--data-urlencode",
+                                         "newPw=" + newPw, "--data-urlencode", "newPwConf=" + newPw};
+        if (!userId.empty()) form.insert(form.end(), {"--data-urlencode", "userId=" + userId});
+        return curl("/config/userChangePassword.act", form);
+    }
+
+    // The handle of the listed user named name, from the user table.
+    std::string handleOf(const std::string& cookie, const std::string& name) {
+        const std::string page = curl("/config.html", {"-b", cookie}).body;
+        const size_t row = page.find("name=\"name\" type=\"text\" value=\"" + name + "\"");
+        if (row == std::string::npos) return {};
+        const std::string marker = "name=\"userId\" type=\"hidden\" value=\"";
+        const size_t at = page.find(marker, row) + marker.size();
+        return page.substr(at, page.find('"', at) - at);
+    }
+
+    bool loggedIn(const std::string& cookie) { return curl("/config.html", {"-b", cookie}).status == 200; }
+
+    testsupport::TempDir dir_;
+    std::string root_;
+    std::string work_;
+    int port_;
+    std::unique_ptr<e2e::OvraProcess> ovra_;
+};
+
+TEST_F(OvraConfig, NewUserChoosesAPasswordFirst) {
+    const std::string op = login("op", "op-Pass1").first;
+    ASSERT_FALSE(op.empty()) << ovra_->output();
+    EXPECT_EQ(header(curl("/config/userAdd.act", {"-b", op}), "Location"), "/config.html#idAncUserMgmt");
+    const std::string handle = handleOf(op, "newUser");
+    ASSERT_FALSE(handle.empty());
+
+    // The default password opens only the password page.
+    auto [fresh, next] = login("newUser", "!tangerin");
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(next, "/chpw.html");
+    EXPECT_EQ(header(curl("/config.html", {"-b", fresh}), "Location"), "/chpw.html");
+    const Answer page = curl("/chpw.html", {"-b", fresh});
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("/web/js/password.js"), std::string::npos);
+    EXPECT_NE(page.body.find("id=\"idPwRuleLen12\""), std::string::npos);
+    EXPECT_EQ(curl("/web/js/password.js", {"-b", fresh}).status, 200);
+
+    // A weak password is refused, and the session ends either way.
+    Answer a = changePassword(fresh, "!tangerin", "short");
+    EXPECT_EQ(header(a, "Location"), "/login.html");
+    EXPECT_FALSE(loggedIn(fresh));
+    EXPECT_EQ(login("newUser", "!tangerin").second, "/chpw.html");
+
+    fresh = login("newUser", "!tangerin").first;
+    a = changePassword(fresh, "!tangerin", kStrong);
+    EXPECT_EQ(header(a, "Location"), "/login.html");
+    EXPECT_TRUE(login("newUser", "!tangerin").first.empty());
+    const auto [again, start] = login("newUser", kStrong);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(start, "/index.html");
+    EXPECT_TRUE(loggedIn(again));
+    EXPECT_NE(ovra_->output().find("user pw"), std::string::npos);
+}
+
+TEST_F(OvraConfig, PasswordChangeNeverReachesAnotherUser) {
+    const std::string op = login("op", "op-Pass1").first;
+    const std::string opHandle = handleOf(op, "op");
+    ASSERT_FALSE(opHandle.empty());
+    // The viewer knows op's password and posts op's handle: only the viewer's own check runs.
+    const std::string viewer = login("viewer", "view-Pass1").first;
+    changePassword(viewer, "op-Pass1", kStrong, opHandle);
+    EXPECT_FALSE(login("op", "op-Pass1").first.empty());
+    EXPECT_TRUE(login("op", kStrong).first.empty());
+    EXPECT_FALSE(login("viewer", "view-Pass1").first.empty());
+}
+
+TEST_F(OvraConfig, SessionsEndWithTheirUsersRightsOrAccount) {
+    const std::string op = login("op", "op-Pass1").first;
+    const std::string viewerHandle = handleOf(op, "viewer");
+    ASSERT_FALSE(viewerHandle.empty());
+    // A plain user may not use the user table.
+    const std::string viewer = login("viewer", "view-Pass1").first;
+    EXPECT_EQ(curl("/config/userRemove.act?userId=" + handleOf(op, "op"), {"-b", viewer}).status, 403);
+
+    // Rights changed: the viewer's session ends.
+    curl("/config/userChange.act?name=viewer&role=user&rightLog=on&rightImages=on&userId=" + viewerHandle,
+         {"-b", op});
+    EXPECT_FALSE(loggedIn(viewer));
+    const std::string again = login("viewer", "view-Pass1").first;
+    EXPECT_TRUE(loggedIn(again));
+
+    // Removed: at once.
+    curl("/config/userRemove.act?userId=" + viewerHandle, {"-b", op});
+    EXPECT_FALSE(loggedIn(again));
+    EXPECT_TRUE(handleOf(op, "viewer").empty());
+    // The administrator cannot remove itself.
+    curl("/config/userRemove.act?userId=" + handleOf(op, "op"), {"-b", op});
+    EXPECT_TRUE(loggedIn(op));
+}
+
+} // namespace
