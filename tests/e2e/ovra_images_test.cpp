@@ -72,7 +72,7 @@ protected:
 
     e2e::WebAnswer get(const std::string& path, const std::string& cookie, std::vector<std::string> extra = {}) const {
         extra.insert(extra.begin(), {"-b", cookie});
-        return get(path, extra);
+        return web_.get(path, extra);
     }
     // A JSON command through "/ajaxLuVorn".
     e2e::WebAnswer command(const std::string& json, const std::string& cookie) const {
@@ -191,25 +191,25 @@ TEST_F(OvraImages, ChainAndRemoteFileCommandsSaveAndTheListsFollowById) {
     png.init(8, 8, 3);
     png.setWhite();
     ASSERT_TRUE(png.savePng(work_ + "/a.png"));
-    const auto command = [&](const std::string& json, const std::string& log) {
-        command(json, imager_);
+    const auto send = [&](const std::string& json, const std::string& log) {
+        this->command(json, imager_);
         EXPECT_TRUE(ovra_->waitForOutput(log, kStartMs)) << json << output();
     };
     for (const char* name : {"first", "second", "third"})
-        command(std::string("{\"action\":\"imgChain\",\"task\":\"addNewImgChain\",\"name\":\"") + name + "\"}",
+        send(std::string("{\"action\":\"imgChain\",\"task\":\"addNewImgChain\",\"name\":\"") + name + "\"}",
                 "prxy: config saved (src: ajx.ctx: added new img chain entry)");
-    command("{\"action\":\"imgChain\",\"task\":\"change\",\"id\":0,\"name\":\"first\",\"idNew\":5}",
+    send("{\"action\":\"imgChain\",\"task\":\"change\",\"id\":0,\"name\":\"first\",\"idNew\":5}",
             "prxy: config saved (src: ajx.ctx: changed img chain)");
-    command("{\"action\":\"imgChain\",\"task\":\"change\",\"id\":1,\"name\":\"second\",\"idNew\":9}",
+    send("{\"action\":\"imgChain\",\"task\":\"change\",\"id\":1,\"name\":\"second\",\"idNew\":9}",
             "prxy: changed img chain");
-    command("{\"action\":\"imgChain\",\"task\":\"addNewImgChainEntry\",\"ic\":5,\"name\":\"a.png\"}",
+    send("{\"action\":\"imgChain\",\"task\":\"addNewImgChainEntry\",\"ic\":5,\"name\":\"a.png\"}",
             "prxy: config saved (src: ajx.ctx: added new image entry to img chain)");
-    command("{\"action\":\"imgChain\",\"task\":\"removeImgChainEntry\",\"ic\":5,\"ice\":7}",
+    send("{\"action\":\"imgChain\",\"task\":\"removeImgChainEntry\",\"ic\":5,\"ice\":7}",
             "prxy: removing img chain failed");
-    command("{\"action\":\"remoteImage\",\"task\":\"add\",\"link\":\"http://127.0.0.1:1/r.png\",\"frame\":0,"
+    send("{\"action\":\"remoteImage\",\"task\":\"add\",\"link\":\"http://127.0.0.1:1/r.png\",\"frame\":0,"
             "\"update\":true}",
             "prxy: config saved (src: ajx.ctx: remote image: add)");
-    command("{\"action\":\"remoteImage\",\"task\":\"add\",\"link\":\"http://127.0.0.1:1/r.png\"}",
+    send("{\"action\":\"remoteImage\",\"task\":\"add\",\"link\":\"http://127.0.0.1:1/r.png\"}",
             "prxy: add remote link: link allready present");
 
     const std::string page = get("/images.html", imager_).body;
