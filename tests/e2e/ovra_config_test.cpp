@@ -4,41 +4,22 @@
 // loses rights, and a user cannot touch another user's password.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "kt/tProcess.h"
 #include "kt/tString.h"
 #include "ovra_process.h"
 #include "testsupport/temp_dir.h"
+#include "web_client.h"
 
 namespace {
 
 constexpr int kStartMs = 30000;
 constexpr const char* kStrong = "Neu-Passwort1";  // meets every rule
 
-int freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-struct Answer {
-    int status = 0;
-    std::string headers;
-    std::string body;
-};
+using Answer = e2e::WebAnswer;
 
 class OvraConfig : public ::testing::Test {
 protected:
-    OvraConfig() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(freePort()) {
+    OvraConfig() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_, work_) {
         dir_.dir("root/tmp");
         dir_.dir("work/web");
         dir_.file("work/cfg.xml",
@@ -59,25 +40,9 @@ protected:
         ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
     }
 
-    Answer curl(const std::string& path, std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv = {"curl", "-s", "-i", "--max-time", "30"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        argv.push_back("http://127.0.0.1:" + std::to_string(port_) + path);
-        const kt::CommandResult r = kt::commandRunner().run(argv, 60000);
-        Answer a;
-        const size_t end = r.output.find("\r\n\r\n");
-        a.headers = r.output.substr(0, end);
-        a.body = end == std::string::npos ? "" : r.output.substr(end + 4);
-        if (r.output.compare(0, 5, "HTTP/") == 0) a.status = atoi(r.output.c_str() + r.output.find(' ') + 1);
-        return a;
-    }
+    Answer curl(const std::string& path, const std::vector<std::string>& extra = {}) { return web_.get(path, extra); }
 
-    static std::string header(const Answer& a, const std::string& name) {
-        const size_t at = a.headers.find("\r\n" + name + ": ");
-        if (at == std::string::npos) return {};
-        const size_t start = at + name.size() + 4;
-        return a.headers.substr(start, a.headers.find("\r\n", start) - start);
-    }
+    static std::string header(const Answer& a, const std::string& name) { return e2e::WebClient::header(a, name); }
 
     // The session cookie and where the log-in sent the browser.
     std::pair<std::string, std::string> login(const std::string& user, const std::string& password) {
@@ -112,6 +77,7 @@ protected:
     std::string root_;
     std::string work_;
     int port_;
+    e2e::WebClient web_;
     std::unique_ptr<e2e::OvraProcess> ovra_;
 };
 

@@ -266,6 +266,14 @@ void pk_proxy::createWeb() {
     calls.tmpDir = ovra::systemPath("/tmp/");
     // Tests and the demo serve on a port of their own.
     if (const char* ports = getenv("OVRA_WEB_PORTS")) calls.ports = ports;
+    calls.startup.getIdentity = &pk_proxy::bid_getIdentity;
+    calls.startup.setIdentity = &pk_proxy::bid_setIdentity;
+    calls.startup.selectHwConfig = &pk_proxy::dispCfg_selectHwConfigByName;
+    calls.startup.saveBid = &pk_proxy::lowPrio_saveBid;
+    calls.startup.savingBid = &pk_proxy::lowPrio_savingBidInProgress;
+    calls.startup.bidSaveFailed = &pk_proxy::lowPrio_bidSaveFailed;
+    calls.startup.pcdiInit = &pk_proxy::pcdi_reinit;
+    calls.startup.imgConfigChanged = &pk_proxy::img_configChanged;
     calls.registerPages = [this](tWebServer& server) {
         webstatus::registerPages(server, this, &methods_);
         webconfig::registerPages(server, this, &methods_, configPageCalls());
