@@ -55,6 +55,11 @@ async function logIn(page) {
   await page.click('#idPkLoginSubmit');
   const response = await answer;
   assert.equal(response.status(), 302);
+  // The start page it leads to loads its scripts and polls the sign; it is
+  // left here, so that the requests it leaves unfinished are cut short
+  // before a test watches its own page.
+  await page.waitForURL(/\/index\.html$/);
+  await page.goto('about:blank');
 }
 
 test('the log-in page has no menu and refuses an empty name', () => withPage(async (page) => {

@@ -35,6 +35,11 @@ tString pk_proxy::getParamByStr(const tString& name) {
         getSystemState(&state);
         return tString::sprintfmt("%.1f", state.panelTemperature[0]);
     }
+    // What the overview page shows and the table has no slot for.
+    if (name == "logicalDisplayCount") return tString::fromUInt(logicalDisplayCount_ts());
+    if (name == "dabEnabled") return dab_enabled() ? tString("1") : tString();
+    if (name == "operatingModeName")
+        return reach(&pk_proxy::config_, tString(), [](pk_config& c) { return tString(c.operatingModeName()); });
     return tString();
 }
 

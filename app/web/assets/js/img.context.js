@@ -1,21 +1,34 @@
-// A right-click menu over the pictures of the images page: every element
-// with a data-img attribute (and data-sysimg="1" for a system image) offers
-// show, rotate and remove through the JSON command channel.
+// A right-click menu over the thumbnails of the images page.  Each
+// thumbnail sits in a division of class "clsCtxMenu" whose id is the file
+// name; a system image's picture has an alternative text beginning with
+// "Images/".  The entries call the page's own functions, so the menu does
+// exactly what the tile's buttons do.
 j(function() {
   if (!j.contextMenu) return;
+  function frameOf(oDiv) {
+    // The tile's frame drop-down: the first select in the tile's table.
+    var oTile = j(oDiv).closest("table");
+    var oSelect = oTile.find("select").first();
+    return oSelect.length ? oSelect.val() : "0";
+  }
   j.contextMenu({
-    selector: "[data-img]",
+    selector: ".clsCtxMenu",
     callback: function(sKey) {
-      var sImg = this.attr("data-img");
-      var bSys = this.attr("data-sysimg") === "1";
-      if (sKey === "show") {
-        comm_action("showFile", {img: sImg, sysImg: bSys}, null);
-        return;
-      }
-      if (sKey === "remove" && !confirm("remove " + sImg + "?")) return;
-      comm_action(sKey === "remove" ? "removeFile" : "rotateFile", {img: sImg, sysImg: bSys},
-                  function() { location.reload(); });
+      var oDiv = this.get(0);
+      var sImg = oDiv.id;
+      var bSys = (j(oDiv).find("img").attr("alt") || "").indexOf("Images/") == 0;
+      if (sKey == "show") showImage(sImg, frameOf(oDiv));
+      else if (sKey == "rotate") rotateImage(sImg);
+      else if (sKey == "toSys") toSysImage(sImg);
+      else if (sKey == "remove" && confirm("remove " + sImg + "?")) removeImage(sImg, bSys);
     },
-    items: {show: {name: "show"}, rotate: {name: "rotate"}, remove: {name: "remove"}}
+    items: {
+      show: {name: "show"},
+      rotate: {name: "rotate", disabled: function() { return !/\.png$/i.test(this.get(0).id); }},
+      toSys: {name: "use as system image", disabled: function() {
+        return (this.find("img").attr("alt") || "").indexOf("Images/") == 0;
+      }},
+      remove: {name: "remove"}
+    }
   });
 });

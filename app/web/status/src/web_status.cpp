@@ -1,6 +1,9 @@
 #include "webstatus/web_status.h"
 
 #include "web/tWebServer.h"
+#include "webstatus/pk_wa_imageVhcm.h"
+#include "webstatus/pk_wp_images.h"
+#include "webstatus/pk_wp_index.h"
 
 // System, events, info, log and update pages.
 #include "pk_wa_events_configEvents.h"
@@ -23,6 +26,12 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     server.addPage(new pk_wp_info(methods, methods->getDeviceSerial));
     server.addPage(new pk_wp_log(owner, methods, calls.tmpDir));
     server.addPage(new pk_wp_update(methods));
+
+    // overview and images pages, VHCM assignment actions
+    server.addPage(new pk_wp_index(owner, methods));
+    server.addPage(new pk_wp_images(owner, methods));
+    server.addAction(new pk_wa_imageAssignVhcmImg(methods));
+    server.addAction(new pk_wa_imageRemoveVhcmAssignement(methods));
 }
 
 } // namespace webstatus

@@ -1,0 +1,249 @@
+// The overview and images pages of the running program: ovra on the
+// simulated board with two simulated panels, a real HTTP client that logs
+// in, uploads a picture through the images page's form, finds its tile,
+// shows it and reads it back from the panel, and uses the VHCM forms.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "boardinfo/board_record.h"
+#include "kt/tFile.h"
+#include "kt/tProcess.h"
+#include "kt/tString.h"
+#include "ovra_process.h"
+#include "tImage.h"
+#include "testsupport/temp_dir.h"
+#include "web_client.h"
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kShowMs = 60000;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class OvraImages : public ::testing::Test {
+protected:
+    OvraImages()
+        : root_(dir_.dir("root")), work_(dir_.dir("work")), panels_(dir_.dir("panels")), port_(e2e::freePort()),
+          web_(port_, work_) {
+        dir_.dir("root/tmp");
+        dir_.dir("work/web");
+        std::vector<uint8_t> code(2001), waveform(1024);
+        for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
+        for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
+        dir_.dir("work/epson/ecode/PL107T11");
+        dir_.file("work/epson/ecode/PL107T11/S1D13524.bin", code);
+        dir_.file("work/epson/panel.wbf", waveform);
+        boardinfo::tBoardRecord record;
+        record.hardwareConfigIndex = 0;
+        record.baseRevision = 2;
+        record.heatingType = 1;
+        for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
+        dir_.file("work/boardId.rec", boardinfo::encodeBoardRecord(record));
+        const auto user = [](const char* name, int role, unsigned rights, const char* password) {
+            return std::string("<user name=\"") + name + "\" role=\"" + std::to_string(role) + "\" rights=\"" +
+                   std::to_string(rights) + "\" pwMatchRules=\"true\" passphraseCipher=\"" +
+                   tString(password).sha1() + "\"/>";
+        };
+        dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?><ovra><device timezone=\"UTC\"/><users>" +
+                                      user("op", 2, 0xffffff, "op-Pass1") + user("imager", 1, 64, "img-Pass1") +
+                                      user("viewer", 1, 0, "view-Pass1") + "</users></ovra>");
+    }
+
+    void start() {
+        ovra_ = std::make_unique<e2e::OvraProcess>(
+            std::vector<std::string>{"-path" + work_},
+            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
+                                     "OVRA_WEB_PORTS=" + std::to_string(port_),
+                                     "OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33", "OVRA_SIM_EPDC_OUT=" + panels_},
+            dir_.name("out.txt"));
+        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
+        ASSERT_TRUE(ovra_->waitForOutput("main: app.inited", kStartMs)) << ovra_->output();
+        op_ = web_.login("op", "op-Pass1");
+        imager_ = web_.login("imager", "img-Pass1");
+        viewer_ = web_.login("viewer", "view-Pass1");
+        ASSERT_FALSE(op_.empty() || imager_.empty() || viewer_.empty()) << ovra_->output();
+    }
+
+    std::string output() const { return ovra_->output(); }
+
+    e2e::WebAnswer get(const std::string& path, const std::string& cookie, std::vector<std::string> extra = {}) const {
+        extra.insert(extra.begin(), {"-b", cookie});
+        return web_.get(path, extra);
+    }
+    // A JSON command through "/ajaxLuVorn".
+    e2e::WebAnswer command(const std::string& json, const std::string& cookie) const {
+        return get("/ajaxLuVorn", cookie, {"--data", json});
+    }
+    static std::string location(const e2e::WebAnswer& a) { return e2e::WebClient::header(a, "Location"); }
+
+    bool waitForPanel(unsigned port, const std::function<bool(const tImage&)>& check) {
+        const std::string file = panels_ + "/panel" + std::to_string(port) + ".png";
+        for (int waited = 0; waited < kShowMs; waited += 200) {
+            tImage picture;
+            if (tFileInfo::exists(file.c_str()) && picture.load(file, "e2e", false) && check(picture)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    static double darkShare(const tImage& img) {
+        unsigned dark = 0, all = 0;
+        for (unsigned y = 8; y < img.height(); y += 8)
+            for (unsigned x = 8; x < img.width(); x += 8, ++all) dark += (img.pixels()[y * img.width() + x] & 0xFF) < 128;
+        return all ? double(dark) / all : 0;
+    }
+
+    testsupport::TempDir dir_;
+    std::string root_, work_, panels_;
+    int port_;
+    e2e::WebClient web_;
+    std::unique_ptr<e2e::OvraProcess> ovra_;
+    std::string op_, imager_, viewer_;
+};
+
+TEST_F(OvraImages, OverviewShowsTheBoardAndTheConsoleOnlyForEveryRight) {
+    start();
+    const e2e::WebAnswer a = get("/index.html", op_);
+    ASSERT_EQ(a.status, 200);
+    EXPECT_TRUE(has(a.body, "<h1>overview</h1>"));
+    EXPECT_TRUE(has(a.body, "src=\"/web/js/index.js\""));
+    EXPECT_TRUE(has(a.body, "(global / 1&amp;2 / 3&amp;4)"));  // base revision 2
+    EXPECT_TRUE(has(a.body, "window.open('/fbc_0'"));
+    EXPECT_TRUE(has(a.body, "id=\"idConsole\""));
+    EXPECT_TRUE(has(a.body, "</html>"));
+    const e2e::WebAnswer mine = get("/index.html", imager_);
+    ASSERT_EQ(mine.status, 200);
+    EXPECT_FALSE(has(mine.body, "idConsole"));
+    EXPECT_EQ(get("/fbc_0", op_).status, 200);
+    // The answer the page script asks for carries the cells' members.
+    const e2e::WebAnswer status = command("{\"action\":\"getIndex\",\"state\":true}", op_);
+    EXPECT_TRUE(has(status.body, "\"stateScheduler\"")) << status.body;
+    EXPECT_TRUE(has(status.body, "\"t2\""));
+}
+
+TEST_F(OvraImages, AnUploadedImageBecomesATileAndShowsOnThePanel) {
+    start();
+    tImage png;
+    png.init(1280, 1920, 3);
+    png.setColorToArea(0, 0, 1280, 1920, 0xFF000000u);
+    ASSERT_TRUE(png.savePng(dir_.name("dark.png")));
+    const e2e::WebAnswer up = get("/upload/image.act", imager_,
+                                       {"-F", "upload=@" + dir_.name("dark.png") + ";filename=Dark.PNG"});
+    EXPECT_EQ(up.status, 302);
+    EXPECT_EQ(location(up), "/images.html");
+    ASSERT_TRUE(tFileInfo::exists((work_ + "/Dark.PNG").c_str())) << output();
+
+    const e2e::WebAnswer page = get("/images.html", imager_);
+    ASSERT_EQ(page.status, 200);
+    EXPECT_TRUE(has(page.body, "<div class=\"clsCtxMenu\" id=\"Dark.PNG\">"));
+    EXPECT_TRUE(has(page.body, "<br/>(1280 x 1920)"));
+    EXPECT_TRUE(has(page.body, "onclick=\"rotateImage( 'Dark.PNG' );\""));
+    EXPECT_TRUE(has(page.body, "src=\"/web/js/img.context.js\""));
+    // The images right alone: no promotion and no system images.
+    EXPECT_FALSE(has(page.body, "toSysImage( 'Dark.PNG' )"));
+    EXPECT_FALSE(has(page.body, "list of all system images"));
+    const e2e::WebAnswer full = get("/images.html", op_);
+    EXPECT_TRUE(has(full.body, "onclick=\"toSysImage( 'Dark.PNG' );\""));
+    EXPECT_TRUE(has(full.body, "<h2>list of all system images</h2>"));
+    EXPECT_EQ(get("/images.html", viewer_).status, 403);
+    EXPECT_EQ(get("/fileThumb/Dark.PNG", imager_).status, 200);
+
+    const e2e::WebAnswer shown = command("{\"action\":\"showFile\",\"img\":\"Dark.PNG\",\"frame\":\"0\"}", imager_);
+    EXPECT_EQ(shown.status, 200);
+    EXPECT_TRUE(waitForPanel(0, [](const tImage& p) { return darkShare(p) > 0.95; })) << output();
+}
+
+TEST_F(OvraImages, VhcmFormsTakePlainNamesOnly) {
+    start();
+    dir_.file("work/ref.png", "r");
+    dir_.file("work/alt.png", "a");
+    e2e::WebAnswer a = get("/img/assignVhcmImg.act?vhcmImg=alt.png&refName=ref.png", imager_);
+    EXPECT_EQ(a.status, 302);
+    EXPECT_EQ(location(a), "/images.html");
+    EXPECT_TRUE(ovra_->waitForOutput("webI: successful assigned '" + work_ + "/alt.png' as vhcm image to '" + work_ +
+                                         "/ref.png'",
+                                     kStartMs))
+        << output();
+    get("/img/assignVhcmImg.act?vhcmImg=..%2Fwork%2Fcfg.xml&refName=ref.png", imager_);
+    EXPECT_TRUE(ovra_->waitForOutput("webI: vhcmImg is no plain file name", kStartMs)) << output();
+    // Without the images right the action is refused before it runs; the
+    // requests are answered after their action ran.
+    EXPECT_EQ(get("/img/removeVhcmAssignement.act?vhcmName=alt.png&refName=ref.png", viewer_).status, 403);
+    get("/img/assignVhcmImg.act?vhcmImg=gone.png&refName=ref.png", imager_);
+    EXPECT_TRUE(ovra_->waitForOutput("webI: images do not exist ('" + work_ + "/gone.png' and/or '" + work_ +
+                                         "/ref.png')",
+                                     kStartMs));
+    EXPECT_FALSE(has(output(), "webI: successful removed"));
+    get("/img/removeVhcmAssignement.act?vhcmName=alt.png&refName=ref.png", imager_);
+    EXPECT_TRUE(ovra_->waitForOutput("webI: successful removed assignement ('" + work_ + "/alt.png' was vhcm image for '" +
+                                         work_ + "/ref.png')",
+                                     kStartMs))
+        << output();
+}
+
+TEST_F(OvraImages, ChainAndRemoteFileCommandsSaveAndTheListsFollowById) {
+    start();
+    tImage png;
+    png.init(8, 8, 3);
+    png.setWhite();
+    ASSERT_TRUE(png.savePng(work_ + "/a.png"));
+    const auto send = [&](const std::string& json, const std::string& log) {
+        this->command(json, imager_);
+        EXPECT_TRUE(ovra_->waitForOutput(log, kStartMs)) << json << output();
+    };
+    for (const char* name : {"first", "second", "third"})
+        send(std::string("{\"action\":\"imgChain\",\"task\":\"addNewImgChain\",\"name\":\"") + name + "\"}",
+                "prxy: config saved (src: ajx.ctx: added new img chain entry)");
+    send("{\"action\":\"imgChain\",\"task\":\"change\",\"id\":0,\"name\":\"first\",\"idNew\":5}",
+            "prxy: config saved (src: ajx.ctx: changed img chain)");
+    send("{\"action\":\"imgChain\",\"task\":\"change\",\"id\":1,\"name\":\"second\",\"idNew\":9}",
+            "prxy: changed img chain");
+    send("{\"action\":\"imgChain\",\"task\":\"addNewImgChainEntry\",\"ic\":5,\"name\":\"a.png\"}",
+            "prxy: config saved (src: ajx.ctx: added new image entry to img chain)");
+    send("{\"action\":\"imgChain\",\"task\":\"removeImgChainEntry\",\"ic\":5,\"ice\":7}",
+            "prxy: removing img chain failed");
+    send("{\"action\":\"remoteImage\",\"task\":\"add\",\"link\":\"http://127.0.0.1:1/r.png\",\"frame\":0,"
+            "\"update\":true}",
+            "prxy: config saved (src: ajx.ctx: remote image: add)");
+    send("{\"action\":\"remoteImage\",\"task\":\"add\",\"link\":\"http://127.0.0.1:1/r.png\"}",
+            "prxy: add remote link: link allready present");
+
+    const std::string page = get("/images.html", imager_).body;
+    const size_t two = page.find("id=\"idImgChainId2\""), five = page.find("id=\"idImgChainId5\""),
+                 nine = page.find("id=\"idImgChainId9\"");
+    ASSERT_NE(nine, std::string::npos) << page;
+    EXPECT_LT(two, five);
+    EXPECT_LT(five, nine);
+    EXPECT_TRUE(has(page, "name=\"iceId5\" type=\"text\" value=\"0\""));
+    EXPECT_TRUE(has(page, "<input name=\"\" type=\"text\" value=\"a.png\" disabled=\"disabled\"/>"));
+    EXPECT_TRUE(has(page, "name=\"riName0\" type=\"text\" value=\"http://127.0.0.1:1/r.png\""));
+    EXPECT_FALSE(has(page, "idRemoteImgName1"));
+}
+
+TEST_F(OvraImages, InChromiumTheDragAndDropScriptUploadsAPngThatShowsOnThePanel) {
+    const std::string source = OVRA_SOURCE_DIR;
+    const kt::CommandResult web =
+        kt::commandRunner().run({"bash", source + "/scripts/install-web.sh", work_ + "/web"}, 120000);
+    ASSERT_EQ(web.status, 0) << web.output;
+    start();
+    tImage png;
+    png.init(1280, 1920, 3);
+    png.setColorToArea(0, 0, 1280, 1920, 0xFF000000u);
+    ASSERT_TRUE(png.savePng(dir_.name("dark.png")));
+    const kt::CommandResult browser = kt::commandRunner().run(
+        {"node", source + "/tests/browser/images_page.mjs", "https://127.0.0.1:" + std::to_string(port_), "op",
+         "op-Pass1", dir_.name("dark.png")},
+        300000);
+    ASSERT_EQ(browser.status, 0) << browser.output << output();
+    EXPECT_TRUE(has(browser.output, "ok: uploaded tile shown"));
+    EXPECT_TRUE(has(browser.output, "ok: context menu shows the image")) << browser.output;
+    EXPECT_TRUE(tFileInfo::exists((work_ + "/drop.png").c_str()));
+    EXPECT_FALSE(tFileInfo::exists((work_ + "/a.gif").c_str()));
+    EXPECT_TRUE(waitForPanel(0, [](const tImage& p) { return darkShare(p) > 0.95; })) << output();
+}
+
+} // namespace
