@@ -23,11 +23,17 @@ struct tSectionRow {
 
 bool always(const tCfgViewer&) { return true; }
 bool configRight(const tCfgViewer& v) { return v.configRight; }
+bool configRightAndReseller(const tCfgViewer& v) { return v.configRight && v.reseller; }
+bool resellerAndDab(const tCfgViewer& v) { return v.reseller && v.basic.dabEna; }
+bool calamityMode(const tCfgViewer& v) { return v.basic.calamityModeEna; }
 
 // In page order, which is also the order of the links.
 const tSectionRow kSections[] = {
     {"idAncUserMgmt", 303, &pk_wp_config::userManagement, always, always},
     {"idAncDevConv", 302, &pk_wp_config::generalDeviceOptions, configRight, always},
+    // DAB+, calamity mode, mobile, OpenVPN, speech and keys
+    {"idAncDabPlus", 317, &pk_wp_config::dabPlusConfig, configRightAndReseller, resellerAndDab},
+    {"idAncCalModePlus", 605, &pk_wp_config::calamityModeConfig, configRight, calamityMode},
 };
 
 tString navLink(const char* anchor, tePkLangPhrase label) {

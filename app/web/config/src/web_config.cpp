@@ -1,6 +1,7 @@
 #include "webconfig/web_config.h"
 
 #include "web/tWebServer.h"
+#include "webconfig/pk_wa_configDabPlus.h"
 #include "webconfig/pk_wa_configUsers.h"
 #include "webconfig/pk_wp_config.h"
 #include "webconfig/pk_wp_configPassword.h"
@@ -17,6 +18,8 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     server.addAction(new pk_wa_configUserAdd(owner, methods, calls));
     server.addAction(new pk_wa_configUserRemove(owner, methods, calls));
     server.addAction(new pk_wa_configUserChange(owner, methods, calls));
+    // DAB+, calamity mode, mobile, OpenVPN, speech and keys
+    server.addAction(new pk_wa_configDabPlus(methods));
 }
 
 } // namespace webconfig

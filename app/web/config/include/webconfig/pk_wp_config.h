@@ -55,6 +55,9 @@ public:
     // --- Section builders (in page order) ---
     tString userManagement(const tCfgViewer& viewer) const;
     tString generalDeviceOptions(const tCfgViewer& viewer) const;
+    // DAB+, calamity mode, mobile, OpenVPN, speech and keys
+    tString dabPlusConfig(const tCfgViewer& viewer) const;
+    tString calamityModeConfig(const tCfgViewer& viewer) const;
     // --- end of section builders ---
 
 private:
