@@ -2,6 +2,7 @@
 #include "controller/pk_proxy.h"
 #include "core/pk_config.h"
 #include "facade.h"
+#include "mobile/apn_presets.h"
 #include "webconfig/config_page_calls.h"
 
 webconfig::tConfigPageCalls pk_proxy::configPageCalls() {
@@ -15,6 +16,15 @@ webconfig::tConfigPageCalls pk_proxy::configPageCalls() {
     };
     calls.timeZone = []() {
         return reach(&pk_proxy::config_, tString(), [](pk_config& c) { return c.device_getTimezone(); });
+    };
+    // mobile communication
+    calls.mobilePukRequired = [] { return pk_proxy::mobile_pukRequired(); };
+    calls.mobileSetPuk = [](const tString& puk) { return pk_proxy::mobile_setPuk(puk); };
+    calls.apnPreset = [](unsigned index, tStringList* row) {
+        const tApnPreset* p = mobile_apn_getApn(index);
+        if (!p) return false;
+        *row = {p->label, p->apn, p->dialString, p->userName, p->password, p->creditQuery};
+        return true;
     };
     return calls;
 }

@@ -26,6 +26,7 @@ bool configRight(const tCfgViewer& v) { return v.configRight; }
 bool configRightAndReseller(const tCfgViewer& v) { return v.configRight && v.reseller; }
 bool resellerAndDab(const tCfgViewer& v) { return v.reseller && v.basic.dabEna; }
 bool calamityMode(const tCfgViewer& v) { return v.basic.calamityModeEna; }
+bool mobile(const tCfgViewer& v) { return v.mobileEna; }
 
 // In page order, which is also the order of the links.
 const tSectionRow kSections[] = {
@@ -34,6 +35,7 @@ const tSectionRow kSections[] = {
     // DAB+, calamity mode, mobile, OpenVPN, speech and keys
     {"idAncDabPlus", 317, &pk_wp_config::dabPlusConfig, configRightAndReseller, resellerAndDab},
     {"idAncCalModePlus", 605, &pk_wp_config::calamityModeConfig, configRight, calamityMode},
+    {"idAncMobile", 87, &pk_wp_config::mobileConfig, configRight, mobile},
 };
 
 tString navLink(const char* anchor, tePkLangPhrase label) {

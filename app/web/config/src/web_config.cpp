@@ -2,6 +2,7 @@
 
 #include "web/tWebServer.h"
 #include "webconfig/pk_wa_configDabPlus.h"
+#include "webconfig/pk_wa_configSms.h"
 #include "webconfig/pk_wa_configUsers.h"
 #include "webconfig/pk_wp_config.h"
 #include "webconfig/pk_wp_configPassword.h"
@@ -20,6 +21,7 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     server.addAction(new pk_wa_configUserChange(owner, methods, calls));
     // DAB+, calamity mode, mobile, OpenVPN, speech and keys
     server.addAction(new pk_wa_configDabPlus(methods));
+    server.addAction(new pk_wa_configSms(methods, calls));
 }
 
 } // namespace webconfig

@@ -15,6 +15,16 @@ struct tConfigPageCalls {
     bool (*userAt)(unsigned index, pk_user* copy, int* handle) = nullptr;
     // The configured time zone (a TZ text).
     tString (*timeZone)() = nullptr;
+
+    // --- mobile communication ---
+    // The SIM is blocked and waits for its PUK.
+    bool (*mobilePukRequired)() = nullptr;
+    // Hands a PUK to the modem control; an empty text withdraws one given before.
+    bool (*mobileSetPuk)(const tString& puk) = nullptr;
+    // Preset index (from 0) of the built-in APN table as label, APN, dial
+    // string, user, password and credit query; false past the last.
+    bool (*apnPreset)(unsigned index, tStringList* row) = nullptr;
+    // --- end of mobile communication ---
 };
 
 } // namespace webconfig

@@ -58,6 +58,9 @@ public:
     // DAB+, calamity mode, mobile, OpenVPN, speech and keys
     tString dabPlusConfig(const tCfgViewer& viewer) const;
     tString calamityModeConfig(const tCfgViewer& viewer) const;
+    tString mobileConfig(const tCfgViewer& viewer) const;
+    // The operator table of the mobile section; may set cfg.ops to "auto".
+    tString mobileConfigOperatorSelection(tMobileConfig& cfg) const;
     // --- end of section builders ---
 
 private:
