@@ -26,5 +26,20 @@ webconfig::tConfigPageCalls pk_proxy::configPageCalls() {
         *row = {p->label, p->apn, p->dialString, p->userName, p->password, p->creditQuery};
         return true;
     };
+    // OpenVPN tunnels
+    calls.openVpnGet = [](unsigned index, tOpenVpn* copy) {
+        return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.openVpn_get_ts(index, copy); });
+    };
+    calls.openVpnAdd = [] { reachVoid(&pk_proxy::config_, [](pk_config& c) { c.openVpn_add_ts(); }); };
+    calls.openVpnRemove = [](unsigned index) {
+        reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.openVpn_remove_ts(index); });
+    };
+    calls.openVpnChange = [](unsigned index, const tOpenVpn& v) {
+        return reach(&pk_proxy::config_, false, [&](pk_config& c) {
+            return c.openVpn_changeEntry_ts(index, v.name, v.enabled, v.server, v.port, v.tcp, v.compression, v.tun,
+                                            v.caFile, v.certFile, v.keyFile, v.ovpnFile, v.keepAliveEna,
+                                            v.keepAliveInterval, v.keepAliveTimeout, v.singleFile);
+        });
+    };
     return calls;
 }

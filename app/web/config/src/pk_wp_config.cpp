@@ -27,6 +27,7 @@ bool configRightAndReseller(const tCfgViewer& v) { return v.configRight && v.res
 bool resellerAndDab(const tCfgViewer& v) { return v.reseller && v.basic.dabEna; }
 bool calamityMode(const tCfgViewer& v) { return v.basic.calamityModeEna; }
 bool mobile(const tCfgViewer& v) { return v.mobileEna; }
+bool reseller(const tCfgViewer& v) { return v.reseller; }
 
 // In page order, which is also the order of the links.
 const tSectionRow kSections[] = {
@@ -36,6 +37,7 @@ const tSectionRow kSections[] = {
     {"idAncDabPlus", 317, &pk_wp_config::dabPlusConfig, configRightAndReseller, resellerAndDab},
     {"idAncCalModePlus", 605, &pk_wp_config::calamityModeConfig, configRight, calamityMode},
     {"idAncMobile", 87, &pk_wp_config::mobileConfig, configRight, mobile},
+    {"idAncOpenVpn", 118, &pk_wp_config::openVpnConfig, configRightAndReseller, reseller},
 };
 
 tString navLink(const char* anchor, tePkLangPhrase label) {

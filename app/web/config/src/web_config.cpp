@@ -2,6 +2,7 @@
 
 #include "web/tWebServer.h"
 #include "webconfig/pk_wa_configDabPlus.h"
+#include "webconfig/pk_wa_configOpenVpn.h"
 #include "webconfig/pk_wa_configSms.h"
 #include "webconfig/pk_wa_configUsers.h"
 #include "webconfig/pk_wp_config.h"
@@ -22,6 +23,9 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     // DAB+, calamity mode, mobile, OpenVPN, speech and keys
     server.addAction(new pk_wa_configDabPlus(methods));
     server.addAction(new pk_wa_configSms(methods, calls));
+    server.addAction(new pk_wa_configOpenVpnAdd(methods, calls));
+    server.addAction(new pk_wa_configOpenVpnRemove(methods, calls));
+    server.addAction(new pk_wa_configOpenVpnSubmit(methods, calls));
 }
 
 } // namespace webconfig

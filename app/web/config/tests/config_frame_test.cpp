@@ -55,8 +55,10 @@ TEST_F(ConfigFrame, SectionsAndLinksFollowRoleAndRight) {
         {"plain user with the right", roleUser, rightConfig, {"idAncUserMgmt", "idAncDevConv"},
          {"idAncUserMgmt", "idAncDevConv"}},
         {"administrator", roleAdmin, rightAll, {"idAncUserMgmt", "idAncDevConv"}, {"idAncUserMgmt", "idAncDevConv"}},
-        {"reseller", roleReseller, rightAll, {"idAncUserMgmt", "idAncDevConv"}, {"idAncUserMgmt", "idAncDevConv"}},
-        {"maker service", roleLu, rightAll, {"idAncUserMgmt", "idAncDevConv"}, {"idAncUserMgmt", "idAncDevConv"}},
+        {"reseller", roleReseller, rightAll, {"idAncUserMgmt", "idAncDevConv", "idAncOpenVpn"},
+         {"idAncUserMgmt", "idAncDevConv", "idAncOpenVpn"}},
+        {"maker service", roleLu, rightAll, {"idAncUserMgmt", "idAncDevConv", "idAncOpenVpn"},
+         {"idAncUserMgmt", "idAncDevConv", "idAncOpenVpn"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);

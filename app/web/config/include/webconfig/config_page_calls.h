@@ -3,6 +3,7 @@
 // beyond the controller's methods table.  The controller fills it with its
 // facades (each takes the store's lock for its one call); a slot left null
 // reads as "not available" and its section shows the neutral value.
+#include "core/cfg_structs.h"
 #include "core/pk_user.h"
 #include "kt/tString.h"
 
@@ -25,6 +26,15 @@ struct tConfigPageCalls {
     // string, user, password and credit query; false past the last.
     bool (*apnPreset)(unsigned index, tStringList* row) = nullptr;
     // --- end of mobile communication ---
+
+    // --- OpenVPN tunnels, addressed by position (each call takes the
+    // tunnel list's own lock) ---
+    bool (*openVpnGet)(unsigned index, tOpenVpn* copy) = nullptr;
+    void (*openVpnAdd)() = nullptr;
+    void (*openVpnRemove)(unsigned index) = nullptr;
+    // False, changing nothing, when index names no tunnel or the store refuses a value.
+    bool (*openVpnChange)(unsigned index, const tOpenVpn& settings) = nullptr;
+    // --- end of OpenVPN ---
 };
 
 } // namespace webconfig

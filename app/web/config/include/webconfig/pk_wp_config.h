@@ -61,6 +61,7 @@ public:
     tString mobileConfig(const tCfgViewer& viewer) const;
     // The operator table of the mobile section; may set cfg.ops to "auto".
     tString mobileConfigOperatorSelection(tMobileConfig& cfg) const;
+    tString openVpnConfig(const tCfgViewer& viewer) const;
     // --- end of section builders ---
 
 private:
