@@ -41,5 +41,23 @@ webconfig::tConfigPageCalls pk_proxy::configPageCalls() {
                                             v.keepAliveInterval, v.keepAliveTimeout, v.singleFile);
         });
     };
+    // keys and gestures
+    calls.gestureSensor = [] { return pk_proxy::gesture_enabled(); };
+    calls.proximityThreshold = [] {
+        return reach(&pk_proxy::config_, uint16_t(800), [](pk_config& c) { return c.gesture_getProxyApproachTriggerValue(); });
+    };
+    calls.setProximityThreshold = [](uint16_t value) {
+        reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.gesture_setProxyApproachTriggerValue(value); });
+    };
+    calls.setKey = [](int key, const tstKeyInfo& info) {
+        reachVoid(&pk_proxy::config_, [&](pk_config& c) {
+            c.key_setUsage(key, info.usage);
+            c.key_setEvent(key, info.event);
+            c.key_setLogicalDisplay(key, info.logicalDisplay);
+        });
+    };
+    calls.globalIntBounds = [](teCfgVlaueInt index, int* min, int* max) {
+        return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.get_globalIntBoundaries(index, min, max); });
+    };
     return calls;
 }

@@ -28,6 +28,7 @@ bool resellerAndDab(const tCfgViewer& v) { return v.reseller && v.basic.dabEna; 
 bool calamityMode(const tCfgViewer& v) { return v.basic.calamityModeEna; }
 bool mobile(const tCfgViewer& v) { return v.mobileEna; }
 bool reseller(const tCfgViewer& v) { return v.reseller; }
+tePkLangPhrase keyTitle(const tCfgViewer& v) { return v.basic.vhcmEna ? 382 : 383; }
 
 // In page order, which is also the order of the links.
 const tSectionRow kSections[] = {
@@ -38,6 +39,7 @@ const tSectionRow kSections[] = {
     {"idAncCalModePlus", 605, &pk_wp_config::calamityModeConfig, configRight, calamityMode},
     {"idAncMobile", 87, &pk_wp_config::mobileConfig, configRight, mobile},
     {"idAncOpenVpn", 118, &pk_wp_config::openVpnConfig, configRightAndReseller, reseller},
+    {"idAncKeyUsage", 383, &pk_wp_config::getKeyConfig, configRight, always, keyTitle},
 };
 
 tString navLink(const char* anchor, tePkLangPhrase label) {

@@ -2,6 +2,7 @@
 
 #include "web/tWebServer.h"
 #include "webconfig/pk_wa_configDabPlus.h"
+#include "webconfig/pk_wa_configKeyUsage.h"
 #include "webconfig/pk_wa_configOpenVpn.h"
 #include "webconfig/pk_wa_configSms.h"
 #include "webconfig/pk_wa_configUsers.h"
@@ -26,6 +27,7 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     server.addAction(new pk_wa_configOpenVpnAdd(methods, calls));
     server.addAction(new pk_wa_configOpenVpnRemove(methods, calls));
     server.addAction(new pk_wa_configOpenVpnSubmit(methods, calls));
+    server.addAction(new pk_wa_configKeyUsage(methods, calls));
 }
 
 } // namespace webconfig

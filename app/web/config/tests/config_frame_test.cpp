@@ -50,15 +50,14 @@ TEST_F(ConfigFrame, SectionsAndLinksFollowRoleAndRight) {
         tStringList sections;
         tStringList links;  // empty: no navigation bar
     };
+    const tStringList base = {"idAncUserMgmt", "idAncDevConv", "idAncKeyUsage"};
+    const tStringList resold = {"idAncUserMgmt", "idAncDevConv", "idAncOpenVpn", "idAncKeyUsage"};
     const Case cases[] = {
         {"plain user without the right", roleUser, 0, {"idAncUserMgmt"}, {}},
-        {"plain user with the right", roleUser, rightConfig, {"idAncUserMgmt", "idAncDevConv"},
-         {"idAncUserMgmt", "idAncDevConv"}},
-        {"administrator", roleAdmin, rightAll, {"idAncUserMgmt", "idAncDevConv"}, {"idAncUserMgmt", "idAncDevConv"}},
-        {"reseller", roleReseller, rightAll, {"idAncUserMgmt", "idAncDevConv", "idAncOpenVpn"},
-         {"idAncUserMgmt", "idAncDevConv", "idAncOpenVpn"}},
-        {"maker service", roleLu, rightAll, {"idAncUserMgmt", "idAncDevConv", "idAncOpenVpn"},
-         {"idAncUserMgmt", "idAncDevConv", "idAncOpenVpn"}},
+        {"plain user with the right", roleUser, rightConfig, base, base},
+        {"administrator", roleAdmin, rightAll, base, base},
+        {"reseller", roleReseller, rightAll, resold, resold},
+        {"maker service", roleLu, rightAll, resold, resold},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);

@@ -4,6 +4,8 @@
 // facades (each takes the store's lock for its one call); a slot left null
 // reads as "not available" and its section shows the neutral value.
 #include "core/cfg_structs.h"
+#include "core/cfg_values.h"
+#include "core/controller_types.h"
 #include "core/pk_user.h"
 #include "kt/tString.h"
 
@@ -35,6 +37,17 @@ struct tConfigPageCalls {
     // False, changing nothing, when index names no tunnel or the store refuses a value.
     bool (*openVpnChange)(unsigned index, const tOpenVpn& settings) = nullptr;
     // --- end of OpenVPN ---
+
+    // --- keys and gestures ---
+    bool (*gestureSensor)() = nullptr;  // the gesture sensor exists
+    uint16_t (*proximityThreshold)() = nullptr;
+    // The store keeps the threshold to 80 ... 32000.
+    void (*setProximityThreshold)(uint16_t value) = nullptr;
+    // Usage, event and logical display of key; the store ignores a usage
+    // or event it does not know.
+    void (*setKey)(int key, const tstKeyInfo& info) = nullptr;
+    bool (*globalIntBounds)(teCfgVlaueInt index, int* min, int* max) = nullptr;
+    // --- end of keys and gestures ---
 };
 
 } // namespace webconfig

@@ -62,6 +62,9 @@ public:
     // The operator table of the mobile section; may set cfg.ops to "auto".
     tString mobileConfigOperatorSelection(tMobileConfig& cfg) const;
     tString openVpnConfig(const tCfgViewer& viewer) const;
+    tString getKeyConfig(const tCfgViewer& viewer) const;
+    // One key's row: usage, logical display and (shown only) event.
+    tString getDedicatedKeyUsage(const tFrameList& frames, tePkUserInterface key) const;
     // --- end of section builders ---
 
 private:
