@@ -59,5 +59,33 @@ webconfig::tConfigPageCalls pk_proxy::configPageCalls() {
     calls.globalIntBounds = [](teCfgVlaueInt index, int* min, int* max) {
         return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.get_globalIntBoundaries(index, min, max); });
     };
+    // speech
+    calls.ttsGet = [](webconfig::tTtsSettings* out) {
+        return reach(&pk_proxy::config_, false, [&](pk_config& c) {
+            out->pitch = c.tts_getPitch();
+            out->speed = c.tts_getSpeed();
+            out->testText = c.tts_getTestText();
+            out->voiceName = c.tts_nuance_getVoiceName();
+            out->engine = c.tts_getEngineType();
+            out->trigger = c.tts_getTigger();
+            out->lang = c.tts_getLang();
+            out->soundHw = c.tts_getSelectedSndHwIdx();
+            return true;
+        });
+    };
+    calls.ttsApply = [](const webconfig::tTtsSettings& in) {
+        reachVoid(&pk_proxy::config_, [&](pk_config& c) {
+            c.tts_setPitch(in.pitch);
+            c.tts_setSpeed(in.speed);
+            c.tts_setTestText(in.testText);
+            c.tts_nuance_setGermanVoiceName(in.voiceName);
+            c.tts_setEngineType(tePkTtsEngineType(in.engine));
+            c.tts_setTigger(teTtsTrigger(in.trigger));
+        });
+        pk_proxy::tts_setHwByIndex(in.soundHw, nullptr);
+        pk_proxy::tts_setLang(tePkTtsLang(in.lang));
+        pk_proxy::tts_init();
+    };
+    calls.ttsVoices = [] { return pk_proxy::tts_nuance_getVoiceList(); };
     return calls;
 }

@@ -29,12 +29,14 @@ bool calamityMode(const tCfgViewer& v) { return v.basic.calamityModeEna; }
 bool mobile(const tCfgViewer& v) { return v.mobileEna; }
 bool reseller(const tCfgViewer& v) { return v.reseller; }
 tePkLangPhrase keyTitle(const tCfgViewer& v) { return v.basic.vhcmEna ? 382 : 383; }
+bool audioAndReseller(const tCfgViewer& v) { return v.basic.audioEna && v.reseller; }
 
 // In page order, which is also the order of the links.
 const tSectionRow kSections[] = {
     {"idAncUserMgmt", 303, &pk_wp_config::userManagement, always, always},
     {"idAncDevConv", 302, &pk_wp_config::generalDeviceOptions, configRight, always},
     // DAB+, calamity mode, mobile, OpenVPN, speech and keys
+    {"idAncTTS", 189, &pk_wp_config::ttsCfg, configRightAndReseller, audioAndReseller},
     {"idAncDabPlus", 317, &pk_wp_config::dabPlusConfig, configRightAndReseller, resellerAndDab},
     {"idAncCalModePlus", 605, &pk_wp_config::calamityModeConfig, configRight, calamityMode},
     {"idAncMobile", 87, &pk_wp_config::mobileConfig, configRight, mobile},

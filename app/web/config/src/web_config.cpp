@@ -5,6 +5,7 @@
 #include "webconfig/pk_wa_configKeyUsage.h"
 #include "webconfig/pk_wa_configOpenVpn.h"
 #include "webconfig/pk_wa_configSms.h"
+#include "webconfig/pk_wa_configTtsTest.h"
 #include "webconfig/pk_wa_configUsers.h"
 #include "webconfig/pk_wp_config.h"
 #include "webconfig/pk_wp_configPassword.h"
@@ -28,6 +29,7 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     server.addAction(new pk_wa_configOpenVpnRemove(methods, calls));
     server.addAction(new pk_wa_configOpenVpnSubmit(methods, calls));
     server.addAction(new pk_wa_configKeyUsage(methods, calls));
+    server.addAction(new pk_wa_configTtsTest(methods, calls));
 }
 
 } // namespace webconfig

@@ -11,6 +11,18 @@
 
 namespace webconfig {
 
+// The speech settings of the store.
+struct tTtsSettings {
+    uint16_t pitch = 90;
+    uint16_t speed = 90;
+    tString testText;
+    tString voiceName;  // of the Nuance engine
+    int engine = 2;     // tePkTtsEngineType
+    int trigger = 0;    // teTtsTrigger
+    int lang = 0;       // tePkTtsLang
+    unsigned soundHw = 0;  // index of the selected sound output
+};
+
 struct tConfigPageCalls {
     // Role 64 or 73.
     bool (*userIsReseller)(int user) = nullptr;
@@ -48,6 +60,15 @@ struct tConfigPageCalls {
     void (*setKey)(int key, const tstKeyInfo& info) = nullptr;
     bool (*globalIntBounds)(teCfgVlaueInt index, int* min, int* max) = nullptr;
     // --- end of keys and gestures ---
+
+    // --- speech ---
+    bool (*ttsGet)(tTtsSettings* out) = nullptr;
+    // Stores pitch, speed, texts, engine and trigger; selects the sound
+    // output by index (card 0 for an unknown one) and the language (the
+    // running engine follows), then restarts the speech engine.
+    void (*ttsApply)(const tTtsSettings& in) = nullptr;
+    tStringList (*ttsVoices)() = nullptr;  // the installed Nuance voices
+    // --- end of speech ---
 };
 
 } // namespace webconfig

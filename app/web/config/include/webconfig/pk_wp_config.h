@@ -56,6 +56,7 @@ public:
     tString userManagement(const tCfgViewer& viewer) const;
     tString generalDeviceOptions(const tCfgViewer& viewer) const;
     // DAB+, calamity mode, mobile, OpenVPN, speech and keys
+    tString ttsCfg(const tCfgViewer& viewer) const;
     tString dabPlusConfig(const tCfgViewer& viewer) const;
     tString calamityModeConfig(const tCfgViewer& viewer) const;
     tString mobileConfig(const tCfgViewer& viewer) const;
