@@ -47,7 +47,10 @@ bool number(const tWebQuery& query, const char* key, int64_t min, int64_t max, T
 
 } // namespace
 
-tString applyDabForm(const tWebQuery& query, const tString& workDir, tDabConfig& dab) {
+tString applyDabForm(const tWebQuery& query, const tString& workDirectory, tDabConfig& dab) {
+    // the controller names its work directory with a closing "/"
+    tString workDir = workDirectory;
+    while (workDir.size() > 1 && workDir.endsWith("/")) workDir.pop_back();
     tDabConfig d = dab;
     if (!number(query, "cfgDabSid", 0, UINT32_MAX, d.sid)) return "service id is not a number";
     if (!number(query, "cfgDabCid", 0, UINT32_MAX, d.cid)) return "component id is not a number";

@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         DeviceTest::SetUp();
         store = tDabStore();
-        store.workDir = work_.path();
+        store.workDir = work_.path() + "/";  // as the controller names it
         work_.dir("bin/sub");
         work_.file("bin/render.sh", "#!/bin/sh\n");
         tstPkGeneralMethods& m = cfgtest::fakeMethods();

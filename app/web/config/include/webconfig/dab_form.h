@@ -17,7 +17,7 @@ namespace webconfig {
 
 // The record's fields changed by query; the reason of a refusal, empty when
 // the form was taken (dab then holds the new settings).
-tString applyDabForm(const tWebQuery& query, const tString& workDir, tDabConfig& dab);
+tString applyDabForm(const tWebQuery& query, const tString& workDirectory, tDabConfig& dab);
 
 // The 35 Band III channels offered, from 5A to 12D.
 struct tDabChannel {
