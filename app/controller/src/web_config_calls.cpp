@@ -2,6 +2,7 @@
 #include "controller/pk_proxy.h"
 #include "core/pk_config.h"
 #include "facade.h"
+#include "mobile/apn_presets.h"
 #include "webconfig/config_page_calls.h"
 
 webconfig::tConfigPageCalls pk_proxy::configPageCalls() {
@@ -54,5 +55,75 @@ webconfig::tConfigPageCalls pk_proxy::configPageCalls() {
     calls.timeSlotRemove = [](unsigned index) {
         return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.timeSlot_remove_ts(index); });
     };
+    // mobile communication
+    calls.mobilePukRequired = [] { return pk_proxy::mobile_pukRequired(); };
+    calls.mobileSetPuk = [](const tString& puk) { return pk_proxy::mobile_setPuk(puk); };
+    calls.apnPreset = [](unsigned index, tStringList* row) {
+        const tApnPreset* p = mobile_apn_getApn(index);
+        if (!p) return false;
+        *row = {p->label, p->apn, p->dialString, p->userName, p->password, p->creditQuery};
+        return true;
+    };
+    // OpenVPN tunnels
+    calls.openVpnGet = [](unsigned index, tOpenVpn* copy) {
+        return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.openVpn_get_ts(index, copy); });
+    };
+    calls.openVpnAdd = [] { reachVoid(&pk_proxy::config_, [](pk_config& c) { c.openVpn_add_ts(); }); };
+    calls.openVpnRemove = [](unsigned index) {
+        reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.openVpn_remove_ts(index); });
+    };
+    calls.openVpnChange = [](unsigned index, const tOpenVpn& v) {
+        return reach(&pk_proxy::config_, false, [&](pk_config& c) {
+            return c.openVpn_changeEntry_ts(index, v.name, v.enabled, v.server, v.port, v.tcp, v.compression, v.tun,
+                                            v.caFile, v.certFile, v.keyFile, v.ovpnFile, v.keepAliveEna,
+                                            v.keepAliveInterval, v.keepAliveTimeout, v.singleFile);
+        });
+    };
+    // keys and gestures
+    calls.gestureSensor = [] { return pk_proxy::gesture_enabled(); };
+    calls.proximityThreshold = [] {
+        return reach(&pk_proxy::config_, uint16_t(800), [](pk_config& c) { return c.gesture_getProxyApproachTriggerValue(); });
+    };
+    calls.setProximityThreshold = [](uint16_t value) {
+        reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.gesture_setProxyApproachTriggerValue(value); });
+    };
+    calls.setKey = [](int key, const tstKeyInfo& info) {
+        reachVoid(&pk_proxy::config_, [&](pk_config& c) {
+            c.key_setUsage(key, info.usage);
+            c.key_setEvent(key, info.event);
+            c.key_setLogicalDisplay(key, info.logicalDisplay);
+        });
+    };
+    calls.globalIntBounds = [](teCfgVlaueInt index, int* min, int* max) {
+        return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.get_globalIntBoundaries(index, min, max); });
+    };
+    // speech
+    calls.ttsGet = [](webconfig::tTtsSettings* out) {
+        return reach(&pk_proxy::config_, false, [&](pk_config& c) {
+            out->pitch = c.tts_getPitch();
+            out->speed = c.tts_getSpeed();
+            out->testText = c.tts_getTestText();
+            out->voiceName = c.tts_nuance_getVoiceName();
+            out->engine = c.tts_getEngineType();
+            out->trigger = c.tts_getTigger();
+            out->lang = c.tts_getLang();
+            out->soundHw = c.tts_getSelectedSndHwIdx();
+            return true;
+        });
+    };
+    calls.ttsApply = [](const webconfig::tTtsSettings& in) {
+        reachVoid(&pk_proxy::config_, [&](pk_config& c) {
+            c.tts_setPitch(in.pitch);
+            c.tts_setSpeed(in.speed);
+            c.tts_setTestText(in.testText);
+            c.tts_nuance_setGermanVoiceName(in.voiceName);
+            c.tts_setEngineType(tePkTtsEngineType(in.engine));
+            c.tts_setTigger(teTtsTrigger(in.trigger));
+        });
+        pk_proxy::tts_setHwByIndex(in.soundHw, nullptr);
+        pk_proxy::tts_setLang(tePkTtsLang(in.lang));
+        pk_proxy::tts_init();
+    };
+    calls.ttsVoices = [] { return pk_proxy::tts_nuance_getVoiceList(); };
     return calls;
 }

@@ -26,6 +26,11 @@ bool configRight(const tCfgViewer& v) { return v.configRight; }
 bool reseller(const tCfgViewer& v) { return v.reseller; }
 bool saveEnergy(const tCfgViewer& v) { return v.basic.saveEnergyEna; }
 bool configRightAndReseller(const tCfgViewer& v) { return v.configRight && v.reseller; }
+bool resellerAndDab(const tCfgViewer& v) { return v.reseller && v.basic.dabEna; }
+bool calamityMode(const tCfgViewer& v) { return v.basic.calamityModeEna; }
+bool mobile(const tCfgViewer& v) { return v.mobileEna; }
+tePkLangPhrase keyTitle(const tCfgViewer& v) { return v.basic.vhcmEna ? 382 : 383; }
+bool audioAndReseller(const tCfgViewer& v) { return v.basic.audioEna && v.reseller; }
 
 // In page order, which is also the order of the links.
 const tSectionRow kSections[] = {
@@ -34,10 +39,16 @@ const tSectionRow kSections[] = {
     {"idAncDevConv", 302, &pk_wp_config::generalDeviceOptions, configRight, always},
     {"idAncRestartSys", 292, &pk_wp_config::rebootOptions, configRight, always},
     {"idAncPwrFail", 525, &pk_wp_config::powerFailOptions, configRight, always},
+    {"idAncTTS", 189, &pk_wp_config::ttsCfg, configRightAndReseller, audioAndReseller},
     {"idAncSleep", 288, &pk_wp_config::sleepOptions, configRight, saveEnergy},
     {"idAncOpmode", 117, &pk_wp_config::operatingModeOptions, configRightAndReseller, reseller},
+    {"idAncDabPlus", 317, &pk_wp_config::dabPlusConfig, configRightAndReseller, resellerAndDab},
+    {"idAncCalModePlus", 605, &pk_wp_config::calamityModeConfig, configRight, calamityMode},
+    {"idAncMobile", 87, &pk_wp_config::mobileConfig, configRight, mobile},
+    {"idAncOpenVpn", 118, &pk_wp_config::openVpnConfig, configRightAndReseller, reseller},
     {"idAncUpdParam", 240, &pk_wp_config::updateParamTable, configRightAndReseller, reseller},
     {"idAncLog", 248, &pk_wp_config::getLogConfig, configRightAndReseller, reseller},
+    {"idAncKeyUsage", 383, &pk_wp_config::getKeyConfig, configRight, always, keyTitle},
 };
 
 tString navLink(const char* anchor, tePkLangPhrase label) {

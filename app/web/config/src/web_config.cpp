@@ -4,6 +4,11 @@
 #include "webconfig/pk_wa_configOpMode.h"
 #include "webconfig/pk_wa_configRestart.h"
 #include "webconfig/pk_wa_configSleep.h"
+#include "webconfig/pk_wa_configDabPlus.h"
+#include "webconfig/pk_wa_configKeyUsage.h"
+#include "webconfig/pk_wa_configOpenVpn.h"
+#include "webconfig/pk_wa_configSms.h"
+#include "webconfig/pk_wa_configTtsTest.h"
 #include "webconfig/pk_wa_configUsers.h"
 #include "webconfig/pk_wp_config.h"
 #include "webconfig/pk_wp_configPassword.h"
@@ -33,6 +38,14 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     // operation mode and image-update parameters
     server.addAction(new pk_wa_configOperationMode(methods, calls));
     server.addAction(new pk_wa_configUpdateParameter(methods, calls));
+    // DAB+, calamity mode, mobile, OpenVPN, speech and keys
+    server.addAction(new pk_wa_configDabPlus(methods));
+    server.addAction(new pk_wa_configSms(methods, calls));
+    server.addAction(new pk_wa_configOpenVpnAdd(methods, calls));
+    server.addAction(new pk_wa_configOpenVpnRemove(methods, calls));
+    server.addAction(new pk_wa_configOpenVpnSubmit(methods, calls));
+    server.addAction(new pk_wa_configKeyUsage(methods, calls));
+    server.addAction(new pk_wa_configTtsTest(methods, calls));
 }
 
 } // namespace webconfig

@@ -43,10 +43,10 @@ std::string joined(const tStringList& list) {
 class ConfigFrame : public cfgtest::DeviceTest {};
 
 TEST_F(ConfigFrame, SectionsAndLinksFollowRoleAndRight) {
-    const char* const base = "idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail";
-    const char* const withSleep = "idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail idAncSleep";
-    const char* const resellerAll =
-        "idBasicCfg idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail idAncOpmode idAncUpdParam idAncLog";
+    const char* const base = "idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail idAncKeyUsage";
+    const char* const withSleep = "idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail idAncSleep idAncKeyUsage";
+    const char* const resellerAll = "idBasicCfg idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail idAncOpmode "
+                                    "idAncOpenVpn idAncUpdParam idAncLog idAncKeyUsage";
     struct Case {
         const char* who;
         uint32_t role;

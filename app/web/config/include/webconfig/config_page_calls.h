@@ -3,6 +3,7 @@
 // beyond the controller's methods table.  The controller fills it with its
 // facades (each takes the store's lock for its one call); a slot left null
 // reads as "not available" and its section shows the neutral value.
+#include "core/cfg_structs.h"
 #include "core/cfg_values.h"
 #include "core/controller_types.h"
 #include "core/pk_user.h"
@@ -10,6 +11,18 @@
 #include "protocol/pk_messageConfig.h"
 
 namespace webconfig {
+
+// The speech settings of the store.
+struct tTtsSettings {
+    uint16_t pitch = 90;
+    uint16_t speed = 90;
+    tString testText;
+    tString voiceName;  // of the Nuance engine
+    int engine = 2;     // tePkTtsEngineType
+    int trigger = 0;    // teTtsTrigger
+    int lang = 0;       // tePkTtsLang
+    unsigned soundHw = 0;  // index of the selected sound output
+};
 
 struct tConfigPageCalls {
     // Role 64 or 73.
@@ -32,6 +45,45 @@ struct tConfigPageCalls {
     bool (*timeSlotAdd)(const tTimeSlot& slot) = nullptr;
     bool (*timeSlotSet)(unsigned index, const tTimeSlot& slot) = nullptr;
     bool (*timeSlotRemove)(unsigned index) = nullptr;
+
+    // --- mobile communication ---
+    // The SIM is blocked and waits for its PUK.
+    bool (*mobilePukRequired)() = nullptr;
+    // Hands a PUK to the modem control; an empty text withdraws one given before.
+    bool (*mobileSetPuk)(const tString& puk) = nullptr;
+    // Preset index (from 0) of the built-in APN table as label, APN, dial
+    // string, user, password and credit query; false past the last.
+    bool (*apnPreset)(unsigned index, tStringList* row) = nullptr;
+    // --- end of mobile communication ---
+
+    // --- OpenVPN tunnels, addressed by position (each call takes the
+    // tunnel list's own lock) ---
+    bool (*openVpnGet)(unsigned index, tOpenVpn* copy) = nullptr;
+    void (*openVpnAdd)() = nullptr;
+    void (*openVpnRemove)(unsigned index) = nullptr;
+    // False, changing nothing, when index names no tunnel or the store refuses a value.
+    bool (*openVpnChange)(unsigned index, const tOpenVpn& settings) = nullptr;
+    // --- end of OpenVPN ---
+
+    // --- keys and gestures ---
+    bool (*gestureSensor)() = nullptr;  // the gesture sensor exists
+    uint16_t (*proximityThreshold)() = nullptr;
+    // The store keeps the threshold to 80 ... 32000.
+    void (*setProximityThreshold)(uint16_t value) = nullptr;
+    // Usage, event and logical display of key; the store ignores a usage
+    // or event it does not know.
+    void (*setKey)(int key, const tstKeyInfo& info) = nullptr;
+    bool (*globalIntBounds)(teCfgVlaueInt index, int* min, int* max) = nullptr;
+    // --- end of keys and gestures ---
+
+    // --- speech ---
+    bool (*ttsGet)(tTtsSettings* out) = nullptr;
+    // Stores pitch, speed, texts, engine and trigger; selects the sound
+    // output by index (card 0 for an unknown one) and the language (the
+    // running engine follows), then restarts the speech engine.
+    void (*ttsApply)(const tTtsSettings& in) = nullptr;
+    tStringList (*ttsVoices)() = nullptr;  // the installed Nuance voices
+    // --- end of speech ---
 };
 
 } // namespace webconfig

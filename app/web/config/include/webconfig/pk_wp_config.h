@@ -67,6 +67,17 @@ public:
     tString operatingModeOptions(const tCfgViewer& viewer) const;
     tString updateParamTable(const tCfgViewer& viewer) const;
     tString getLogConfig(const tCfgViewer& viewer) const;
+    // DAB+, calamity mode, mobile, OpenVPN, speech and keys
+    tString ttsCfg(const tCfgViewer& viewer) const;
+    tString dabPlusConfig(const tCfgViewer& viewer) const;
+    tString calamityModeConfig(const tCfgViewer& viewer) const;
+    tString mobileConfig(const tCfgViewer& viewer) const;
+    // The operator table of the mobile section; may set cfg.ops to "auto".
+    tString mobileConfigOperatorSelection(tMobileConfig& cfg) const;
+    tString openVpnConfig(const tCfgViewer& viewer) const;
+    tString getKeyConfig(const tCfgViewer& viewer) const;
+    // One key's row: usage, logical display and (shown only) event.
+    tString getDedicatedKeyUsage(const tFrameList& frames, tePkUserInterface key) const;
     // --- end of section builders ---
 
 private:
