@@ -23,11 +23,23 @@ struct tSectionRow {
 
 bool always(const tCfgViewer&) { return true; }
 bool configRight(const tCfgViewer& v) { return v.configRight; }
+// device sections
+bool configReseller(const tCfgViewer& v) { return v.configRight && v.reseller; }
+bool reseller(const tCfgViewer& v) { return v.reseller; }
+bool illuminationEna(const tCfgViewer& v) { return v.basic.illuminationEna; }
+bool pcdiEna(const tCfgViewer& v) { return v.basic.pcdiEna; }
 
 // In page order, which is also the order of the links.
 const tSectionRow kSections[] = {
     {"idAncUserMgmt", 303, &pk_wp_config::userManagement, always, always},
     {"idAncDevConv", 302, &pk_wp_config::generalDeviceOptions, configRight, always},
+    // device sections
+    {"idAncKelos", 261, &pk_wp_config::getKelosOptions, configReseller, reseller},
+    {"idAncEpdCntrl", 354, &pk_wp_config::getEpdcConfig, configReseller, reseller},
+    {"idAncIllumination", 60, &pk_wp_config::getIluminationCfg, configRight, illuminationEna},
+    {"idAncLuRadio", 14, &pk_wp_config::getLuRadioConfig, configReseller, reseller},
+    {"idAncImgConv", 386, &pk_wp_config::imageOptions, configReseller, reseller},
+    {"idAncPcdi", 420, &pk_wp_config::pcdiOptions, configRight, pcdiEna},
 };
 
 tString navLink(const char* anchor, tePkLangPhrase label) {

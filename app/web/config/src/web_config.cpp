@@ -1,6 +1,7 @@
 #include "webconfig/web_config.h"
 
 #include "web/tWebServer.h"
+#include "webconfig/pk_wa_configDevice.h"
 #include "webconfig/pk_wa_configUsers.h"
 #include "webconfig/pk_wp_config.h"
 #include "webconfig/pk_wp_configPassword.h"
@@ -17,6 +18,12 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     server.addAction(new pk_wa_configUserAdd(owner, methods, calls));
     server.addAction(new pk_wa_configUserRemove(owner, methods, calls));
     server.addAction(new pk_wa_configUserChange(owner, methods, calls));
+    // device sections
+    server.addAction(new pk_wa_configChangeKelos(owner, methods, calls));
+    server.addAction(new pk_wa_configEpdc(owner, methods, calls));
+    server.addAction(new pk_wa_configLuRadio(owner, methods, calls));
+    server.addAction(new pk_wa_configImageConversion(owner, methods, calls));
+    server.addAction(new pk_wa_configPcdi(owner, methods, calls));
 }
 
 } // namespace webconfig

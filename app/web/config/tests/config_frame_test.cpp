@@ -55,8 +55,12 @@ TEST_F(ConfigFrame, SectionsAndLinksFollowRoleAndRight) {
         {"plain user with the right", roleUser, rightConfig, {"idAncUserMgmt", "idAncDevConv"},
          {"idAncUserMgmt", "idAncDevConv"}},
         {"administrator", roleAdmin, rightAll, {"idAncUserMgmt", "idAncDevConv"}, {"idAncUserMgmt", "idAncDevConv"}},
-        {"reseller", roleReseller, rightAll, {"idAncUserMgmt", "idAncDevConv"}, {"idAncUserMgmt", "idAncDevConv"}},
-        {"maker service", roleLu, rightAll, {"idAncUserMgmt", "idAncDevConv"}, {"idAncUserMgmt", "idAncDevConv"}},
+        {"reseller", roleReseller, rightAll,
+         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncEpdCntrl", "idAncLuRadio"},
+         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncEpdCntrl", "idAncLuRadio", "idAncImgConv"}},
+        {"maker service", roleLu, rightAll,
+         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncEpdCntrl", "idAncLuRadio"},
+         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncEpdCntrl", "idAncLuRadio", "idAncImgConv"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);

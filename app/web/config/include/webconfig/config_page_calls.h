@@ -3,6 +3,8 @@
 // beyond the controller's methods table.  The controller fills it with its
 // facades (each takes the store's lock for its one call); a slot left null
 // reads as "not available" and its section shows the neutral value.
+#include "core/cfg_values.h"
+#include "core/image_operation_settings.h"
 #include "core/pk_user.h"
 #include "kt/tString.h"
 
@@ -15,6 +17,22 @@ struct tConfigPageCalls {
     bool (*userAt)(unsigned index, pk_user* copy, int* handle) = nullptr;
     // The configured time zone (a TZ text).
     tString (*timeZone)() = nullptr;
+
+    // --- device sections ---
+    // The image conversion settings; the setter saves and renders the
+    // panels' content again.
+    void (*getImageSettings)(tstImageOperationSettings* out) = nullptr;
+    bool (*setImageSettings)(const tstImageOperationSettings& settings) = nullptr;
+    // The fastest SPI clock of the selected display hardware.
+    int (*maxSpiFreq_MHz)() = nullptr;
+    // An option number's bounds; false for an unknown option.
+    bool (*optionIntBounds)(teCfgVlaueInt index, int* min, int* max) = nullptr;
+    // Starts the customer device interface when it is wanted, else stops it.
+    void (*pcdiInit)() = nullptr;
+    // The sign's station-bus address; the setter saves the configuration.
+    int (*kelosAddress)() = nullptr;
+    void (*setKelosAddress)(uint8_t address) = nullptr;
+    // --- end of device sections ---
 };
 
 } // namespace webconfig

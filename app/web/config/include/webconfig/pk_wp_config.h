@@ -55,6 +55,14 @@ public:
     // --- Section builders (in page order) ---
     tString userManagement(const tCfgViewer& viewer) const;
     tString generalDeviceOptions(const tCfgViewer& viewer) const;
+    // device sections: station bus, e-paper controllers, illumination, radio
+    // module, image conversion, customer device interface
+    tString getKelosOptions(const tCfgViewer& viewer) const;
+    tString getEpdcConfig(const tCfgViewer& viewer) const;
+    tString getIluminationCfg(const tCfgViewer& viewer) const;
+    tString getLuRadioConfig(const tCfgViewer& viewer) const;
+    tString imageOptions(const tCfgViewer& viewer) const;
+    tString pcdiOptions(const tCfgViewer& viewer) const;
     // --- end of section builders ---
 
 private:
