@@ -35,6 +35,7 @@ const tSectionRow kSections[] = {
     {"idAncDevConv", 302, &pk_wp_config::generalDeviceOptions, configRight, always},
     // device sections
     {"idAncKelos", 261, &pk_wp_config::getKelosOptions, configReseller, reseller},
+    {"idAncDisplayConfig", 27, &pk_wp_config::deviceDisplayConfig, configReseller, reseller},
     {"idAncEpdCntrl", 354, &pk_wp_config::getEpdcConfig, configReseller, reseller},
     {"idAncIllumination", 60, &pk_wp_config::getIluminationCfg, configRight, illuminationEna},
     {"idAncLuRadio", 14, &pk_wp_config::getLuRadioConfig, configReseller, reseller},

@@ -5,6 +5,7 @@
 #include "webconfig/pk_wa_configUsers.h"
 #include "webconfig/pk_wp_config.h"
 #include "webconfig/pk_wp_configPassword.h"
+#include "webconfig/pk_wjx_frames.h"
 
 namespace webconfig {
 
@@ -20,6 +21,8 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     server.addAction(new pk_wa_configUserChange(owner, methods, calls));
     // device sections
     server.addAction(new pk_wa_configChangeKelos(owner, methods, calls));
+    server.addAction(new pk_wa_configDisplay(owner, methods, calls));
+    server.addAjax(new pk_wjx_frames(owner, methods, calls));
     server.addAction(new pk_wa_configEpdc(owner, methods, calls));
     server.addAction(new pk_wa_configLuRadio(owner, methods, calls));
     server.addAction(new pk_wa_configImageConversion(owner, methods, calls));

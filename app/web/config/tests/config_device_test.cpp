@@ -6,8 +6,12 @@
 #include "core/cfg_structs.h"
 #include "core/cfg_values.h"
 #include "core/image_operation_settings.h"
+#include "core/tDisplayConfig.h"
+#include "core/tDisplayUnitArray.h"
 #include "core/tFrameList.h"
+#include "json/tJson.h"
 #include "webconfig/pk_wa_configDevice.h"
+#include "webconfig/pk_wjx_frames.h"
 #include "webconfig/pk_wp_config.h"
 #include "webcore/pk_web_dropDownChoices.h"
 
@@ -30,6 +34,11 @@ struct tDeviceRecords {
     int kelosAddress = 3;
     int pcdiInits = 0;
     int imageSets = 0;
+    int rotation = 0;
+    uint16_t hwIndex = 0;
+    std::vector<tFrame> frames;
+    int renders = 0;
+    tString selection;  // the last display selection asked for
 };
 tDeviceRecords rec;
 
@@ -65,6 +74,17 @@ tstPkGeneralMethods& methods() {
         };
         t.getFrameList = [](tFrameList*, bool) { return 0; };
         t.listSystemImages = [] { return tStringList{"wait.png", "logo.png"}; };
+        t.dispCfg_getCopy = [](tDisplayConfig* out) {
+            tDisplayConfig model;
+            if (!model.selectHwConfig(rec.hwIndex) || !model.selectSwConfigByIndex(0)) return false;
+            model._setDeviceRotation(rec.rotation);
+            return model.getCopy(out);
+        };
+        t.getDeviceSerial = [] { return 4711u; };
+        t.selectSwConfigAndDeviceRotation = [](uint16_t display, uint16_t sw, int8_t rotation, bool clear) {
+            rec.selection = tString::sprintfmt("%u %u %d %d", display, sw, rotation, clear);
+            return true;
+        };
         return t;
     }();
     return m;
@@ -86,6 +106,13 @@ webconfig::tConfigPageCalls calls() {
         return true;
     };
     c.pcdiInit = [] { ++rec.pcdiInits; };
+    c.deviceRotation = [] { return rec.rotation; };
+    c.frames = [] { return rec.frames; };
+    c.replaceFrames = [](const std::vector<tFrame>& frames) {
+        rec.frames = frames;
+        return true;
+    };
+    c.imgConfigChanged = [] { ++rec.renders; };
     c.kelosAddress = [] { return rec.kelosAddress; };
     c.setKelosAddress = [](uint8_t a) {
         rec.kelosAddress = a;
@@ -373,6 +400,140 @@ TEST_F(DeviceSections, IlluminationModeChecksItsRadioButtonAndSendsTheSliders) {
     EXPECT_TRUE(has(page, "comm_action('cfgIllumination',{cfgIlumOpMode:util_getRadioGrpValue('cfgIlumOpMode')"));
     EXPECT_TRUE(has(page, "UsysHigh:Number(document.getElementById('idUsysHigh').value)"));
     EXPECT_TRUE(has(page, "src=\"/web/illumination.svg\""));
+}
+
+// --- display configuration and frames ---
+
+// The first built-in hardware configuration whose first logical display is
+// wider than high, so a quarter turn shows.
+uint16_t landscapeHardware(tDisplayConfig& model) {
+    for (uint16_t i = 0; i < model.count(); ++i) {
+        const tDisplaySoftwareConfiguration* sw = model.get(i)->get(0);
+        if (sw && sw->count() > 0 && sw->get(0)->resolutionX() > sw->get(0)->resolutionY()) return i;
+    }
+    ADD_FAILURE() << "no landscape display in the built-in table";
+    return 0;
+}
+
+TEST_F(DeviceSections, DisplaySectionShowsPortsAndSwapsSizesWhenTurned) {
+    tDisplayConfig model;
+    rec.hwIndex = landscapeHardware(model);
+    const tDisplayUnitArray& first = *model.get(rec.hwIndex)->get(0)->get(0);
+    const tString size = tString::fromInt(first.resolutionX()) + " x " + tString::fromInt(first.resolutionY());
+    const tString turned = tString::fromInt(first.resolutionY()) + " x " + tString::fromInt(first.resolutionX());
+    const tDisplayUnit* unit = first.get(0, 0);
+    ASSERT_NE(unit, nullptr);
+
+    tString page = content();
+    EXPECT_TRUE(has(page, "<td>D_" + tString::fromInt(unit->port() + 1) + "</td>"));
+    EXPECT_TRUE(has(page, "</table>" + size + "</td>"));
+    EXPECT_TRUE(has(page, "name=\"cfgDisplaySw\" value=\"1\" checked=\"checked\""));
+    EXPECT_TRUE(has(page, "<div id=\"idFrameContainer\"></div>"));
+    rec.rotation = 1;
+    page = content();
+    EXPECT_TRUE(has(page, "</table>" + turned + "</td>"));
+}
+
+TEST_F(DeviceSections, DisplayActionSelectsOnlyAValidConfiguration) {
+    for (const char* query : {"cfgDisplaySw=0", "cfgDisplaySw=x", "cfgDisplayRotation=90"})
+        submit<pk_wa_configDisplay>(query);
+    EXPECT_EQ(rec.selection, "");
+    EXPECT_TRUE(device.saves.empty());
+    submit<pk_wa_configDisplay>("cfgDisplaySw=2&cfgDisplayRotation=90&drpDwnFrameSelection=1");
+    EXPECT_EQ(rec.selection, "1 1 1 1");
+    EXPECT_EQ(device.saves, tStringList{"display cfg"});
+    EXPECT_EQ(rec.renders, 1);
+}
+
+tFrame frame(uint16_t id, uint16_t display) {
+    tFrame f;
+    f.name = "f" + tString::fromInt(id);
+    f.id = id;
+    f.logicalDisplay = display;
+    f.width = f.height = 100;
+    return f;
+}
+
+class FrameLayout : public DeviceSections {
+protected:
+    void SetUp() override {
+        DeviceSections::SetUp();
+        tDisplayConfig model;
+        rec.hwIndex = landscapeHardware(model);
+        rec.frames = {frame(1, 0), frame(2, 0), frame(3, 0)};
+        config = cfgtest::addAccount("config", roleAdmin, rightConfig);
+        plain = cfgtest::addAccount("plain", roleUser, rightImages);
+    }
+    tString ask(int user, const tString& body, bool tooLong = false) { return frames.answer(user, body, tooLong); }
+    std::vector<uint16_t> ids() const {
+        std::vector<uint16_t> list;
+        for (const tFrame& f : rec.frames) list.push_back(f.id);
+        return list;
+    }
+
+    pk_wjx_frames frames{nullptr, &methods(), calls()};
+    int config = 0;
+    int plain = 0;
+};
+
+TEST_F(FrameLayout, LoadAnswersTheTurnedDisplaysAndTheirFrames) {
+    rec.rotation = 1;
+    tJson answer;
+    ASSERT_TRUE(answer.parse(ask(plain, "{\"framedata\":\"load\"}")));
+    EXPECT_EQ(answer.getInt("Id"), 4711);
+    EXPECT_EQ(answer.getString("Name"), device.deviceName);
+    tJson first, firstFrame;
+    ASSERT_TRUE(answer.arrayItem("displays", 0, first));
+    tDisplayConfig model;
+    const tDisplayUnitArray& array = *model.get(rec.hwIndex)->get(0)->get(0);
+    EXPECT_EQ(first.getInt("width"), array.resolutionY());
+    EXPECT_EQ(first.getInt("height"), array.resolutionX());
+    EXPECT_EQ(first.arraySize("frames"), 3);
+    ASSERT_TRUE(first.arrayItem("frames", 0, firstFrame));
+    EXPECT_EQ(firstFrame.getString("Name"), "f1");
+    EXPECT_EQ(firstFrame.getInt("width"), 100);
+    EXPECT_EQ(rec.renders, 0);
+}
+
+TEST_F(FrameLayout, StoreKeepsOnlyTheFramesListedAndNotRemoved) {
+    ask(config, R"({"displays":[{"Id":0,"frames":[{"Id":1,"Name":"a","left":5,"width":30,"height":40},)"
+                R"({"Id":2,"removed":true},{"Id":9,"Name":"new"}]}]})");
+    ASSERT_EQ(ids(), (std::vector<uint16_t>{1, 9}));
+    EXPECT_EQ(rec.frames[0].left, 5);
+    EXPECT_EQ(rec.frames[0].width, 30);
+    EXPECT_EQ(rec.frames[1].width, 64);  // without size: the default
+    EXPECT_EQ(rec.frames[1].height, 64);
+    EXPECT_EQ(rec.frames[1].realtimeTimeout_s, 120);
+    EXPECT_EQ(device.saves, tStringList{"framing cfg"});
+    EXPECT_EQ(rec.renders, 1);
+}
+
+TEST_F(FrameLayout, RefusedStoresChangeNothing) {
+    struct Case {
+        const char* why;
+        int user;
+        tString body;
+        bool tooLong;
+    };
+    const tString keepOne = R"({"displays":[{"Id":0,"frames":[{"Id":1}]}]})";
+    const Case cases[] = {
+        {"user without the configuration right", 0, keepOne, false},
+        {"empty body", 1, "", false},
+        {"no JSON", 1, "displays", false},
+        {"no displays", 1, "{}", false},
+        {"body over the limit", 1, keepOne, true},
+        {"number out of range", 1, R"({"displays":[{"Id":0,"frames":[{"Id":1,"left":70000}]}]})", false},
+        {"name too long", 1, R"({"displays":[{"Id":0,"frames":[{"Id":1,"Name":")" + tString(65, 'x') + "\"}]}]}",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const tString answer = ask(c.user ? config : plain, c.body, c.tooLong);
+        EXPECT_EQ(ids(), (std::vector<uint16_t>{1, 2, 3}));
+        EXPECT_TRUE(has(answer, "\"displays\":"));
+    }
+    EXPECT_TRUE(device.saves.empty());
+    EXPECT_EQ(rec.renders, 0);
 }
 
 } // namespace

@@ -56,11 +56,13 @@ TEST_F(ConfigFrame, SectionsAndLinksFollowRoleAndRight) {
          {"idAncUserMgmt", "idAncDevConv"}},
         {"administrator", roleAdmin, rightAll, {"idAncUserMgmt", "idAncDevConv"}, {"idAncUserMgmt", "idAncDevConv"}},
         {"reseller", roleReseller, rightAll,
-         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncEpdCntrl", "idAncLuRadio"},
-         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncEpdCntrl", "idAncLuRadio", "idAncImgConv"}},
+         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncDisplayConfig", "idAncEpdCntrl", "idAncLuRadio"},
+         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncDisplayConfig", "idAncEpdCntrl", "idAncLuRadio",
+          "idAncImgConv"}},
         {"maker service", roleLu, rightAll,
-         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncEpdCntrl", "idAncLuRadio"},
-         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncEpdCntrl", "idAncLuRadio", "idAncImgConv"}},
+         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncDisplayConfig", "idAncEpdCntrl", "idAncLuRadio"},
+         {"idAncUserMgmt", "idAncDevConv", "idAncKelos", "idAncDisplayConfig", "idAncEpdCntrl", "idAncLuRadio",
+          "idAncImgConv"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);

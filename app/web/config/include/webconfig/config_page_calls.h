@@ -3,10 +3,13 @@
 // beyond the controller's methods table.  The controller fills it with its
 // facades (each takes the store's lock for its one call); a slot left null
 // reads as "not available" and its section shows the neutral value.
+#include <vector>
+
 #include "core/cfg_values.h"
 #include "core/image_operation_settings.h"
 #include "core/pk_user.h"
 #include "kt/tString.h"
+#include "protocol/pk_messageConfig.h"
 
 namespace webconfig {
 
@@ -32,6 +35,15 @@ struct tConfigPageCalls {
     // The sign's station-bus address; the setter saves the configuration.
     int (*kelosAddress)() = nullptr;
     void (*setKelosAddress)(uint8_t address) = nullptr;
+    // The device rotation last applied, in quarter turns.
+    int (*deviceRotation)() = nullptr;
+    // The configured frames in the store's order.
+    std::vector<tFrame> (*frames)() = nullptr;
+    // Makes frames the complete frame set: each is changed or added, every
+    // other one removed; false when one could not be stored.
+    bool (*replaceFrames)(const std::vector<tFrame>& frames) = nullptr;
+    // Clears the panels' content and renders everything again.
+    void (*imgConfigChanged)() = nullptr;
     // --- end of device sections ---
 };
 

@@ -35,6 +35,18 @@ private:
     teUserRight right_;
 };
 
+// Selects the software configuration, device rotation and default display,
+// then renders the panels again.
+class pk_wa_configDisplay : public pk_wa_configDeviceBase {
+public:
+    pk_wa_configDisplay(pk_proxy* owner, tstPkGeneralMethods* methods, const webconfig::tConfigPageCalls& calls)
+        : pk_wa_configDeviceBase("/config/display.act", "/config.html#idAncDisplayConfig", rightConfig, owner,
+                                 methods, calls) {}
+
+protected:
+    void handle(const tWebQuery& query) override;
+};
+
 class pk_wa_configEpdc : public pk_wa_configDeviceBase {
 public:
     pk_wa_configEpdc(pk_proxy* owner, tstPkGeneralMethods* methods, const webconfig::tConfigPageCalls& calls)
@@ -61,8 +73,8 @@ class pk_wa_configImageConversion : public pk_wa_configDeviceBase {
 public:
     pk_wa_configImageConversion(pk_proxy* owner, tstPkGeneralMethods* methods,
                                 const webconfig::tConfigPageCalls& calls)
-        : pk_wa_configDeviceBase("/config/imageConversion.act", "/config.html#idAncImgConv", rightConfig, owner, methods,
-                                 calls) {}
+        : pk_wa_configDeviceBase("/config/imageConversion.act", "/config.html#idAncImgConv", rightConfig, owner,
+                                 methods, calls) {}
 
 protected:
     void handle(const tWebQuery& query) override;

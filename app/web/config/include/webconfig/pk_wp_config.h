@@ -58,6 +58,7 @@ public:
     // device sections: station bus, e-paper controllers, illumination, radio
     // module, image conversion, customer device interface
     tString getKelosOptions(const tCfgViewer& viewer) const;
+    tString deviceDisplayConfig(const tCfgViewer& viewer) const;
     tString getEpdcConfig(const tCfgViewer& viewer) const;
     tString getIluminationCfg(const tCfgViewer& viewer) const;
     tString getLuRadioConfig(const tCfgViewer& viewer) const;
