@@ -1,5 +1,6 @@
 // The device sections of the configuration page on the running program:
-// the radio module's action and the frame layout endpoint over HTTPS.
+// the radio module's action, the frame layout endpoint and the display
+// action over HTTPS.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -86,7 +87,7 @@ TEST_F(OvraConfigDevice, RadioActionNeedsEveryRightAndKeepsTheSecret) {
     EXPECT_EQ(web_.get("/config.html", {"-b", admin_}).body.find("cfgLuRadioAuthSeq"), std::string::npos);
 }
 
-TEST_F(OvraConfigDevice, FrameLayoutIsStoredWholeAndSurvivesRefusedBodies) {
+TEST_F(OvraConfigDevice, FrameLayoutIsStoredWholeSurvivesRefusedBodiesAndGoesWithATurn) {
     e2e::WebAnswer a = frames(tech_, R"({"displays":[{"Id":0,"frames":[{"Id":5,"Name":"clock"}]}]})");
     ASSERT_EQ(a.status, 200);
     EXPECT_NE(a.body.find("\"Name\":\"clock\""), std::string::npos) << a.body;
@@ -100,6 +101,12 @@ TEST_F(OvraConfigDevice, FrameLayoutIsStoredWholeAndSurvivesRefusedBodies) {
     }
     a = frames(tech_, R"({"framedata":"load"})");
     EXPECT_NE(a.body.find("\"Name\":\"clock\""), std::string::npos) << a.body;
+
+    // A quarter turn of the device removes the frames placed on the old layout.
+    web_.get("/config/display.act?cfgDisplaySw=1&cfgDisplayRotation=90&drpDwnFrameSelection=0", {"-b", tech_});
+    ASSERT_TRUE(configHas("rot=\"1\"")) << ovra_->output();
+    EXPECT_EQ(config().find("name=\"clock\""), std::string::npos);
+    EXPECT_EQ(frames(tech_, R"({"framedata":"load"})").body.find("clock"), std::string::npos);
 }
 
 } // namespace
