@@ -120,7 +120,7 @@ TEST_F(OvraWeb, LogInSessionsAndThePartsEdgeCases) {
 
     EXPECT_EQ(curl("/web/mine.css").body, "body{}");
     EXPECT_EQ(curl("/web/format.css").body.size(), 4239u);
-    EXPECT_NE(output().find("wFil: generate 11 web file(s) if necessary in " + work_ + "/web/"), std::string::npos);
+    EXPECT_NE(output().find("wFil: generate 12 web file(s) if necessary in " + work_ + "/web/"), std::string::npos);
     Answer a = curl("/index.html");
     EXPECT_EQ(a.status, 302);
     EXPECT_EQ(header(a, "Location"), "/login.html");

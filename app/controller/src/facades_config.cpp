@@ -17,6 +17,15 @@ bool pk_proxy::dispCfg_getCopy(tDisplayConfig* out) {
     return reach(&pk_proxy::config_, false, [&](pk_config& c) { return c.dispCfg_getCopy_ts(out); });
 }
 
+bool pk_proxy::selectSwConfigAndDeviceRotation(uint16_t defaultLogicalDisplay, uint16_t swIndex, int8_t rotation,
+                                               bool clearFramesOnRotationChange) {
+    return reach(&pk_proxy::config_, false, [&](pk_config& c) {
+        c.dispCfg_selectSwConfigAndDeviceRotation_ts(defaultLogicalDisplay, swIndex, rotation,
+                                                     clearFramesOnRotationChange);
+        return true;
+    });
+}
+
 void pk_proxy::auxCntrl_getCfg(tAuxControl* out) {
     reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.auxCntrl_getCfg(out); });
 }

@@ -28,6 +28,7 @@ void pk_proxy::fillMethods() {
     m.pcdi_setCfg = &pk_proxy::pcdi_setCfg;
     m.srvConn_get = &pk_proxy::srvConn_get;
     m.dispCfg_getCopy = &pk_proxy::dispCfg_getCopy;
+    m.selectSwConfigAndDeviceRotation = &pk_proxy::selectSwConfigAndDeviceRotation;
     m.addDeviceEvent = &pk_proxy::addDeviceEvent;
     m.addDeviceEventDelayed = &pk_proxy::addDeviceEventDelayed;
     m.usb_getDevice = &pk_proxy::usb_getDevice;

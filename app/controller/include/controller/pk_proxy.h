@@ -127,6 +127,10 @@ public:
     static void pcdi_setCfg(tPcdiParam* in);
     static void srvConn_get(tServerConn* out);
     static bool dispCfg_getCopy(tDisplayConfig* out);
+    // The display choice of the configuration page: an invalid software
+    // configuration index selects the first one.
+    static bool selectSwConfigAndDeviceRotation(uint16_t defaultLogicalDisplay, uint16_t swIndex, int8_t rotation,
+                                                bool clearFramesOnRotationChange);
     static bool usb_getDevice(uint32_t index, tUsbDevice* out);
     static bool usb_getKnownDevice(uint32_t index, tUsbDevice* out);
     static tePkDeviceOperationMode opMode();

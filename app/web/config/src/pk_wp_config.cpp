@@ -31,6 +31,8 @@ bool calamityMode(const tCfgViewer& v) { return v.basic.calamityModeEna; }
 bool mobile(const tCfgViewer& v) { return v.mobileEna; }
 tePkLangPhrase keyTitle(const tCfgViewer& v) { return v.basic.vhcmEna ? 382 : 383; }
 bool audioAndReseller(const tCfgViewer& v) { return v.basic.audioEna && v.reseller; }
+bool illuminationEna(const tCfgViewer& v) { return v.basic.illuminationEna; }
+bool pcdiEna(const tCfgViewer& v) { return v.basic.pcdiEna; }
 
 // In page order, which is also the order of the links.
 const tSectionRow kSections[] = {
@@ -48,7 +50,14 @@ const tSectionRow kSections[] = {
     {"idAncOpenVpn", 118, &pk_wp_config::openVpnConfig, configRightAndReseller, reseller},
     {"idAncUpdParam", 240, &pk_wp_config::updateParamTable, configRightAndReseller, reseller},
     {"idAncLog", 248, &pk_wp_config::getLogConfig, configRightAndReseller, reseller},
+    {"idAncKelos", 261, &pk_wp_config::getKelosOptions, configRightAndReseller, reseller},
+    {"idAncDisplayConfig", 27, &pk_wp_config::deviceDisplayConfig, configRightAndReseller, reseller},
+    {"idAncEpdCntrl", 354, &pk_wp_config::getEpdcConfig, configRightAndReseller, reseller},
+    {"idAncIllumination", 60, &pk_wp_config::getIluminationCfg, configRight, illuminationEna},
+    {"idAncLuRadio", 14, &pk_wp_config::getLuRadioConfig, configRightAndReseller, reseller},
     {"idAncKeyUsage", 383, &pk_wp_config::getKeyConfig, configRight, always, keyTitle},
+    {"idAncImgConv", 386, &pk_wp_config::imageOptions, configRightAndReseller, reseller},
+    {"idAncPcdi", 420, &pk_wp_config::pcdiOptions, configRight, pcdiEna},
 };
 
 tString navLink(const char* anchor, tePkLangPhrase label) {

@@ -13,6 +13,11 @@
 #include "webconfig/pk_wp_config.h"
 #include "webconfig/pk_wp_configPassword.h"
 #include "webconfig/script_files.h"
+#include "webconfig/pk_wa_configDevice.h"
+#include "webconfig/pk_wa_configUsers.h"
+#include "webconfig/pk_wp_config.h"
+#include "webconfig/pk_wp_configPassword.h"
+#include "webconfig/pk_wjx_frames.h"
 
 namespace webconfig {
 
@@ -46,6 +51,14 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     server.addAction(new pk_wa_configOpenVpnSubmit(methods, calls));
     server.addAction(new pk_wa_configKeyUsage(methods, calls));
     server.addAction(new pk_wa_configTtsTest(methods, calls));
+    // device sections
+    server.addAction(new pk_wa_configChangeKelos(owner, methods, calls));
+    server.addAction(new pk_wa_configDisplay(owner, methods, calls));
+    server.addAjax(new pk_wjx_frames(owner, methods, calls));
+    server.addAction(new pk_wa_configEpdc(owner, methods, calls));
+    server.addAction(new pk_wa_configLuRadio(owner, methods, calls));
+    server.addAction(new pk_wa_configImageConversion(owner, methods, calls));
+    server.addAction(new pk_wa_configPcdi(owner, methods, calls));
 }
 
 } // namespace webconfig

@@ -46,7 +46,12 @@ TEST_F(ConfigFrame, SectionsAndLinksFollowRoleAndRight) {
     const char* const base = "idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail idAncKeyUsage";
     const char* const withSleep = "idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail idAncSleep idAncKeyUsage";
     const char* const resellerAll = "idBasicCfg idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail idAncOpmode "
-                                    "idAncOpenVpn idAncUpdParam idAncLog idAncKeyUsage";
+                                    "idAncOpenVpn idAncUpdParam idAncLog idAncKelos idAncDisplayConfig idAncEpdCntrl "
+                                    "idAncLuRadio idAncKeyUsage";
+    // The image conversion link stands also where its section has nothing to show.
+    const char* const resellerLinks = "idBasicCfg idAncUserMgmt idAncDevConv idAncRestartSys idAncPwrFail idAncOpmode "
+                                      "idAncOpenVpn idAncUpdParam idAncLog idAncKelos idAncDisplayConfig "
+                                      "idAncEpdCntrl idAncLuRadio idAncKeyUsage idAncImgConv";
     struct Case {
         const char* who;
         uint32_t role;
@@ -62,8 +67,8 @@ TEST_F(ConfigFrame, SectionsAndLinksFollowRoleAndRight) {
         {"plain user with the right", roleUser, rightConfig, false, base, base},
         {"plain user, energy saving", roleUser, rightConfig, true, withSleep, withSleep},
         {"administrator", roleAdmin, rightAll, false, base, base},
-        {"reseller", roleReseller, rightAll, false, resellerAll, resellerAll},
-        {"maker service", roleLu, rightAll, false, resellerAll, resellerAll},
+        {"reseller", roleReseller, rightAll, false, resellerAll, resellerLinks},
+        {"maker service", roleLu, rightAll, false, resellerAll, resellerLinks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);

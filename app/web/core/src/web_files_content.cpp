@@ -326,6 +326,8 @@ const std::vector<tGeneratedFile>& generatedFiles() {
         {"remove.svg", kRemove},           {"circleGreen.svg", kCircleGreen}, {"circleYellow.svg", kCircleYellow},
         {"circleNone.svg", kCircleNone},   {"circleRed.svg", kCircleRed},     {"format.css", kFormat + 1},
         {"diagram.svg", kDiagram},         {"illumination.svg", kIllumination},
+        // the configuration page's frame editor
+        {"pk_framing.js", kFramingJs + 1},
     };
     return files;
 }

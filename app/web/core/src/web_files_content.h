@@ -12,4 +12,7 @@ struct tGeneratedFile {
 // In the order they are written and matched.
 const std::vector<tGeneratedFile>& generatedFiles();
 
+// The configuration page's frame editor (web_file_framing.cpp).
+extern const char kFramingJs[];
+
 } // namespace webfiles

@@ -5,14 +5,14 @@
 #include "testsupport/temp_dir.h"
 #include "web_files_content.h"
 
-TEST(WebFiles, EveryStartRestoresTheElevenFiles) {
+TEST(WebFiles, EveryStartRestoresTheTwelveFiles) {
     testsupport::TempDir dir;
     {
         pk_web_files files(dir.path());
     }
     dir.file("web/format.css", "changed");
     pk_web_files files(dir.path());
-    ASSERT_EQ(webfiles::generatedFiles().size(), 11u);
+    ASSERT_EQ(webfiles::generatedFiles().size(), 12u);
     for (const auto& f : webfiles::generatedFiles()) {
         tString content;
         ASSERT_TRUE(content.loadFromFile(dir.name(std::string("web/") + f.name).c_str())) << f.name;

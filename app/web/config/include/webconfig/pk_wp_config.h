@@ -78,6 +78,15 @@ public:
     tString getKeyConfig(const tCfgViewer& viewer) const;
     // One key's row: usage, logical display and (shown only) event.
     tString getDedicatedKeyUsage(const tFrameList& frames, tePkUserInterface key) const;
+    // device sections: station bus, e-paper controllers, illumination, radio
+    // module, image conversion, customer device interface
+    tString getKelosOptions(const tCfgViewer& viewer) const;
+    tString deviceDisplayConfig(const tCfgViewer& viewer) const;
+    tString getEpdcConfig(const tCfgViewer& viewer) const;
+    tString getIluminationCfg(const tCfgViewer& viewer) const;
+    tString getLuRadioConfig(const tCfgViewer& viewer) const;
+    tString imageOptions(const tCfgViewer& viewer) const;
+    tString pcdiOptions(const tCfgViewer& viewer) const;
     // --- end of section builders ---
 
 private:
