@@ -275,7 +275,7 @@ void pk_proxy::createWeb() {
     calls.startup.pcdiInit = &pk_proxy::pcdi_reinit;
     calls.startup.imgConfigChanged = &pk_proxy::img_configChanged;
     calls.registerPages = [this](tWebServer& server) {
-        webstatus::registerPages(server, this, &methods_);
+        webstatus::registerPages(server, this, &methods_, dabPageCalls());
         webconfig::registerPages(server, this, &methods_, configPageCalls());
     };
     calls.test.heatingEnabled_test = &pk_proxy::heatingEnabled_test;
