@@ -9,6 +9,7 @@
 #include "core/tParam.h"
 #include "dab/pk_dab.h"
 #include "facade.h"
+#include "webstatus/dab_calls.h"
 
 namespace {
 
@@ -115,4 +116,13 @@ bool pk_proxy::dab_selectService(uint32_t sid, uint32_t cid, uint32_t frequency_
 
 tString pk_proxy::dab_state() {
     return reach(&pk_proxy::dab_, tString(), [](pk_dab& d) { return d.state(); });
+}
+
+webstatus::tDabCalls pk_proxy::dabPageCalls() {
+    webstatus::tDabCalls calls;
+    calls.serviceList = &pk_proxy::dab_serviceList;
+    calls.scan = &pk_proxy::dab_scan;
+    calls.selectService = &pk_proxy::dab_selectService;
+    calls.state = &pk_proxy::dab_state;
+    return calls;
 }

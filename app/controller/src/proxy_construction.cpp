@@ -282,7 +282,7 @@ void pk_proxy::createWeb() {
     status.setEventLogSelected = &pk_proxy::log_setEventLogSelected;
     status.tmpDir = calls.tmpDir;
     calls.registerPages = [this, status](tWebServer& server) {
-        webstatus::registerPages(server, this, &methods_, status);
+        webstatus::registerPages(server, this, &methods_, status, dabPageCalls());
         webconfig::registerPages(server, this, &methods_, configPageCalls());
     };
     calls.test.heatingEnabled_test = &pk_proxy::heatingEnabled_test;

@@ -43,6 +43,9 @@ class pk_log;
 namespace webconfig {
 struct tConfigPageCalls;
 }
+namespace webstatus {
+struct tDabCalls;
+}
 class pk_statistics;
 class pk_sys;
 class tDeviceHardwareConfig;
@@ -947,6 +950,8 @@ public:
     static bool dab_selectService(uint32_t sid, uint32_t cid, uint32_t frequency_kHz);
     // The receiver's state name; empty without receiver.
     static tString dab_state();
+    // What the DAB page and "/ajaxDAB" ask of the receiver.
+    static webstatus::tDabCalls dabPageCalls();
     // A notification for calamity mode (the web's test); nothing without it.
     static void calamityMode_addNotification(const tString& title, const tString& body);
 

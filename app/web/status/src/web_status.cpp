@@ -14,9 +14,14 @@
 #include "pk_wp_system.h"
 #include "pk_wp_update.h"
 
+// DAB receiver page and its poll.
+#include "pk_wjx_dab.h"
+#include "pk_wp_dab.h"
+
 namespace webstatus {
 
-void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods, const tStatusCalls& calls) {
+void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods, const tStatusCalls& calls,
+                   const tDabCalls& dab) {
     // System, events, info, log and update pages.
     server.addPage(new pk_wp_system(owner, methods, calls));
     server.addAjax(new pk_wjx_system(owner, methods));
@@ -32,6 +37,10 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     server.addPage(new pk_wp_images(owner, methods));
     server.addAction(new pk_wa_imageAssignVhcmImg(methods));
     server.addAction(new pk_wa_imageRemoveVhcmAssignement(methods));
+
+    // DAB receiver page and its poll.
+    server.addPage(new pk_wp_dab(methods, owner, dab));
+    server.addAjax(new pk_wjx_dab(owner, methods, dab));
 }
 
 } // namespace webstatus

@@ -3,12 +3,14 @@
 // form action and AJAX handler of the area with the web server.
 #include "core/system_state.h"
 #include "webstatus/status_calls.h"
+#include "webstatus/dab_calls.h"
 
 class pk_proxy;
 class tWebServer;
 
 namespace webstatus {
 
-void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods, const tStatusCalls& calls);
+void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods, const tStatusCalls& calls,
+                   const tDabCalls& dab);
 
 } // namespace webstatus
