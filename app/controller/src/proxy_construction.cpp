@@ -267,7 +267,7 @@ void pk_proxy::createWeb() {
     // Tests and the demo serve on a port of their own.
     if (const char* ports = getenv("OVRA_WEB_PORTS")) calls.ports = ports;
     calls.registerPages = [this](tWebServer& server) {
-        webstatus::registerPages(server, this, &methods_);
+        webstatus::registerPages(server, this, &methods_, networkPageCalls());
         webconfig::registerPages(server, this, &methods_, configPageCalls());
     };
     calls.test.heatingEnabled_test = &pk_proxy::heatingEnabled_test;
