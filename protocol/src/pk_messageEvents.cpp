@@ -1,5 +1,7 @@
 #include "protocol/pk_messageEvents.h"
 
+#include <algorithm>
+
 const char* pk_messageEvent::typeName(unsigned type) {
     static const char* const names[] = {"inv.", "GEN", "EPDC", "DAB", "MOBILE", "CON", "KELOS"};
     return type < sizeof names / sizeof names[0] ? names[type] : "unknown";
@@ -42,6 +44,22 @@ pk_messageEvent* pk_messageEventsRsp::addEvent(uint32_t first, uint32_t last, ui
 
 pk_messageEvent* pk_messageEventsRsp::getEvent(unsigned index) {
     return index < events_.size() ? &events_[index] : nullptr;
+}
+
+void pk_messageEventsRsp::sort(int criterion) {
+    if (criterion < 0 || criterion > 3) return;
+    const bool byFirst = criterion < 2;
+    const bool newestFirst = criterion % 2 == 0;
+    std::stable_sort(events_.begin(), events_.end(), [&](const pk_messageEvent& a, const pk_messageEvent& b) {
+        const uint32_t ta = byFirst ? a.first : a.last;
+        const uint32_t tb = byFirst ? b.first : b.last;
+        return newestFirst ? ta > tb : ta < tb;
+    });
+}
+
+const char* pk_messageEventsRsp::categoryColor(unsigned level) {
+    static const char* const colors[] = {"#FF9999", "#FFE680", "#C8F0C8"};
+    return level < sizeof colors / sizeof colors[0] ? colors[level] : "";
 }
 
 bool pk_messageEventsRsp::getEvent(pk_messageEvent& out, unsigned index) const {

@@ -170,6 +170,28 @@ TEST(EventsList, TheOldestEventIsDroppedThroughTheCallbackWhenFull) {
     EXPECT_STREQ(pk_messageEvent::typeName(7), "unknown");
 }
 
+TEST(EventsList, SortsByEitherOccurrenceBothWaysKeepingTiesInOrder) {
+    pk_messageEventsRsp list(4);
+    list.addEvent(20, 30, 1, 1, "a", 0, nullptr, 1, "");
+    list.addEvent(10, 40, 2, 1, "b", 0, nullptr, 1, "");
+    list.addEvent(20, 10, 3, 1, "c", 0, nullptr, 1, "");
+    const auto ids = [&] {
+        std::string out;
+        for (unsigned i = 0; list.getEvent(i); ++i) out += std::to_string(list.getEvent(i)->id);
+        return out;
+    };
+    struct Case {
+        int criterion;
+        const char* order;
+    };
+    for (const Case& c : {Case{0, "132"}, Case{1, "213"}, Case{2, "213"}, Case{3, "312"}, Case{7, "312"}}) {
+        list.sort(c.criterion);
+        EXPECT_EQ(ids(), c.order) << c.criterion;
+    }
+    EXPECT_STREQ(pk_messageEventsRsp::categoryColor(3), "");
+    EXPECT_STRNE(pk_messageEventsRsp::categoryColor(0), "");
+}
+
 TEST(MsgFile, SavesUnderItsIdNameAndRefusesPaths) {
     testsupport::TempDir dir;
     testsupport::LogCapture log;

@@ -10,6 +10,7 @@
 #include "event_args.h"
 #include "facade.h"
 #include "keys/pk_keyControl.h"
+#include "pcdi/pk_customerDeviceInterface.h"
 #include "scheduler/pk_scheduler.h"
 #include "refresh/pk_platform.h"
 #include "test/pk_test.h"
@@ -101,7 +102,9 @@ void pk_proxy::onEv_imgUpdateFinished(const tStringList& args) {
         else
             imgChain_resetCurrentIds();
     }
-    // The customer system hears of the end once its interface is built.
+    reachVoid(&pk_proxy::customerInterface_, [&](pk_customerDeviceInterface& p) {
+        p.showImageFinished(file, ok, source == UPD_SRC_PCDI_SENT, eventArg(args, 4), crcError);
+    });
     if (!speech.empty()) addDeviceEvent(PK_EVENT_SPEAK_TEXT, tStringList{speech, file});
     memoryGuard();
 }

@@ -81,7 +81,9 @@ bool pk_proxy::fusesValid(uint32_t* out) {
     }
     const tString text = tString::sprintfmt("0x%08X", word);
     dfi_ovra_log("prxy: fuses invalid (%s)", text.c_str());
-    events_addEvent_("invalid fuse configuration (" + text + ")", 1, 0, nullptr, tString());
+    // Pages ask on every view: the journal gets each bad word once.
+    if (p && p->auxFuseJournaled_.exchange(word) != int64_t(word))
+        events_addEvent_("invalid fuse configuration (" + text + ")", 1, 0, nullptr, tString());
     return false;
 }
 

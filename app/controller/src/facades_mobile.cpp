@@ -97,6 +97,7 @@ void pk_proxy::getMobileConfig(tMobileConfig* out) {
         out->mobileEna = basic.mobileEna;
         out->timeSlotActive = c.timeSlot_featureActive_ts(tTimeSlot::ACT_MOBILE);
         out->mobileCfgFile = ovra::systemPath(c.bid_getMobileConfigFile().c_str());
+        out->sigQualityTimeout_s = c.bid_getMobileSignalStrengthTimeout_s();
     });
 }
 

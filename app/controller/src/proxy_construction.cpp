@@ -266,8 +266,24 @@ void pk_proxy::createWeb() {
     calls.tmpDir = ovra::systemPath("/tmp/");
     // Tests and the demo serve on a port of their own.
     if (const char* ports = getenv("OVRA_WEB_PORTS")) calls.ports = ports;
-    calls.registerPages = [this](tWebServer& server) {
-        webstatus::registerPages(server, this, &methods_, networkPageCalls());
+    calls.startup.getIdentity = &pk_proxy::bid_getIdentity;
+    calls.startup.setIdentity = &pk_proxy::bid_setIdentity;
+    calls.startup.selectHwConfig = &pk_proxy::dispCfg_selectHwConfigByName;
+    calls.startup.saveBid = &pk_proxy::lowPrio_saveBid;
+    calls.startup.savingBid = &pk_proxy::lowPrio_savingBidInProgress;
+    calls.startup.bidSaveFailed = &pk_proxy::lowPrio_bidSaveFailed;
+    calls.startup.pcdiInit = &pk_proxy::pcdi_reinit;
+    calls.startup.imgConfigChanged = &pk_proxy::img_configChanged;
+    // The status pages' calls beside the methods table.
+    webstatus::tStatusCalls status;
+    status.epdcState = &pk_proxy::epdc_getSystemState;
+    status.fusesValid = &pk_proxy::fusesValid;
+    status.eventLogSelected = &pk_proxy::log_getEventLogSelected_ts;
+    status.setEventLogSelected = &pk_proxy::log_setEventLogSelected;
+    status.tmpDir = calls.tmpDir;
+    status.network = networkPageCalls();
+    calls.registerPages = [this, status](tWebServer& server) {
+        webstatus::registerPages(server, this, &methods_, status);
         webconfig::registerPages(server, this, &methods_, configPageCalls());
     };
     calls.test.heatingEnabled_test = &pk_proxy::heatingEnabled_test;

@@ -74,14 +74,19 @@ bool pk_proxy::lowPrio_savingBidInProgress() {
     return proxy && proxy->bidSaveRequests_.load() != 0;
 }
 
+bool pk_proxy::lowPrio_bidSaveFailed() {
+    pk_proxy* proxy = pProxy_save.load();
+    return proxy && proxy->bidSaveFailed_.load();
+}
+
 void pk_proxy::doBidSave() {
     unsigned served = bidSaveRequests_.load();
     std::printf("save bid\r\n");
     dfi_ovra_log("prxy: save bid");
     const int64_t started = tTime::sysTime_ms();
-    reachVoid(&pk_proxy::config_, [](pk_config& c) {
-        if (!c.bid_writeBid()) dfi_ovra_log("prxy: save bid failed");
-    });
+    const bool written = reach(&pk_proxy::config_, false, [](pk_config& c) { return c.bid_writeBid(); });
+    if (!written) dfi_ovra_log("prxy: save bid failed");
+    bidSaveFailed_.store(!written);
     // The server connection speaks with the device serial as its address.
     const uint32_t serial = getDeviceSerial();
     reachVoid(&pk_proxy::serverConnection_, [serial](pk_serverConnection& c) { c.changeOwnAddress(serial); });

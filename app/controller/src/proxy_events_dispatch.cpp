@@ -1,6 +1,6 @@
 // What the controller thread does for each device event code.  Events whose
-// work lies with components this version does not build yet (speech, modem, customer system, auxiliary
-// controller) are consumed with a log line.
+// work lies with components this version does not build yet are consumed
+// with a log line.
 #include "controller/pk_proxy.h"
 #include "server/pk_protocolSlave.h"
 #include "core/dfi_ovra_log.h"
@@ -15,6 +15,7 @@
 #include "facade.h"
 #include "scheduler/pk_scheduler.h"
 #include "kt/tProcess.h"
+#include "pcdi/pk_customerDeviceInterface.h"
 #include "power/pk_powerControl.h"
 
 using ovra::eventArg;
@@ -38,7 +39,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
     case PK_EVENT_RESTART_PROGRAM: onEv_restartProgram(); break;
     case PK_EVENT_DISPLAY_UPDATE_FINISHED: onEv_imgUpdateFinished(args); break;
     case PK_EVENT_WEB_FOOTER_MESSAGE: onEv_addWebFooterMsg(eventArg(args, 0)); break;
-    case PK_EVENT_DISPLAY_UPDATE_STARTED: logAbsent("pcdi (update started)"); break;
+    case PK_EVENT_DISPLAY_UPDATE_STARTED: onEv_displayUpdateStarted(eventArg(args, 0)); break;
     case PK_EVENT_RESET_STATISTICS: onEv_resetStatistics(); break;
     case PK_EVENT_ANNOUNCE_SLEEP: onEv_announceSleep(args, false); break;
     case PK_EVENT_GO_TO_SLEEP: onEv_goToSleep(args); break;
@@ -52,7 +53,7 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
     case PK_EVENT_ENVIRONMENT_LOG_RECORD: onEv_environmentRecord(); break;
     case PK_EVENT_CLEAR_FRAMEBUFFER_CACHE:
         dfi_ovra_log("prxy: clr fbc");
-        logAbsent("iBuf (clear)");
+        clearFramebuffer();
         break;
     case PK_EVENT_SHOW_CUSTOMER_IMAGE:
         onEv_showImagePcdi(eventArg(args, 0), eventNumber(args, 1, 0) == 1, eventArg(args, 2));
@@ -108,6 +109,14 @@ void pk_proxy::dispatch(tePkEvent code, const tStringList& args) {
     case PK_EVENT_RELEASE_SAVING_PROHIBITION: releaseSavingProhibition(); break;
     default: dfi_ovra_log("prxy: invalid event (%u)", static_cast<unsigned>(code)); break;
     }
+}
+
+void pk_proxy::onEv_displayUpdateStarted(const tString& file) {
+    // A passenger's image stays at least as long as the mode for visually
+    // handicapped users still runs.
+    const int minimumSeconds = vhcmCountdown() + 10;
+    reachVoid(&pk_proxy::customerInterface_,
+              [&](pk_customerDeviceInterface& p) { p.showImageStarted(file, minimumSeconds); });
 }
 
 void pk_proxy::onEv_forcePowerNap(const tStringList& args) {

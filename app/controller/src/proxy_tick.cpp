@@ -10,6 +10,7 @@
 #include "facade.h"
 #include "kt/clock.h"
 #include "kt/tProcessState.h"
+#include "pcdi/pk_customerDeviceInterface.h"
 #include "network_supervision.h"
 #include "power/pk_powerControl.h"
 #include "pk_networkState.h"
@@ -89,9 +90,18 @@ void pk_proxy::perSecond() {
             if (filesChanged) filesStamp = files->configChanged_timeStamp();
         }
     }
-    // The customer system hears of the changes once its interface is built.
-    if (configChanged) dfi_ovra_log("prxy: cfg changed (%s)", configStamp.c_str());
-    if (filesChanged) dfi_ovra_log("prxy: file cfg changed (%s)", filesStamp.c_str());
+    if (configChanged) {
+        dfi_ovra_log("prxy: cfg changed (%s)", configStamp.c_str());
+        reachVoid(&pk_proxy::customerInterface_, [](pk_customerDeviceInterface& p) {
+            p.notifyChange(pk_customerDeviceInterface::CHANGED_CONFIG);
+        });
+    }
+    if (filesChanged) {
+        dfi_ovra_log("prxy: file cfg changed (%s)", filesStamp.c_str());
+        reachVoid(&pk_proxy::customerInterface_, [](pk_customerDeviceInterface& p) {
+            p.notifyChange(pk_customerDeviceInterface::CHANGED_IMAGES);
+        });
+    }
     reachVoid(&pk_proxy::log_, [&](pk_log& l) { l.updateLogConfig(logConfig); });
     dm_stm();
     checkRealtime();

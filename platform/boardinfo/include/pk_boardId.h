@@ -55,6 +55,35 @@ public:
     void bid_setTestIface(const tString& device);
     tString bid_getCustomer() const { return rec_.customer; }
 
+    // Commissioning data: serials, LCD, current sensors, heating, modem.
+    void bid_setLuVornDeviceSerial(uint32_t serial) { assign(rec_.deviceSerial, serial); }
+    uint32_t bid_getLuVornBaseSerial() const { return rec_.baseSerial; }
+    void bid_setLuVornBaseSerial(uint32_t serial) { assign(rec_.baseSerial, serial); }
+    uint32_t bid_getPowerBackupSerial() const { return rec_.powerBackupSerial; }
+    void bid_setPowerBackupSerial(uint32_t serial) { assign(rec_.powerBackupSerial, serial); }
+    bool bid_getLcdActive() const { return rec_.lcdActive; }
+    void bid_setLcdActive(bool on) { assign(rec_.lcdActive, on); }
+    tString bid_getLcdSpiDevice() const { return rec_.lcdSpiDevice; }
+    void bid_setLcdSpiDevice(const tString& device);
+    uint32_t bid_getLcdSpiSpeed_Hz() const { return rec_.lcdSpiSpeedHz; }
+    void bid_setLcdSpiSpeed_Hz(uint32_t hz) { assign(rec_.lcdSpiSpeedHz, hz); }
+    bool bid_getLcdRotateActive() const { return rec_.lcdRotate; }
+    void bid_setLcdRotateActive(bool on) { assign(rec_.lcdRotate, on); }
+    int8_t bid_getLcdTopOffset() const { return rec_.lcdTopOffset; }
+    void bid_setLcdTopOffset(int8_t offset) { assign(rec_.lcdTopOffset, offset); }
+    int16_t bid_getCurrentOffset_mA() const { return rec_.currentOffset_mA[0]; }
+    void bid_setCurrentOffset_mA(int16_t mA) { assign(rec_.currentOffset_mA[0], mA); }
+    int16_t bid_getCurrentOffset2_mA() const { return rec_.currentOffset_mA[1]; }
+    void bid_setCurrentOffset2_mA(int16_t mA) { assign(rec_.currentOffset_mA[1], mA); }
+    uint16_t bid_getCurrentFaktor_m() const { return rec_.currentFactor_m[0]; }
+    void bid_setCurrentFaktor_m(uint16_t factor) { assign(rec_.currentFactor_m[0], factor); }
+    uint16_t bid_getCurrentFaktor2_m() const { return rec_.currentFactor_m[1]; }
+    void bid_setCurrentFaktor2_m(uint16_t factor) { assign(rec_.currentFactor_m[1], factor); }
+    uint32_t bid_getHeatingResistance_mOhm() const { return rec_.heatingResistance_mOhm; }
+    void bid_setHeatingResistance_mOhm(uint32_t mOhm) { assign(rec_.heatingResistance_mOhm, mOhm); }
+    uint8_t bid_getMobileSignalStrengthTimeout_s() const { return rec_.mobileSignalTimeout_s; }
+    void bid_setMobileSignalStrengthTimeout_s(uint8_t s) { assign(rec_.mobileSignalTimeout_s, s); }
+
     bool bid_deprecated_getPcdiActive() const { return switchOn(boardinfo::DEP_PCDI); }
     bool bid_deprecated_getSoundActive() const { return switchOn(boardinfo::DEP_SOUND); }
     bool bid_deprecated_getDabActive() const { return switchOn(boardinfo::DEP_DAB); }
@@ -74,7 +103,11 @@ private:
     boardinfo::tBoardPort* writablePort(unsigned char port);
     const boardinfo::tBoardPort* readablePort(unsigned char port) const;
     template <typename T>
-    void assign(T& field, const T& value);
+    void assign(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        changed_ = true;
+    }
     void log(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
     bool readOnly_;

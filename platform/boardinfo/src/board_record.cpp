@@ -8,8 +8,10 @@ namespace boardinfo {
 namespace {
 
 constexpr uint8_t MAGIC[4] = {'O', 'V', 'B', 'I'};
-// Version 2 added the device serial; version 1 records read with serial 0.
-constexpr uint8_t VERSION = 2;
+// Version 2 added the device serial, version 3 the commissioning data of
+// the boards; older records read with the defaults for what they lack.
+constexpr uint8_t VERSION = 3;
+constexpr uint8_t VERSION_WITHOUT_COMMISSIONING = 2;
 constexpr uint8_t VERSION_WITHOUT_SERIAL = 1;
 constexpr size_t DIGEST = 20;
 
@@ -84,7 +86,13 @@ bool tBoardRecord::operator==(const tBoardRecord& o) const {
     }
     return hardwareConfigIndex == o.hardwareConfigIndex && baseRevision == o.baseRevision &&
            heatingType == o.heatingType && mobileConfigFile == o.mobileConfigFile && testIface == o.testIface &&
-           customer == o.customer && deprecatedSwitches == o.deprecatedSwitches && deviceSerial == o.deviceSerial;
+           customer == o.customer && deprecatedSwitches == o.deprecatedSwitches && deviceSerial == o.deviceSerial &&
+           baseSerial == o.baseSerial && powerBackupSerial == o.powerBackupSerial && lcdActive == o.lcdActive &&
+           lcdSpiDevice == o.lcdSpiDevice && lcdSpiSpeedHz == o.lcdSpiSpeedHz && lcdRotate == o.lcdRotate &&
+           lcdTopOffset == o.lcdTopOffset && currentOffset_mA[0] == o.currentOffset_mA[0] &&
+           currentOffset_mA[1] == o.currentOffset_mA[1] && currentFactor_m[0] == o.currentFactor_m[0] &&
+           currentFactor_m[1] == o.currentFactor_m[1] && heatingResistance_mOhm == o.heatingResistance_mOhm &&
+           mobileSignalTimeout_s == o.mobileSignalTimeout_s;
 }
 
 std::vector<uint8_t> encodeBoardRecord(const tBoardRecord& r) {
@@ -106,6 +114,19 @@ std::vector<uint8_t> encodeBoardRecord(const tBoardRecord& r) {
     w.text(r.customer);
     w.u16(r.deprecatedSwitches);
     w.u32(r.deviceSerial);
+    w.u32(r.baseSerial);
+    w.u32(r.powerBackupSerial);
+    w.u8(r.lcdActive ? 1 : 0);
+    w.text(r.lcdSpiDevice);
+    w.u32(r.lcdSpiSpeedHz);
+    w.u8(r.lcdRotate ? 1 : 0);
+    w.u8(static_cast<uint8_t>(r.lcdTopOffset));
+    for (int i = 0; i < 2; ++i) {
+        w.u16(static_cast<uint16_t>(r.currentOffset_mA[i]));
+        w.u16(r.currentFactor_m[i]);
+    }
+    w.u32(r.heatingResistance_mOhm);
+    w.u8(r.mobileSignalTimeout_s);
     const std::string digest = digestOf(w.out.data(), w.out.size());
     w.out.insert(w.out.end(), digest.begin(), digest.end());
     return w.out;
@@ -127,7 +148,7 @@ bool decodeBoardRecord(const uint8_t* data, size_t length, tBoardRecord& out, st
     }
     Reader in(data + sizeof MAGIC, body - sizeof MAGIC);
     uint8_t version = 0;
-    if (!in.u8(version) || (version != VERSION && version != VERSION_WITHOUT_SERIAL)) {
+    if (!in.u8(version) || (version != VERSION && version != VERSION_WITHOUT_COMMISSIONING && version != VERSION_WITHOUT_SERIAL)) {
         fail(reason, "unknown version");
         return false;
     }
@@ -142,7 +163,21 @@ bool decodeBoardRecord(const uint8_t* data, size_t length, tBoardRecord& out, st
     uint32_t revision = 0, heating = 0;
     ok = ok && in.u8(r.hardwareConfigIndex) && in.u32(revision) && in.u32(heating) && in.text(r.mobileConfigFile) &&
          in.text(r.testIface) && in.text(r.customer) && in.u16(r.deprecatedSwitches);
-    if (version == VERSION) ok = ok && in.u32(r.deviceSerial);
+    if (version >= VERSION_WITHOUT_COMMISSIONING) ok = ok && in.u32(r.deviceSerial);
+    if (version >= VERSION) {
+        uint8_t lcdActive = 0, lcdRotate = 0, topOffset = 0;
+        ok = ok && in.u32(r.baseSerial) && in.u32(r.powerBackupSerial) && in.u8(lcdActive) && in.text(r.lcdSpiDevice) &&
+             in.u32(r.lcdSpiSpeedHz) && in.u8(lcdRotate) && in.u8(topOffset);
+        for (int i = 0; i < 2; ++i) {
+            uint16_t offset = 0;
+            ok = ok && in.u16(offset) && in.u16(r.currentFactor_m[i]);
+            r.currentOffset_mA[i] = static_cast<int16_t>(offset);
+        }
+        ok = ok && in.u32(r.heatingResistance_mOhm) && in.u8(r.mobileSignalTimeout_s);
+        r.lcdActive = lcdActive != 0;
+        r.lcdRotate = lcdRotate != 0;
+        r.lcdTopOffset = static_cast<int8_t>(topOffset);
+    }
     if (!ok || in.left() != 0) {
         fail(reason, "malformed fields");
         return false;

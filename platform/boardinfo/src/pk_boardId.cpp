@@ -60,13 +60,6 @@ bool pk_boardId::bid_write() {
     return true;
 }
 
-template <typename T>
-void pk_boardId::assign(T& field, const T& value) {
-    if (field == value) return;
-    field = value;
-    changed_ = true;
-}
-
 boardinfo::tBoardPort* pk_boardId::writablePort(unsigned char port) {
     return port < boardinfo::PORT_COUNT ? &rec_.port[port] : nullptr;
 }
@@ -130,4 +123,8 @@ void pk_boardId::bid_setMobileConfigFile(const tString& path) {
 
 void pk_boardId::bid_setTestIface(const tString& device) {
     assign(rec_.testIface, std::string(device.substr(0, boardinfo::MAX_TEXT)));
+}
+
+void pk_boardId::bid_setLcdSpiDevice(const tString& device) {
+    assign(rec_.lcdSpiDevice, std::string(device.substr(0, boardinfo::MAX_TEXT)));
 }

@@ -146,7 +146,7 @@ TEST_F(BoardIdTest, DamagedRecordIsNeverReadAsValues) {
 TEST_F(BoardIdTest, IntactRecordOfAnotherVersionIsRefused) {
     std::vector<uint8_t> bytes = boardinfo::encodeBoardRecord(boardinfo::tBoardRecord());
     bytes.resize(bytes.size() - 20);
-    bytes[4] = 3;  // the version byte; sealed again with a matching checksum
+    bytes[4] = 9;  // the version byte; sealed again with a matching checksum
     SHA1 sha;
     sha.Input(bytes.data(), bytes.size());
     const std::string digest = sha.ResultRaw();
@@ -237,6 +237,10 @@ TEST_F(BoardIdTest, OverlongTextsAreCutToTheRecordsLimit) {
 
 } // namespace
 
+// The commissioning data of a record with an empty LCD device: serials,
+// LCD, current sensors, heating resistance, modem time-out.
+constexpr size_t kCommissioningBytes = 4 + 4 + 1 + 2 + 4 + 1 + 1 + 2 * (2 + 2) + 4 + 1;
+
 // Records written before the device serial was kept still read, with
 // serial 0; newer ones carry it.
 TEST_F(BoardIdTest, DeviceSerialRoundTripsAndOlderRecordsReadWithoutIt) {
@@ -248,7 +252,7 @@ TEST_F(BoardIdTest, DeviceSerialRoundTripsAndOlderRecordsReadWithoutIt) {
     ASSERT_TRUE(boardinfo::decodeBoardRecord(bytes.data(), bytes.size(), back));
     EXPECT_EQ(4000000001u, back.deviceSerial);
 
-    bytes.resize(bytes.size() - 20 - 4);  // digest and serial
+    bytes.resize(bytes.size() - 20 - kCommissioningBytes - 4);  // digest, commissioning data and serial
     bytes[4] = 1;
     SHA1 sha;
     sha.Input(bytes.data(), bytes.size());
@@ -259,4 +263,61 @@ TEST_F(BoardIdTest, DeviceSerialRoundTripsAndOlderRecordsReadWithoutIt) {
     ASSERT_TRUE(b.bid_read());
     EXPECT_EQ(0u, b.bid_getLuVornDeviceSerial());
     EXPECT_EQ("vbb", b.bid_getCustomer());
+}
+
+// The commissioning data round-trip at full width; a record of version 2
+// reads with their defaults and keeps its serial.
+TEST_F(BoardIdTest, CommissioningDataRoundTripsAndVersionTwoReadsDefaults) {
+    {
+        pk_boardId b(false, captureLog, dir.path());
+        b.bid_setLuVornDeviceSerial(4294967295u);
+        b.bid_setLuVornBaseSerial(2147483648u);
+        b.bid_setPowerBackupSerial(7);
+        b.bid_setLcdActive(true);
+        b.bid_setLcdSpiDevice("/dev/spidev1.0");
+        b.bid_setLcdSpiSpeed_Hz(1000000);
+        b.bid_setLcdRotateActive(true);
+        b.bid_setLcdTopOffset(-128);
+        b.bid_setCurrentOffset_mA(-32768);
+        b.bid_setCurrentOffset2_mA(32767);
+        b.bid_setCurrentFaktor_m(65535);
+        b.bid_setCurrentFaktor2_m(1);
+        b.bid_setHeatingResistance_mOhm(4000000000u);
+        b.bid_setMobileSignalStrengthTimeout_s(255);
+        ASSERT_TRUE(b.bid_write());
+    }
+    pk_boardId r(false, captureLog, dir.path());
+    ASSERT_TRUE(r.bid_read());
+    EXPECT_EQ(4294967295u, r.bid_getLuVornDeviceSerial());
+    EXPECT_EQ(2147483648u, r.bid_getLuVornBaseSerial());
+    EXPECT_EQ(7u, r.bid_getPowerBackupSerial());
+    EXPECT_TRUE(r.bid_getLcdActive());
+    EXPECT_EQ("/dev/spidev1.0", r.bid_getLcdSpiDevice());
+    EXPECT_EQ(1000000u, r.bid_getLcdSpiSpeed_Hz());
+    EXPECT_TRUE(r.bid_getLcdRotateActive());
+    EXPECT_EQ(-128, r.bid_getLcdTopOffset());
+    EXPECT_EQ(-32768, r.bid_getCurrentOffset_mA());
+    EXPECT_EQ(32767, r.bid_getCurrentOffset2_mA());
+    EXPECT_EQ(65535u, r.bid_getCurrentFaktor_m());
+    EXPECT_EQ(1u, r.bid_getCurrentFaktor2_m());
+    EXPECT_EQ(4000000000u, r.bid_getHeatingResistance_mOhm());
+    EXPECT_EQ(255u, r.bid_getMobileSignalStrengthTimeout_s());
+
+    boardinfo::tBoardRecord record;
+    record.deviceSerial = 12345;
+    std::vector<uint8_t> bytes = boardinfo::encodeBoardRecord(record);
+    bytes.resize(bytes.size() - 20 - kCommissioningBytes);
+    bytes[4] = 2;
+    SHA1 sha;
+    sha.Input(bytes.data(), bytes.size());
+    const std::string digest = sha.ResultRaw();
+    bytes.insert(bytes.end(), digest.begin(), digest.end());
+    writeBytes(bytes);
+    pk_boardId old(false, captureLog, dir.path());
+    ASSERT_TRUE(old.bid_read());
+    EXPECT_EQ(12345u, old.bid_getLuVornDeviceSerial());
+    EXPECT_EQ(935u, old.bid_getCurrentFaktor_m());
+    EXPECT_EQ(-11, old.bid_getCurrentOffset2_mA());
+    EXPECT_EQ(30u, old.bid_getMobileSignalStrengthTimeout_s());
+    EXPECT_EQ(350000u, old.bid_getLcdSpiSpeed_Hz());
 }

@@ -56,6 +56,12 @@ public:
     bool getEvent(pk_messageEvent& out, unsigned index) const;
     unsigned count() const { return static_cast<unsigned>(events_.size()); }
     void clear() { events_.clear(); }
+    // Orders the events, equal keys keeping their order: 0 newest first
+    // occurrence first, 1 oldest first occurrence first, 2 and 3 the same
+    // by last occurrence; other criteria change nothing.
+    void sort(int criterion);
+    // The HTML colour that marks a level (teCategory); empty for others.
+    static const char* categoryColor(unsigned level);
     // Takes over the other list's events and task (not its owner or callback).
     void setFrom(const pk_messageEventsRsp& other);
 

@@ -21,16 +21,26 @@ pk_customerDeviceInterface::pk_customerDeviceInterface(const tString& workDir, c
       incoming_(workDir),
       requests_(table, calls,
                 tPcdiRequests::Link{
-                    nullptr,
-                    [this] { noConnectionFallback_.setTimeout(settings_.ncFbTime); },
-                    nullptr,
+                    [this] { return countdownRunning(); },
+                    [this] { resetNoConnectionFallbackTimeout(); },
+                    [this](const tJson& answer) {
+                        if (keepAlive_) keepAlive_->answer(answer);
+                    },
                     [this](const tString&, const tBlob& content) {
                         if (logToFile()) incoming_.keepFile(content);
                     },
                 }) {
+    if (table_ && table_->get_globalBool && table_->get_globalBool(CFG_BOOL_PCDI_USE_KEEP_ALIVE))
+        keepAlive_ = std::make_unique<tKeepAlive>(calls_.log);
+    // Expired from the start: a sign that never connects falls back at its
+    // first pass.
     noConnectionFallback_.setTimeout(0);
     socket_->RegisterCallbacks(&pk_customerDeviceInterface::CallbackHandler);
     if (table_ && table_->pcdi_getCfg) table_->pcdi_getCfg(&settings_);
+    if (settings_.showDefaultImageOnStartup) {
+        std::lock_guard<std::mutex> l(countdownLock_);
+        setFallbackCountDown(true, kStartupCountdown_s, settings_);
+    }
     changeState(ST_INIT);
 }
 
@@ -38,6 +48,7 @@ pk_customerDeviceInterface::~pk_customerDeviceInterface() {
     stopAndWaitForExit(3500);
     // No socket callback runs once Close returns.
     socket_->Close();
+    if (keepAlive_) keepAlive_->changeState(tKeepAlive::KA_OFF);
     std::lock_guard<std::mutex> l(queueLock_);
     if (!queue_.empty()) log("clear json requests");
     queue_.clear();
@@ -63,6 +74,11 @@ bool pk_customerDeviceInterface::logToFile() const {
     return settings_.logToFile;
 }
 
+tPcdiParam pk_customerDeviceInterface::settingsCopy() const {
+    std::lock_guard<std::mutex> l(settingsLock_);
+    return settings_;
+}
+
 size_t pk_customerDeviceInterface::queued() const {
     std::lock_guard<std::mutex> l(queueLock_);
     return queue_.size();
@@ -77,15 +93,21 @@ int pk_customerDeviceInterface::loop() {
         settings_ = fresh;
     }
     const bool running = stm();
-    // Status notifications and the keep-alive join here.
+    const bool partQueued = keepAliveNow_.exchange(false);
+    if (running) {
+        const bool stateSent = handleStateTelegram();
+        handleKeepAlive(partQueued || stateSent);
+    }
     tJson request;
     while (takeJsonRequest(request)) handleRequest(request);
     const int err = socketErrno_.exchange(0);
-    if (running && err && state_.load() != ST_CLOSE) {
-        const tString reason = tString::sprintfmt("socket notified error (errno %d)", err);
-        changeState(ST_CLOSE, reason.c_str());
+    if (running) {
+        if (err && state_.load() != ST_CLOSE) {
+            const tString reason = tString::sprintfmt("socket notified error (errno %d)", err);
+            changeState(ST_CLOSE, reason.c_str());
+        }
+        serveFallbacks();
     }
-    // The fallbacks join here.
     stayIdle(500);
     return 1;
 }
@@ -95,6 +117,15 @@ bool pk_customerDeviceInterface::stm() {
     const int current = state_.load();
     if (pauseRequested && current != ST_PAUSED) changeState(ST_PAUSED, "pause activated");
     else if (!pauseRequested && current == ST_PAUSED) changeState(ST_INIT, "pause deactivated");
+    if (closeRequested_.load()) {
+        tString reason;
+        {
+            std::lock_guard<std::mutex> l(closeLock_);
+            reason = closeReason_;
+            closeRequested_.store(false);
+        }
+        if (state_.load() == ST_IDLE) changeState(ST_CLOSE, reason.c_str());
+    }
     if (state_.load() != ST_PAUSED && socketError_.exchange(false)) changeState(ST_CLOSE, "socket error");
 
     tString server;
@@ -119,7 +150,8 @@ bool pk_customerDeviceInterface::stm() {
             const int64_t left = noConnectionFallback_.remainingTime();
             const tString fb = left >= 0 ? tString::sprintfmt("in %lld s", static_cast<long long>(left))
                                          : tString::sprintfmt("since %lld s", static_cast<long long>(-left));
-            log("connected, fb %s (ib: %u, KA %d)", fb.c_str(), static_cast<unsigned>(streamSize()), -1);
+            const int ka = keepAlive_ ? static_cast<int>(keepAlive_->secondsLeft()) : -1;
+            log("connected, fb %s (ib: %u, KA %d)", fb.c_str(), static_cast<unsigned>(streamSize()), ka);
         }
         break;
     case ST_NO_DESTINATION:
@@ -133,17 +165,19 @@ bool pk_customerDeviceInterface::stm() {
     return true;
 }
 
-void pk_customerDeviceInterface::changeState(int state, const char* reason) {
+void pk_customerDeviceInterface::changeState(int state, const char* reason, bool runFallback) {
     const int old = state_.load();
     if (state < 0 || state > ST_ERROR) state = ST_INIT;
     if (reason)
         log("state: '%s' -> '%s' (%s)", stateName(old), stateName(state), reason);
     else
         log("state: '%s' -> '%s'", stateName(old), stateName(state));
+    bool announceState = false;
     switch (state) {
     case ST_INIT: stateTimer_.setTimeout(kInit_s); break;
     case ST_CONNECTING: {
         socketError_.store(false);
+        closeRequested_.store(false);
         stateTimer_.setTimeout(kConnecting_s);
         {
             std::lock_guard<std::mutex> l(settingsLock_);
@@ -164,25 +198,31 @@ void pk_customerDeviceInterface::changeState(int state, const char* reason) {
         log("open result: %u", socket_->boConnected() ? 1u : 0u);
         break;
     }
-    case ST_IDLE: {
+    case ST_IDLE:
         log("connected");
-        tPcdiParam settings;
-        {
-            std::lock_guard<std::mutex> l(settingsLock_);
-            settings = settings_;
+        if (delayedFallback_.initialized()) {
+            delayedFallback_.clear();
+            log("deactivate delayed fallback timeout");
         }
-        noConnectionFallback_.setTimeout(settings.ncFbTime);
-        // The keep-alive and the first state notification join here.
+        resetNoConnectionFallbackTimeout();
+        if (keepAlive_)
+            keepAlive_->changeState(tKeepAlive::KA_START);
+        else
+            announceState = !(table_ && table_->get_globalBool && table_->get_globalBool(CFG_BOOL_PCDI_USE_KEEP_ALIVE));
         break;
-    }
     case ST_CLOSE:
     case ST_PAUSED:
         socket_->Close();
+        if (keepAlive_) keepAlive_->changeState(tKeepAlive::KA_OFF);
         discardStream();
         break;
     default: break;
     }
     state_.store(state);
+    // Both need the new state: a send needs the link up, and the fall-back
+    // may close again.
+    if (announceState) sendStatusNotification();
+    if (state == ST_CLOSE && runFallback) fallback();
 }
 
 void pk_customerDeviceInterface::CallbackHandler(void* owner, tClientSocket* socket, int event, int err) {
@@ -262,6 +302,7 @@ void pk_customerDeviceInterface::addJsonRequest(tJson request) {
     const bool systemImage = request.getBool("systemImage");
     const bool clearOverlay = request.getBool("clearOverlay");
     const bool part = action == "sendImagePart";
+    if (part) keepAliveNow_.store(true);
 
     bool replaced = false, dropped = false;
     {
@@ -330,9 +371,17 @@ void pk_customerDeviceInterface::handleRequest(const tJson& request) {
         log("send rsp to '%s' failed", action.c_str());
 }
 
+void pk_customerDeviceInterface::requestClose(const tString& reason) {
+    std::lock_guard<std::mutex> l(closeLock_);
+    // The first failure names the cause.
+    if (closeRequested_.load()) return;
+    closeReason_ = reason;
+    closeRequested_.store(true);
+}
+
 bool pk_customerDeviceInterface::sendData_j(const tJson& message) {
     const tString text = message.getJson(false);
-    if (state_.load() != ST_IDLE) return false;
+    if (state_.load() != ST_IDLE || closeRequested_.load()) return false;
     if (text.empty()) {
         log("send data is empty");
         return false;
@@ -369,17 +418,14 @@ bool pk_customerDeviceInterface::sendData_j(const tJson& message) {
             continue;
         }
         if (sent < 0) {
-            const tString reason =
-                tString::sprintfmt("sending data to server failed (send returned %d, errno: %d)", sent, err);
-            changeState(ST_CLOSE, reason.c_str());
+            requestClose(tString::sprintfmt("sending data to server failed (send returned %d, errno: %d)", sent, err));
             return false;
         }
         // Nothing taken: a full send buffer is waited for, any other cause
         // retried at once, but neither for ever.
         if (++zeroes >= kZeroSendLimit) {
-            const tString reason = tString::sprintfmt(
-                "sending data to server failed %d times, close socket (errno %d)", kZeroSendLimit - 1, err);
-            changeState(ST_CLOSE, reason.c_str());
+            requestClose(tString::sprintfmt("sending data to server failed %d times, close socket (errno %d)",
+                                            kZeroSendLimit - 1, err));
             return false;
         }
         if (err == EAGAIN) {

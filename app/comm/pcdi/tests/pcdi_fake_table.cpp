@@ -26,6 +26,7 @@ FakePcdiController::FakePcdiController() {
     optionFlags[CFG_BOOL_REMOVE_RT_IMAGE_ON_FALLBACK] = true;
     tstPkGeneralMethods& m = table;
     m.pcdi_getCfg = [](tPcdiParam* out) {
+        g->settingsReads.fetch_add(1);
         std::lock_guard<std::mutex> l(g->lock);
         *out = g->pcdi;
     };
@@ -134,6 +135,10 @@ FakePcdiController::FakePcdiController() {
         std::lock_guard<std::mutex> l(g->lock);
         return dir(system).erase(name) == 1;
     };
+    calls.removeTts = [](const tString& name, bool ofVhcmImage) {
+        std::lock_guard<std::mutex> l(g->lock);
+        g->ttsRemoved.push_back(name + (ofVhcmImage ? ":1" : ":0"));
+    };
     calls.setTime = [](uint16_t y, uint8_t mo, uint8_t d, uint8_t h, uint8_t mi, uint8_t s, const char* source) {
         std::lock_guard<std::mutex> l(g->lock);
         g->times.push_back(std::to_string(y) + "-" + std::to_string(mo) + "-" + std::to_string(d) + " " +
@@ -155,6 +160,13 @@ bool FakePcdiController::logged(const std::string& part) {
     for (const std::string& line : logCopy())
         if (line.find(part) != std::string::npos) return true;
     return false;
+}
+
+std::vector<std::string> FakePcdiController::logFrom(const std::string& part) {
+    std::vector<std::string> lines = logCopy();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(part) != std::string::npos) return std::vector<std::string>(lines.begin() + i, lines.end());
+    return {};
 }
 
 std::vector<std::string> FakePcdiController::logCopy() {

@@ -2,6 +2,7 @@
 // The controller as the customer device interface sees it: the callback
 // table and the interface's own calls, over an in-memory set of files,
 // settings and a record of what was asked.  One at a time.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,6 +20,9 @@ struct FakePcdiController {
     tstPkGeneralMethods table;
     tPcdiCalls calls;
 
+    // The interface reads its settings once at the start of every pass.
+    std::atomic<int> settingsReads{0};
+
     // Everything below is guarded by lock.
     std::mutex lock;
     std::map<std::string, std::string> workFiles, systemFiles;
@@ -35,9 +39,12 @@ struct FakePcdiController {
     std::vector<std::string> logLines;
     std::vector<std::string> includes; // "ref:part@x,y"
     std::vector<std::string> times;    // setTime calls
+    std::vector<std::string> ttsRemoved;  // "image:1" for the VHCM image's text
     bool telegramTakes = false;        // the JSON telegram handler answers
     std::vector<std::string> telegrams;
 
     bool logged(const std::string& part);
+    // Lines from the first one containing part on (empty when none does).
+    std::vector<std::string> logFrom(const std::string& part);
     std::vector<std::string> logCopy();
 };

@@ -1,60 +1,15 @@
 // The link to the customer system, over real loopback connections.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
-#include "fake_customer_system.h"
-#include "kt/clock.h"
 #include "kt/tFile.h"
-#include "pcdi/pk_customerDeviceInterface.h"
-#include "pcdi_fake_table.h"
-#include "testsupport/temp_dir.h"
+#include "pcdi_link_fixture.h"
 
 namespace {
 
-bool eventually(const std::function<bool()>& condition, int ms = 20000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-class PcdiLink : public ::testing::Test {
-protected:
-    void setPort(uint16_t port) {
-        std::lock_guard<std::mutex> l(fake_.lock);
-        fake_.pcdi.port = port;
-    }
-    // Starts the interface and lets the first wait of its state machine pass.
-    void start() {
-        pcdi_ = std::make_unique<pk_customerDeviceInterface>(dir_.path() + "/", fake_.calls, &fake_.table);
-        pcdi_->start();
-        passInitWait();
-    }
-    void passInitWait() {
-        ASSERT_TRUE(eventually([&] { return pcdi_->state() == pk_customerDeviceInterface::ST_INIT; }));
-        clock_->advanceMs(11000);
-    }
-    void connect() {
-        start();
-        ASSERT_TRUE(customer_.waitConnected(20000));
-        ASSERT_TRUE(eventually([&] { return pcdi_->connected(); }));
-    }
-    bool logged(const std::string& line) {
-        return eventually([&] { return fake_.logged(line); });
-    }
-
-    kt::ScopedManualClock clock_;
-    testsupport::TempDir dir_;
-    FakePcdiController fake_;
-    FakeCustomerSystem customer_{16384};
-    std::unique_ptr<pk_customerDeviceInterface> pcdi_;
-};
+using pcditest::PcdiLink;
+using pcditest::eventually;
 
 TEST_F(PcdiLink, StateNames) {
     const char* names[] = {"init", "connecting", "idle", "no destination", "close", "paused", "error", "invalid"};

@@ -32,6 +32,7 @@
 class epdc_framebuffer;
 class pk_platform;
 class pk_config;
+struct tBoardIdentity;
 class tDisplayUnit;
 class tDisplayUnitArray;
 class pk_events;
@@ -307,6 +308,7 @@ private:
     void createKeyControl();
     void createPowerControl();
     void onEv_forcePowerNap(const tStringList& args);
+    void onEv_displayUpdateStarted(const tString& file);
     // The tick hands the high-power time to the statistics' second count.
     void countHighPowerTime();
 
@@ -401,6 +403,7 @@ private:
 
     // The auxiliary controller's fuse word as it last reported it.
     std::atomic<uint32_t> auxFuseWord_{0};
+    std::atomic<int64_t> auxFuseJournaled_{-1};  // the last bad word journalled
     std::atomic<bool> auxRestartCountRead_{false};  // once per program run
     std::mutex auxSentLock_;
     std::unique_ptr<tAuxControl> auxSent_;  // the illumination settings last sent, guarded by auxSentLock_
@@ -594,6 +597,8 @@ public:
     // next pass; true while such a request waits (false without controller).
     static void lowPrio_saveBid();
     static bool lowPrio_savingBidInProgress();
+    // Whether the latest write of the board identification failed.
+    static bool lowPrio_bidSaveFailed();
     // A notification text of the DAB wrapper: logged unchanged and shown as
     // a footer message.
     static void notify(const char* text);
@@ -637,6 +642,7 @@ private:
 
     // Requests of a board-identification save since the last one written.
     std::atomic<unsigned> bidSaveRequests_{0};
+    std::atomic<bool> bidSaveFailed_{false};
     // Soft exits postponed while an update ran, over the program's life.
     unsigned exitPostponements_ = 0;  // controller thread only
     std::atomic<int> logCollectionPid_{-1};
@@ -965,6 +971,15 @@ public:
     // The tunnels of the configuration for the modem: task 0 copy, 1 count
     // a failure, 2 clear the failures, 3 clear the run state.
     static bool openVpn(int task, unsigned index, tOpenVpn* tunnel);
+
+    // Commissioning (facades_commissioning.cpp): the board identity copied
+    // whole under the configuration lock, the display hardware chosen by
+    // name (false: no such configuration), and the customer device
+    // interface brought in line with the stored settings.
+    static bool bid_getIdentity(tBoardIdentity* out);
+    static bool bid_setIdentity(const tBoardIdentity& in);
+    static bool dispCfg_selectHwConfigByName(const tString& name);
+    static void pcdi_reinit();
 
     // Customer device interface (pcdi_link.cpp).  pcdi_init creates the
     // interface when the basic configuration's switch and its own enabled

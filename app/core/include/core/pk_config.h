@@ -177,6 +177,7 @@ public:
 
     const tString& device_getTimezone() const { return v_.timezone; }
     bool test_getEcho() const { return v_.testEcho; }
+    void test_setEcho(bool on) { v_.testEcho = on; }
     const tString& test_getEpdcRegTest() const { return v_.epdcRegTest; }
     int8_t deviceRotation() const { return v_.deviceRotation; }
 

@@ -19,6 +19,8 @@
 #include "webcore/pk_ajax.h"
 #include "webcore/pk_web_files.h"
 #include "webcore/pk_web_pages.h"
+#include "webcore/pk_web_svg.h"
+#include "webcore/pk_wp_startupInfo.h"
 #include "webcore/pk_wjx_stayOnline.h"
 #include "webcore/pk_wjx_test.h"
 #include "webcore/pk_wp_test.h"
@@ -80,7 +82,9 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
       methods_(methods),
       calls_(calls),
       files_(std::make_unique<pk_web_files>(workDir_)),
+      startup_(std::make_unique<pk_web_startup>(owner, methods, calls.startup)),
       pages_(std::make_unique<pk_web_pages>(methods, calls.userName)) {
+    pages_->setStartupForm([this](const mg_connection* conn) { return startup_->page(conn); });
     server_ = webtransport::startServer(workDir_, calls_.ports, &pre_event_handler, &post_event_handler,
                                         &handleUploadCallback);
     server_->setUploadFilter(&uploadAllowed);
@@ -95,6 +99,9 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
     // The test page and its channel.
     server_->addPage(new pk_wp_test(owner, methods_, calls_.test));
     server_->addAjax(new pk_wjx_test(owner, methods_, calls_.test));
+    // Commissioning: the wait page after the commit and its state.
+    server_->addAjax(new pk_wjx_startUp(calls_.startup.savingBid, [this] { return startup_->commitFailure(); }));
+    server_->addPage(new pk_wp_startupInfo());
     if (calls_.registerPages) calls_.registerPages(*server_);
 #ifdef OVRA_TEST_HOOKS
     // Test builds only: the browser tests' page of the bare frame.
@@ -118,6 +125,7 @@ pk_web::~pk_web() {
     pThis = nullptr;
     mg_session_reset();
     pages_.reset();
+    startup_.reset();
     files_.reset();
 }
 
@@ -227,6 +235,25 @@ int pk_web::pre_event_handler(mg_connection* conn) {
         uri != "/config/userChangePassword.act")
         return mg_session_redirect(conn, "/chpw.html");
 
+    if (uri.find("svg_") != tString::npos) {
+        const tString svg = pk_web_svg::getSvg(web->methods_, uri);
+        mg_printf(conn, "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: image/svg+xml\r\nContent-Length: %d\r\n\r\n",
+                  static_cast<int>(svg.size()));
+        mg_printBinary(conn, svg.data(), svg.size());
+        return 1;
+    }
+    if (uri == "/commit/startup") {
+        // The commit changes the sign: only from the server's own pages.
+        if (userHasRight(conn, rightStartup) && tWebServer::sameOrigin(conn)) {
+            const mg_request_info* ri = mg_get_request_info(conn);
+            web->startup_->handleAction(ri->query_string ? ri->query_string : "");
+        }
+        return redirect(conn, "/wait.html");
+    }
+    if (uri == "/startup.html" && userHasRight(conn, rightStartup)) {
+        sendHtml(conn, web->pages_->startupPage(conn));
+        return 1;
+    }
     if (uri.startsWith("/fbc_")) {
         tBlob png;
         if (!m.retrieveFbContent(&png, webpaths::framebufferDisplay(uri))) png.clear();

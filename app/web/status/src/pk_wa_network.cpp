@@ -11,8 +11,8 @@
 #include "pk_networkConfig.h"
 #include "tHostApDConf.h"
 #include "tNetworkInterface.h"
-#include "web/mg_session.h"
 #include "web/tWebQuery.h"
+#include "webstatus/status_calls.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool isClientMethod(const tString& name) {
 } // namespace
 
 bool tNetworkAction::isAllowed(mg_connection* conn) {
-    return methods_->user_hasRight && methods_->user_hasRight(mg_session_getUserId(conn), right_);
+    return webstatus::userHasRight(methods_, conn, right_);
 }
 
 void tNetworkAction::footer(const tString& text) const {

@@ -8,9 +8,9 @@
 #include "pk_networkConfig.h"
 #include "tHostApDConf.h"
 #include "tNetworkInterface.h"
-#include "web/mg_session.h"
 #include "webcore/pk_web_htmlHelper.h"
 #include "webcore/pk_web_pages.h"
+#include "webstatus/status_calls.h"
 
 using H = pk_web_htmlHelper;
 
@@ -56,10 +56,10 @@ void normalise(tNetworkInterface* iface, bool accessPointAllowed) {
 } // namespace
 
 tString pk_wp_network::page(mg_connection* conn, const char*) {
-    const int user = mg_session_getUserId(conn);
-    auto has = [&](teUserRight right) { return methods_->user_hasRight && methods_->user_hasRight(user, right); };
     return pk_web_pages::responseHead_(conn, pk_web_pages::hlNetwork, {}, {}, true, true) +
-           getPageContent(has(rightConfig), has(rightAll)) + pk_web_pages::responseTail(methods_, false, conn);
+           getPageContent(webstatus::userHasRight(methods_, conn, rightConfig),
+                          webstatus::userHasRight(methods_, conn, webstatus::kEveryRight)) +
+           pk_web_pages::responseTail(methods_, false, conn);
 }
 
 tString pk_wp_network::getPageContent(bool mayConfigure, bool allRights) const {

@@ -1,19 +1,38 @@
 #include "webstatus/web_status.h"
 
 #include "web/tWebServer.h"
+
+// System, events, info, log and update pages.
+#include "pk_wa_events_configEvents.h"
+#include "pk_wjx_system.h"
+#include "pk_wp_events.h"
+#include "pk_wp_info.h"
+#include "pk_wp_log.h"
+#include "pk_wp_system.h"
+#include "pk_wp_update.h"
+
+// Network page and its actions.
 #include "webstatus/pk_wa_network.h"
 #include "webstatus/pk_wp_network.h"
 
 namespace webstatus {
 
-void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods, const tNetworkCalls& network) {
-    (void)owner;
-    // network page and its actions
-    server.addPage(new pk_wp_network(methods, network));
-    server.addAction(new pk_wa_configNetworkIfaceEthernet0(methods, network));
-    server.addAction(new pk_wa_configNetworkIfaceUsb0(methods, network));
-    server.addAction(new pk_wa_configNetworkIfaceWlan0(methods, network));
-    server.addAction(new pk_wa_configNetworkRestart(methods, network));
+void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* methods, const tStatusCalls& calls) {
+    // System, events, info, log and update pages.
+    server.addPage(new pk_wp_system(owner, methods, calls));
+    server.addAjax(new pk_wjx_system(owner, methods));
+    const tString workDir = methods->workDir ? methods->workDir() : tString();
+    server.addPage(new pk_wp_events(methods, methods->getEventList, calls.eventLogSelected, workDir));
+    server.addAction(new pk_wa_events_configEvents(owner, methods, calls.setEventLogSelected));
+    server.addPage(new pk_wp_info(methods, methods->getDeviceSerial));
+    server.addPage(new pk_wp_log(owner, methods, calls.tmpDir));
+    server.addPage(new pk_wp_update(methods));
+    // Network page and its actions.
+    server.addPage(new pk_wp_network(methods, calls.network));
+    server.addAction(new pk_wa_configNetworkIfaceEthernet0(methods, calls.network));
+    server.addAction(new pk_wa_configNetworkIfaceUsb0(methods, calls.network));
+    server.addAction(new pk_wa_configNetworkIfaceWlan0(methods, calls.network));
+    server.addAction(new pk_wa_configNetworkRestart(methods, calls.network));
 }
 
 } // namespace webstatus

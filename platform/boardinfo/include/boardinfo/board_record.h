@@ -50,6 +50,20 @@ struct tBoardRecord {
     uint16_t deprecatedSwitches = 0;  // bit n = teDeprecatedSwitch n
     uint32_t deviceSerial = 0;        // the sign's own serial number
 
+    // Commissioning data of the sign's boards.
+    uint32_t baseSerial = 0;
+    uint32_t powerBackupSerial = 0;
+    bool lcdActive = false;
+    std::string lcdSpiDevice;
+    uint32_t lcdSpiSpeedHz = 350000;
+    bool lcdRotate = false;
+    int8_t lcdTopOffset = 0;
+    // Current sensors A and B: offset in mA, factor in thousandths.
+    int16_t currentOffset_mA[2] = {-11, -11};
+    uint16_t currentFactor_m[2] = {935, 935};
+    uint32_t heatingResistance_mOhm = 0;
+    uint8_t mobileSignalTimeout_s = 30;
+
     bool operator==(const tBoardRecord& o) const;
     bool operator!=(const tBoardRecord& o) const { return !(*this == o); }
 };

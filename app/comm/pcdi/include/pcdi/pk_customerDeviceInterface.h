@@ -4,9 +4,17 @@
 // pushes images and files, asks for state, parameters and files, changes
 // parameters and sets the clock; every request gets one response.
 //
+// The sign reports on its own as well: its state at an interval, the end of
+// every display update and changes of its settings.  It watches the link
+// with keep-alive requests, brings the default image back some time after
+// a passenger's image, and falls back (realtime content removed, the
+// fall-back image shown) when the customer system stops delivering.
+//
 // The thread "PCDI" runs the connection's state machine, every request
-// handler and every send; the socket's own thread only reads, cuts the
-// stream into objects and queues them.  Each message travels as one bare,
+// handler, the keep-alive and the fall-backs; the socket's own thread only
+// reads, cuts the stream into objects and queues them.  The controller's
+// thread reports display updates and changes; when one of its sends fails,
+// the PCDI thread closes the link.  Each message travels as one bare,
 // compact JSON object.
 #include <atomic>
 #include <cstdint>
@@ -22,6 +30,7 @@
 #include "kt/tTime.h"
 #include "pcdi/pcdi_calls.h"
 #include "pcdi/pcdi_incoming_log.h"
+#include "pcdi/pcdi_keep_alive.h"
 #include "pcdi/pcdi_requests.h"
 
 class tClientSocket;
@@ -40,6 +49,11 @@ public:
     // Sends that take nothing, in a row, before the link is given up.
     static constexpr int kZeroSendLimit = 6;
     static constexpr int kReadPiece = 2000000;
+    // The countdown to the default image at start-up (at least the default
+    // image time).
+    static constexpr int kStartupCountdown_s = 5;
+
+    enum teChanged : int { CHANGED_CONFIG = 0, CHANGED_IMAGES = 1 };
 
     // workDir ends in a separator; table is the controller's and outlives
     // this object.  The thread is not started; the creator starts it.
@@ -67,6 +81,16 @@ public:
     // place of the one still waiting; a full queue drops it.
     void addJsonRequest(tJson request);
 
+    // The controller's thread, under its lock for this interface.
+    // A display update of file started; minimumSeconds is the least the
+    // countdown to the default image runs.
+    void showImageStarted(const tString& file, int minimumSeconds);
+    // A display update ended; sentByPcdi for images of this interface, id
+    // is the request's.
+    void showImageFinished(const tString& file, bool ok, bool sentByPcdi, const tString& id, bool crcError);
+    // changed: a teChanged.
+    void notifyChange(int changed);
+
 protected:
     int loop() override;
 
@@ -75,8 +99,28 @@ private:
     void receive(tClientSocket& socket);
     bool takeJsonRequest(tJson& out);
     bool stm();
-    void changeState(int state, const char* reason = nullptr);
+    void changeState(int state, const char* reason = nullptr, bool runFallback = false);
     void handleRequest(const tJson& request);
+    tPcdiParam settingsCopy() const;
+    // A failed send: the PCDI thread closes in its next pass.
+    void requestClose(const tString& reason);
+
+    // Notifications.
+    void prepareNotification(const char* action, tJson& out) const;
+    bool handleStateTelegram();
+    void sendStatusNotification();
+    void sendNotificationOnImgUpdate(const tString& file, bool ok, const tString& id, bool crcError);
+
+    // Keep-alive and fall-backs (PCDI thread).
+    void handleKeepAlive(bool requestNow);
+    void sendKeepAliveRequest(uint8_t id);
+    void resetNoConnectionFallbackTimeout();
+    void serveFallbacks();
+    void fallback();
+    void delayedFallback();
+    // countdownLock_ held.
+    void setFallbackCountDown(bool on, int seconds, const tPcdiParam& settings);
+    bool countdownRunning() const;
     void log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // The socket-thread's part of a close or pause: its splitter forgets
     // what it holds before the next piece.
@@ -113,7 +157,25 @@ private:
     uint16_t port_ = 0;
     tTimeout stateTimer_{tTimeout::SECONDS};
     tTimeout noConnectionFallback_{tTimeout::SECONDS};
+    tTimeout delayedFallback_{tTimeout::SECONDS};
+    tTimeout statusTimer_{tTimeout::SECONDS};
+    bool fallbackActive_ = false;  // until an image arrives or a connection is made
+    // Null when the option was off at construction.
+    std::unique_ptr<tKeepAlive> keepAlive_;
     uint8_t lastMinute_ = 0xff;
+
+    // An image part was queued: the customer system may be slow to answer
+    // the next keep-alive, so it is asked early.
+    std::atomic<bool> keepAliveNow_{false};
+
+    // Shared with the controller's thread.
+    mutable std::mutex countdownLock_;
+    tTimeout countdown_{tTimeout::SECONDS};  // to the default image; guarded by countdownLock_
+    bool noCountdownOnce_ = false;           // guarded by countdownLock_
+
+    std::mutex closeLock_;
+    tString closeReason_;  // guarded by closeLock_
+    std::atomic<bool> closeRequested_{false};
 
     std::atomic<int> state_{ST_INIT};
     std::atomic<bool> pauseRequest_{false};

@@ -12,6 +12,7 @@
 #include "core/system_state.h"
 #include "kt/tString.h"
 #include "web/tWebServer.h"
+#include "webcore/pk_web_startup.h"
 #include "webcore/web_test_calls.h"
 
 class tJson;
@@ -41,6 +42,9 @@ struct tWebFrontCalls {
     std::function<void(tWebServer& server)> registerPages;
     // The test page's services of the controller.
     tWebTestCalls test;
+    // The commissioning form's board record, display hardware and
+    // re-initialisations.
+    tStartupCalls startup;
 };
 
 class pk_web : public pk_generic {
@@ -79,6 +83,7 @@ private:
     tstPkGeneralMethods* methods_;  // the controller's table; outlives this object
     tWebFrontCalls calls_;
     std::unique_ptr<pk_web_files> files_;
+    std::unique_ptr<pk_web_startup> startup_;
     std::unique_ptr<pk_web_pages> pages_;
     std::unique_ptr<tWebServer> server_;
 };

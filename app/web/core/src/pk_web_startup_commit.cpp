@@ -1,0 +1,119 @@
+// The commit of the commissioning form: the whole form is read and
+// checked first, then stored through the controller's locking facades,
+// saved, and the e-paper controllers started afresh with it.
+#include <thread>
+
+#include "core/cfg_structs.h"
+#include "core/dfi_ovra_log.h"
+#include "core/tParam.h"
+#include "kt/tTime.h"
+#include "startup_form.h"
+#include "webcore/pk_web_startup.h"
+
+namespace {
+
+// A text from the form in a log line: printable and short.
+tString printable(const tString& text) {
+    tString out;
+    for (unsigned char c : text.substr(0, 64)) out += c < 0x20 || c == 0x7f ? '?' : char(c);
+    return out;
+}
+
+// Runs step and logs how long it took.
+template <typename Step>
+void timed(const char* format, Step&& step) {
+    const int64_t started = tTime::sysTime_ms();
+    step();
+    dfi_ovra_log(format, static_cast<long long>(tTime::sysTime_ms() - started));
+}
+
+} // namespace
+
+void pk_web_startup::setOutcome(const tString& failure, bool committed) {
+    std::lock_guard<std::mutex> guard(outcomeLock_);
+    failure_ = failure;
+    committed_ = committed;
+}
+
+tString pk_web_startup::commitFailure() const {
+    std::lock_guard<std::mutex> guard(outcomeLock_);
+    if (!failure_.empty()) return failure_;
+    if (committed_ && calls_.bidSaveFailed && calls_.bidSaveFailed()) return "board record not saved";
+    return tString();
+}
+
+void pk_web_startup::handleAction(const char* query) {
+    // The server's request threads have the web library's small stacks
+    // (100 KB); the configuration save and the re-initialisation of the
+    // e-paper controllers need more.  The request waits for the commit.
+    std::thread worker([this, query] { commit(query); });
+    worker.join();
+}
+
+void pk_web_startup::commit(const char* query) {
+    tstPkGeneralMethods& m = *methods_;
+    startupform::tValues form;
+    tString error;
+    if (!startupform::parse(query, &form, &error)) {
+        dfi_ovra_log("stUp: commit refused: %s", error.c_str());
+        setOutcome("start up: " + error, false);
+        m.addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, tStringList{"start up: " + error});
+        return;
+    }
+    setOutcome(tString(), false);
+    tString failure;
+
+    tEpdcConfig epdc;
+    m.getEpdcConfig(&epdc);
+    tHwConfig hw;
+    if (!m.getHwCfg(&hw)) hw = tHwConfig();
+    tEpdcOpCfg op;
+    if (!m.getEpdcOpCfg(&op)) op = tEpdcOpCfg();
+
+    hw.heatingType = form.powerSupplyType;
+    hw.baseRevision = form.baseRevision;
+    epdc.measTempSpreading = form.spreading;
+    dfi_ovra_log("stUp: customer should be: '%s'", printable(form.customer).c_str());
+    op.autoLoadWaveform = form.autoLoadWaveform;
+    op.autoLoadVcom = form.autoLoadVcom;
+    if (!form.hwConfigName.empty() && !(calls_.selectHwConfig && calls_.selectHwConfig(form.hwConfigName)))
+        dfi_ovra_log("stUp: no display hardware configuration '%s', selection kept",
+                     printable(form.hwConfigName).c_str());
+    for (int n = 0; n < tEpdcConfig::PORT_COUNT; ++n) {
+        const startupform::tPortValues& in = form.port[n];
+        tEpdcConfig::tPort& port = epdc.port[n];
+        port.vcom = in.vcom;
+        port.displayId = in.displayId;
+        port.epdcSerial = in.epdcSerial;
+        if (!in.waveform.empty()) port.waveform = in.waveform;
+        if (!in.wtwfWaveform.empty()) port.wtwfWaveform = in.wtwfWaveform;
+    }
+    epdc.measTempSource = form.tempSource;
+    m.set_globalBool(CFG_BOOL_TEST_DEMO_KQ, form.demoKq);
+    if (!calls_.setIdentity || !calls_.setIdentity(form.identity)) {
+        dfi_ovra_log("stUp: board identity not stored");
+        failure = "start up: board identity not stored";
+    }
+    for (int i = 0; i < tEpdcOpCfg::TIMING_COUNT; ++i) op.timing[i] = form.timing[i];
+    m.addDeviceEvent(PK_EVENT_STOP_MOBILE, tStringList{"configuration changed"});
+    m.set_globalBool(CFG_BOOL_SAVE_ALL_IMAGES, form.heavyDebug);
+    m.set_globalBool(CFG_BOOL_AUX_SX1509_INVERT_PIN1_AND_2, form.invertSx1509);
+    m.bid_setEpdcConfig(&epdc);
+    m.setHwCfg(&hw, false);
+    m.setEpdcOpCfg(&op);
+    if (calls_.saveBid) calls_.saveBid();
+
+    bool saved = false;
+    timed("stUp: saving config took %lld ms", [&] { saved = m.saveConfig("startup"); });
+    if (!saved) {
+        dfi_ovra_log("stUp: saving config failed");
+        failure = "start up: configuration not saved";
+    }
+    setOutcome(failure, true);
+    timed("stUp: init pcdi took %lld ms", [&] {
+        if (calls_.pcdiInit) calls_.pcdiInit();
+    });
+    timed("stUp: notify img conf changed took %lld ms", [&] {
+        if (calls_.imgConfigChanged) calls_.imgConfigChanged();
+    });
+}

@@ -1,0 +1,92 @@
+// The lower half of the system page: volumes, SD/MMC cards, USB devices and
+// the image types the image library handles.
+#include "core/hardware_devices.h"
+#include "core/mmc_info.h"
+#include "core/pk_lang.h"
+#include "core/pk_sys.h"
+#include "file_texts.h"
+#include "kt/tProcess.h"
+#include "pk_wp_system.h"
+#include "tImage.h"
+#include "volume_table.h"
+#include "webcore/pk_web_htmlHelper.h"
+
+using H = pk_web_htmlHelper;
+
+namespace {
+
+constexpr const char* kTableOpen = "<table border=\"1\" cellpadding=\"5\" cellspacing=\"0\">";
+constexpr int kCommandTimeoutMs = 2000;
+
+tString phrase(unsigned n) { return pk_lang::get(n); }
+tString text(const tString& t) { return H::htmlText(t); }
+
+tString headerRow(std::initializer_list<tString> cells) {
+    tString inner;
+    for (const tString& c : cells) inner += H::th(c);
+    return H::tr(inner);
+}
+
+// A failed or timed-out program gives no text, so no rows.
+tString programOutput(const char* program) {
+    const kt::CommandResult r = kt::commandRunner().run({program}, kCommandTimeoutMs);
+    return r.status == 0 ? tString(r.output) : tString();
+}
+
+tString hex4(uint16_t id) { return tString::sprintfmt("%04x", id); }
+
+} // namespace
+
+tString pk_wp_system::systemSpace() {
+    const tString df = programOutput("df");
+    const tString mount = programOutput("mount");
+    tString out = H::h("System Volumes", 2) + kTableOpen +
+                  headerRow({"volume", "used", "available", "mount point", "system type"});
+    for (const webstatus::tVolumeRow& v : webstatus::parseVolumes(df, mount)) {
+        const int64_t percent = webstatus::usedPercent(v);
+        const tString used = webstatus::byteText(v.used) + " (" +
+                             (percent < 0 ? tString("-") : tString::fromInt(percent)) + "%)";
+        out += H::tr(H::td(v.label) + H::td(used) + H::td(webstatus::byteText(v.size)) + H::td(text(v.mountPoint)) +
+                     H::td(text(v.systemType)));
+    }
+    return out + "</table>";
+}
+
+tString pk_wp_system::systemStorage() {
+    tString out = H::h("storage devices", 2) + kTableOpen +
+                  headerRow({phrase(23), phrase(568), phrase(92), phrase(570), phrase(395)});
+    tMmcInfo info;
+    for (unsigned n = 0; n < 256 && pk_sys::getMmcCid(static_cast<unsigned char>(n), info); ++n)
+        out += H::tr(H::td("mmcblk" + tString::fromUInt(n)) + H::td(text(info.manufacturer_str())) +
+                     H::td(text(info.productName)) + H::td(tString::fromUInt(info.serialNumber)) +
+                     H::td(webstatus::byteText(static_cast<int64_t>(info.size))));
+    return out + "</table>";
+}
+
+tString pk_wp_system::getUsbDevices() const {
+    tString out = H::h(phrase(564), 2) + H::h(phrase(565), 3) + kTableOpen +
+                  headerRow({phrase(566), phrase(567), "bus", phrase(568), phrase(569), phrase(570), "ttys"});
+    tUsbDevice device;
+    for (uint32_t i = 0; methods_ && methods_->usb_getDevice && methods_->usb_getDevice(i, &device); ++i) {
+        out += "<tr>" + H::td(hex4(device.vid())) + H::td(hex4(device.pid())) + H::td(text(device.usage())) +
+               H::td(text(device.manufacturer())) + H::td(text(device.product())) + H::td(text(device.serial())) +
+               "<td>";
+        tUsbDeviceIface iface;
+        for (unsigned k = 0; device.get(k, iface); ++k)
+            out += (k ? "<br/>" : "") + tString::fromInt(iface.ifaceIndex()) + " - " + text(iface.devicePath());
+        out += "</td></tr>";
+    }
+    out += "</table>" + H::h(phrase(180), 3) + kTableOpen +
+           headerRow({phrase(516), phrase(566), phrase(567), phrase(67)});
+    for (uint32_t i = 0; methods_ && methods_->usb_getKnownDevice && methods_->usb_getKnownDevice(i, &device); ++i)
+        out += H::tr(H::td(text(device.usage())) + H::td(hex4(device.vid())) + H::td(hex4(device.pid())) +
+                     H::td(text(device.serial())));
+    out += "</table>" + H::h(phrase(181), 3) + kTableOpen + headerRow({phrase(572), phrase(573), phrase(574)});
+    for (const char* type : {"png", "jpg", "bmp", "svg"}) {
+        bool save = false;
+        const bool load = tImage::imageTypeLoadSupported(type, &save);
+        out += H::tr(H::td(type) + H::td(load ? "supported" : "NOT supported") +
+                     H::td(save ? "supported" : "NOT supported"));
+    }
+    return out + "</table>";
+}

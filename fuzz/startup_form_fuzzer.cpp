@@ -1,0 +1,37 @@
+// libFuzzer entry: a commissioning commit's query as a browser (or anyone
+// with a session) may send it.  A form that is taken holds only names
+// inside their directories.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "kt/safe_name.h"
+#include "startup_form.h"
+
+namespace {
+
+bool insideOrEmpty(const tString& path, const char* directory) {
+    if (path.empty()) return true;
+    return path.startsWith(directory) && kt::isSafeBaseName(path.substr(tString(directory).size()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string query(reinterpret_cast<const char*>(data), size);
+    startupform::tValues v;
+    tString error;
+    if (!startupform::parse(query.c_str(), &v, &error)) {
+        if (error.empty()) __builtin_trap();
+        return 0;
+    }
+    if (!insideOrEmpty(v.identity.testIface, "/dev/") || !insideOrEmpty(v.identity.lcdSpiDevice, "/dev/") ||
+        !insideOrEmpty(v.identity.mobileConfigFile, "/etc/"))
+        __builtin_trap();
+    for (const startupform::tPortValues& p : v.port)
+        if ((!p.waveform.empty() && !kt::isSafeBaseName(p.waveform)) ||
+            (!p.wtwfWaveform.empty() && !kt::isSafeBaseName(p.wtwfWaveform)))
+            __builtin_trap();
+    if (v.powerSupplyType < 0 || v.powerSupplyType > 2) __builtin_trap();
+    return 0;
+}

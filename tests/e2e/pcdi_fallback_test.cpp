@@ -1,0 +1,141 @@
+// The customer device interface in the running program: the customer
+// system puts its realtime image on the display, then stops answering the
+// sign's keep-alive requests; the sign gives the link up and its panel
+// shows the no-connection fall-back picture.
+//
+// The keep-alive's deadline runs in real time here: this run takes about
+// a minute and a half.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "boardinfo/board_record.h"
+#include "fake_customer_system.h"
+#include "json/tJson.h"
+#include "kt/tBlob.h"
+#include "kt/tFile.h"
+#include "ovra_process.h"
+#include "tImage.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kConnectMs = 60000;
+constexpr int kShowMs = 60000;
+// The deadline (90 s) and a loaded machine's margin.
+constexpr int kKeepAliveMs = 180000;
+constexpr int kStopMs = 30000;
+constexpr unsigned kW = 1280, kH = 960;  // each panel; the display is both, one above the other
+
+class PcdiFallback : public ::testing::Test {
+protected:
+    PcdiFallback() : root_(dir_.dir("root")), work_(dir_.dir("work")), panels_(dir_.dir("panels")) {
+        dir_.dir("root/tmp");
+        dir_.file("work/cfg.xml",
+                  "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
+                  "  <basic bidMig=\"true\" pcdiEna=\"true\"/>\n"
+                  "  <pcdi userEnabled=\"true\" server=\"127.0.0.1\" port=\"" +
+                      std::to_string(customer_.port()) +
+                      "\" realtimeImage=\"info2.png\" ncFbImg=\"fallback.png\" ncFbTime=\"0\" fallbackDelay=\"0\""
+                      " showDefaultImageOnStartup=\"false\"/>\n</ovra>\n");
+        std::vector<uint8_t> code(2001), waveform(1024);
+        for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
+        for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
+        dir_.dir("work/epson/ecode/PL107T11");
+        dir_.file("work/epson/ecode/PL107T11/S1D13524.bin", code);
+        dir_.file("work/epson/panel.wbf", waveform);
+        // The tiled portrait display: port 1 (turned by half a turn) above port 0.
+        boardinfo::tBoardRecord record;
+        record.hardwareConfigIndex = 0;
+        record.baseRevision = 5;
+        record.heatingType = 1;
+        for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
+        dir_.file("work/boardId.rec", boardinfo::encodeBoardRecord(record));
+    }
+
+    std::vector<std::string> environment() const {
+        return {"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1", "OVRA_WEB_PORTS=0",
+                "OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33", "OVRA_SIM_EPDC_OUT=" + panels_};
+    }
+
+    // A picture of the whole display whose lower half (panel 0) is black
+    // on one side.
+    static bool picture(const std::string& path, bool darkLeft) {
+        tImage png;
+        png.init(kW, 2 * kH, 3);
+        png.setWhite();
+        png.setColorToArea(darkLeft ? 0 : kW / 2, kH, kW / 2, kH, 0xFF000000u);
+        return png.savePng(path);
+    }
+
+    static double darkShare(const tImage& img, unsigned x0, unsigned x1) {
+        unsigned dark = 0, all = 0;
+        for (unsigned y = 16; y < kH - 16; y += 4)
+            for (unsigned x = x0; x < x1; x += 4, ++all) dark += (img.pixels()[y * img.width() + x] & 0xFF) < 128;
+        return all ? double(dark) / all : 0;
+    }
+
+    bool panelDarkOn(bool left, int ms) {
+        const std::string file = panels_ + "/panel0.png";
+        for (int waited = 0; waited < ms; waited += 200) {
+            tImage p;
+            if (tFileInfo::exists(file.c_str()) && p.load(file, "e2e", false)) {
+                const double l = darkShare(p, 16, kW / 2 - 16), r = darkShare(p, kW / 2 + 16, kW - 16);
+                if (left ? l > 0.99 && r < 0.01 : r > 0.99 && l < 0.01) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    testsupport::TempDir dir_;
+    FakeCustomerSystem customer_;
+    std::string root_, work_, panels_;
+};
+
+TEST_F(PcdiFallback, UnansweredKeepAlivesBringTheFallbackPictureOntoThePanel) {
+    ASSERT_TRUE(picture(work_ + "/fallback.png", false));
+    const std::string realtime = dir_.name("realtime.png");
+    ASSERT_TRUE(picture(realtime, true));
+    tBlob content;
+    ASSERT_TRUE(content.loadFromFile(realtime.c_str()));
+
+    e2e::OvraProcess ovra({"-path" + work_}, environment(), dir_.name("out.txt"));
+    ASSERT_TRUE(ovra.started());
+    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
+    ASSERT_TRUE(customer_.waitConnected(kConnectMs)) << ovra.output();
+    ASSERT_TRUE(customer_.waitForMessage(R"("action":"keepAlive","type":"request","id":1,)", nullptr, kConnectMs))
+        << ovra.output();
+
+    tJson send;
+    send.set("action", "sendImage");
+    send.set("type", "request");
+    send.set("id", "rt1");
+    send.set("name", "info2.png");
+    send.set("method", "base64");
+    send.setBinary("content", content.getBuf(), content.size());
+    ASSERT_TRUE(customer_.push(send.getJson(false)));
+    ASSERT_TRUE(panelDarkOn(true, kShowMs)) << ovra.output();
+    tJson update;
+    ASSERT_TRUE(customer_.waitForMessage(R"("action":"imageUpdate")", &update, kShowMs)) << ovra.output();
+    EXPECT_EQ(update.getString("id"), "rt1");
+    EXPECT_EQ(update.getInt("errorCode"), 0);
+
+    // No answer to the keep-alive: 90 s after the request the link goes.
+    ASSERT_TRUE(ovra.waitForOutput("pcdi: state: 'idle' -> 'close' (keepAlive to occured, close sckt)", kKeepAliveMs))
+        << ovra.output();
+    ASSERT_TRUE(panelDarkOn(false, kShowMs)) << ovra.output();
+    const std::string output = ovra.output();
+    EXPECT_NE(output.find("pcdi: fallback activated"), std::string::npos);
+    EXPECT_NE(output.find("pcdi: do not fallback to other image this time"), std::string::npos) << output;
+    EXPECT_FALSE(tFileInfo::exists((work_ + "/info2.png").c_str()));
+
+    ovra.signal(SIGTERM);
+    EXPECT_NE(ovra.waitForExit(kStopMs), -1) << ovra.output();
+}
+
+} // namespace
