@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core dmtx-utils zbar-tools imagemagick librsvg2-bin
   curl p7zip-full wrk civetweb
   libjs-jquery libjs-jquery-ui libjs-chart.js nodejs chromium
+  wpasupplicant
 )
 
 # `setup.sh --list` prints the list: the armhf set-up derives its own from it.

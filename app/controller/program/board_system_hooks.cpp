@@ -31,6 +31,8 @@ bool tBoardSystemHooks::setEthernet(bool up) {
     return true;
 }
 
+void tBoardSystemHooks::restartNetworking() { record("networking restart"); }
+
 void tBoardSystemHooks::restartOwnProcess() { record("restart " + std::to_string(::getpid())); }
 
 void tBoardSystemHooks::exitProcess(int status) { record("exit " + std::to_string(status)); }

@@ -15,6 +15,7 @@ public:
     bool setClock(int64_t seconds) override;
     bool setCpuSpeed(bool high) override;
     bool setEthernet(bool up) override;
+    void restartNetworking() override;
     void restartOwnProcess() override;
     void exitProcess(int status) override;
 

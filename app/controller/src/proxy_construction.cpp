@@ -281,6 +281,7 @@ void pk_proxy::createWeb() {
     status.eventLogSelected = &pk_proxy::log_getEventLogSelected_ts;
     status.setEventLogSelected = &pk_proxy::log_setEventLogSelected;
     status.tmpDir = calls.tmpDir;
+    status.network = networkPageCalls();
     calls.registerPages = [this, status](tWebServer& server) {
         webstatus::registerPages(server, this, &methods_, status, dabPageCalls());
         webconfig::registerPages(server, this, &methods_, configPageCalls());

@@ -22,6 +22,7 @@ public:
     bool setEthernet(bool up) override {
         return kt::commandRunner().run({"ifconfig", "eth0", up ? "up" : "down"}, 10000).status == 0;
     }
+    void restartNetworking() override { kt::commandRunner().start({"/etc/init.d/networking", "restart"}); }
     void restartOwnProcess() override { ::kill(::getpid(), SIGKILL); }
     // No destructors: other threads still run.
     void exitProcess(int status) override { ::_exit(status); }

@@ -45,6 +45,7 @@ struct tConfigPageCalls;
 }
 namespace webstatus {
 struct tDabCalls;
+struct tNetworkCalls;
 }
 class pk_statistics;
 class pk_sys;
@@ -550,6 +551,9 @@ private:
     // The configuration page's reads and writes of the store beyond the
     // methods table (web_config_calls.cpp).
     static webconfig::tConfigPageCalls configPageCalls();
+    // The network page's reads of the store, the radio network and the
+    // networking restart (web_status_calls.cpp).
+    static webstatus::tNetworkCalls networkPageCalls();
     // --- end of facades for configuration, users, files and hardware ---
 
     // System state record, measurements, state texts, status LEDs and the

@@ -1,7 +1,7 @@
 #pragma once
 // The actions of ovra that reach beyond the program: rebooting the board,
 // powering it down, setting the system clock, the processor's speed and the
-// wired Ethernet, and restarting the program.
+// wired Ethernet, restarting the networking and restarting the program.
 // They go through one replaceable object, so that a test or a run on the
 // simulated board records them instead of doing them to the host.
 #include <cstdint>
@@ -21,6 +21,9 @@ public:
     virtual bool setCpuSpeed(bool high) = 0;
     // Switches the wired Ethernet interface up or down; true on success.
     virtual bool setEthernet(bool up) = 0;
+    // Restarts the system's networking, which brings up the interfaces
+    // file's stanzas as they now stand; does not wait for it.
+    virtual void restartNetworking() = 0;
     // Ends this process by its own id, so that the outside supervisor
     // starts it again; never by program name, which would end every
     // instance on the machine.

@@ -17,6 +17,9 @@
 // DAB receiver page and its poll.
 #include "pk_wjx_dab.h"
 #include "pk_wp_dab.h"
+// Network page and its actions.
+#include "webstatus/pk_wa_network.h"
+#include "webstatus/pk_wp_network.h"
 
 namespace webstatus {
 
@@ -41,6 +44,13 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     // DAB receiver page and its poll.
     server.addPage(new pk_wp_dab(methods, owner, dab));
     server.addAjax(new pk_wjx_dab(owner, methods, dab));
+
+    // Network page and its actions.
+    server.addPage(new pk_wp_network(methods, calls.network));
+    server.addAction(new pk_wa_configNetworkIfaceEthernet0(methods, calls.network));
+    server.addAction(new pk_wa_configNetworkIfaceUsb0(methods, calls.network));
+    server.addAction(new pk_wa_configNetworkIfaceWlan0(methods, calls.network));
+    server.addAction(new pk_wa_configNetworkRestart(methods, calls.network));
 }
 
 } // namespace webstatus

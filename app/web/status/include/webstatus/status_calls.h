@@ -7,6 +7,7 @@
 #include "core/system_state.h"
 #include "epdc_common.h"
 #include "kt/tString.h"
+#include "webstatus/network_calls.h"
 
 struct mg_connection;
 
@@ -23,6 +24,8 @@ struct tStatusCalls {
     void (*setEventLogSelected)(uint16_t type, uint8_t level, bool selected) = nullptr;
     // The directory the web front serves as "/log/tmp/".
     tString tmpDir = "/tmp/";
+    // The network page's and its actions'.
+    tNetworkCalls network;
 };
 
 // Rights of the request's session user, as the web front decides them.
