@@ -21,24 +21,13 @@
 #include "kt/tFile.h"
 #include "kt/tString.h"
 #include "ovra_process.h"
+#include "web_client.h"
 #include "pk_boardId.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
 
 constexpr const char* kChromium = "/usr/bin/chromium";
-
-int freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // Chromium with the DevTools protocol on its pipe: commands go to its fd 3,
 // answers and events come from its fd 4, each message ending in a zero byte.
@@ -174,7 +163,7 @@ TEST(BrowserStartup, CommissioningFormRoundTrip) {
     dir.file("work/cfg.xml", "<?xml version=\"1.0\"?><ovra><users>"
                              "<user name=\"op\" role=\"2\" rights=\"16777215\" pwMatchRules=\"true\" passphraseCipher=\"" +
                                  tString("op-Pass1").sha1() + "\"/></users></ovra>");
-    const int port = freePort();
+    const int port = e2e::freePort();
     e2e::OvraProcess ovra({"-path" + work},
                           {"OVRA_ROOT=" + root, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
                            "OVRA_WEB_PORTS=" + std::to_string(port)},

@@ -3,8 +3,6 @@
 // chart of the sleep settings, all through a real HTTP client (curl).
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,24 +12,13 @@
 #include "kt/tProcess.h"
 #include "kt/tString.h"
 #include "ovra_process.h"
+#include "web_client.h"
 #include "pk_boardId.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
 
 constexpr int kStartMs = 30000;
-
-int freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 struct Answer {
     int status = 0;
@@ -77,7 +64,7 @@ std::string query(const std::map<std::string, std::string>& f) {
 
 class OvraStartup : public ::testing::Test {
 protected:
-    OvraStartup() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(freePort()) {
+    OvraStartup() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()) {
         dir_.dir("root/tmp");
         dir_.file("work/cfg.xml",
                   "<?xml version=\"1.0\"?><ovra><users>"

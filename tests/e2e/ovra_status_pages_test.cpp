@@ -13,23 +13,12 @@
 #include "kt/tProcess.h"
 #include "kt/tString.h"
 #include "ovra_process.h"
+#include "web_client.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
 
 constexpr int kStartMs = 30000;
-
-int freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 struct Answer {
     int status = 0;
@@ -115,7 +104,7 @@ private:
 
 class OvraStatusPages : public ::testing::Test {
 protected:
-    OvraStatusPages() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(freePort()) {
+    OvraStatusPages() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()) {
         dir_.dir("root/tmp");
         dir_.dir("work/web/js");
         dir_.dir("work/web/t");

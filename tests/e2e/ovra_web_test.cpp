@@ -4,8 +4,6 @@
 // fetches, uploads and tries the attacks the sign has to withstand.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,23 +14,12 @@
 #include "kt/tProcess.h"
 #include "kt/tString.h"
 #include "ovra_process.h"
+#include "web_client.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
 
 constexpr int kStartMs = 30000;
-
-int freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 struct Answer {
     int status = 0;
@@ -42,7 +29,7 @@ struct Answer {
 
 class OvraWeb : public ::testing::Test {
 protected:
-    OvraWeb() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(freePort()), httpPort_(freePort()) {
+    OvraWeb() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), httpPort_(e2e::freePort()) {
         dir_.dir("root/tmp");
         dir_.dir("work/web");
         dir_.file("work/web/mine.css", "body{}");
