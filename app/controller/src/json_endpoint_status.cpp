@@ -1,9 +1,9 @@
 // The endpoint's answers that only report: the footer poll of the page
 // frame, the ping check, the index page's status and the time slots.
-#include <cmath>
 #include <cstdio>
 #include <limits>
 
+#include "core/dew_point.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "core/pk_log.h"
@@ -26,15 +26,6 @@ tString timeText(int64_t seconds) { return tTime(seconds).format("%Y-%m-%d %H:%M
 tString nextUpdateText(int64_t next) {
     if (next == std::numeric_limits<int64_t>::max()) return "-";
     return timeText(next) + " (in " + tString::fromInt(next - tTime::nowUncritical()) + "s)";
-}
-
-// Dew point by the Magnus formula over water; the humidity is clamped to
-// 1..100 % so that a missing reading cannot take the logarithm of 0.
-double dewPoint(int8_t temperature, uint8_t humidity) {
-    const double a = 17.62, b = 243.12;
-    const double rh = std::min(100.0, std::max(1.0, static_cast<double>(humidity)));
-    const double gamma = std::log(rh / 100.0) + a * temperature / (b + temperature);
-    return b * gamma / (a - gamma);
 }
 
 const char* proximityName(uint8_t type) {
@@ -86,7 +77,7 @@ void tJsonEndpoint::addStatusMembers(const tSystemState& st, tJson& reply) {
     const char* displays[] = {"t2", "t3", "t4", "t5"};
     for (int i = 0; i < 4; ++i) reply.set(displays[i], twoDecimals(st.panelTemperature[i]));
     reply.set("hum", static_cast<int>(st.humidity_percent));
-    reply.set("dewPt", static_cast<int>(dewPoint(static_cast<int8_t>(st.caseTemperature), st.humidity_percent)));
+    reply.set("dewPt", static_cast<int>(ovra::dewPoint(static_cast<int8_t>(st.caseTemperature), st.humidity_percent)));
     bool stage12 = false, stage34 = false;
     const bool heating = pk_proxy::heatingEnabled(&stage12, &stage34);
     reply.set("heatStateGlobal", heating ? "1" : "0");

@@ -1,21 +1,11 @@
 // The sign's state as the customer system reads it.
-#include <algorithm>
-#include <cmath>
 
+#include "core/dew_point.h"
 #include "core/mobile_state.h"
 #include "core/system_state.h"
 #include "pcdi/pcdi_requests.h"
 
 namespace {
-
-// Magnus formula over water; the humidity is clamped so that a missing
-// reading cannot take the logarithm of 0.
-double dewPoint(double temperature, uint8_t humidity) {
-    const double a = 17.62, b = 243.12;
-    const double rh = std::min(100.0, std::max(1.0, static_cast<double>(humidity)));
-    const double gamma = std::log(rh / 100.0) + a * temperature / (b + temperature);
-    return b * gamma / (a - gamma);
-}
 
 tJson item(int64_t value, const char* unit) {
     tJson out;
@@ -50,7 +40,7 @@ void tPcdiRequests::addState(tJson& out, const tPcdiParam& settings) {
     s.set("temp2", item(static_cast<int64_t>(st.panelTemperature[1]), "degree"));
     s.set("tempCase", item(st.caseTemperature, "degree"));
     s.set("humidity", item(st.humidity_percent, "percent"));
-    s.set("dewPoint", item(static_cast<int64_t>(dewPoint(st.caseTemperature, st.humidity_percent)), "degree"));
+    s.set("dewPoint", item(static_cast<int64_t>(ovra::dewPoint(st.caseTemperature, st.humidity_percent)), "degree"));
     s.set("heating", item(st.heatingStage12On || st.heatingStage34On));
     s.set("energy", item(static_cast<int64_t>(st.energyHeat_kWh / 1000.0 + st.energyOwn_Wh), "kWh"));
     s.set("operatingTime", item(st.operatingMinutes, "minutes"));
