@@ -20,11 +20,7 @@ namespace {
 
 constexpr int kStartMs = 30000;
 
-struct Answer {
-    int status = 0;
-    std::string headers;
-    std::string body;
-};
+using Answer = e2e::WebAnswer;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -104,7 +100,7 @@ private:
 
 class OvraStatusPages : public ::testing::Test {
 protected:
-    OvraStatusPages() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()) {
+    OvraStatusPages() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_, work_) {
         dir_.dir("root/tmp");
         dir_.dir("work/web/js");
         dir_.dir("work/web/t");
@@ -132,35 +128,8 @@ protected:
 
     std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
 
-    Answer curl(const std::string& path, std::vector<std::string> extra = {}) {
-        // The sign's certificate is its own, made at its first start.
-        std::vector<std::string> argv = {"curl", "-s", "-i", "--max-time", "30", "--cacert",
-                                         work_ + "/security/web_cert.pem"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        argv.push_back(url(path));
-        const kt::CommandResult r = kt::commandRunner().run(argv, 60000);
-        Answer a;
-        const size_t end = r.output.find("\r\n\r\n");
-        a.headers = r.output.substr(0, end);
-        a.body = end == std::string::npos ? "" : r.output.substr(end + 4);
-        if (r.output.compare(0, 5, "HTTP/") == 0) a.status = atoi(r.output.c_str() + r.output.find(' ') + 1);
-        return a;
-    }
-
-    static std::string header(const Answer& a, const std::string& name) {
-        const size_t at = a.headers.find("\r\n" + name + ": ");
-        if (at == std::string::npos) return {};
-        const size_t start = at + name.size() + 4;
-        return a.headers.substr(start, a.headers.find("\r\n", start) - start);
-    }
-
-    std::string login(const std::string& user, const std::string& password) {
-        const Answer a = curl("/sessionauthorize", {"--data-urlencode", "user=" + user, "--data-urlencode",
-                                                    "password=" + password});
-        const std::string cookie = header(a, "Set-Cookie");
-        if (cookie.compare(0, 13, "ovra_session=") != 0) return {};
-        return cookie.substr(0, cookie.find(';'));
-    }
+    Answer curl(const std::string& path, const std::vector<std::string>& extra = {}) { return web_.get(path, extra); }
+    std::string login(const std::string& user, const std::string& password) { return web_.login(user, password); }
 
     std::string output() const { return ovra_->output(); }
 
@@ -168,6 +137,7 @@ protected:
     std::string root_;
     std::string work_;
     int port_;
+    e2e::WebClient web_;
     std::unique_ptr<e2e::OvraProcess> ovra_;
 };
 
@@ -221,7 +191,7 @@ TEST_F(OvraStatusPages, EventSelectionIsStoredAndTheLogListLinksWhatTheFrontServ
 
     Answer a = curl("/event/configEvents.act?evntCfgT2C0=on", {"-b", viewer});
     EXPECT_EQ(a.status, 302);
-    EXPECT_EQ(header(a, "Location"), "/events.html");
+    EXPECT_EQ(e2e::WebClient::header(a, "Location"), "/events.html");
     a = curl("/events.html?sort=idTop", {"-b", viewer});
     EXPECT_EQ(a.status, 200);
     EXPECT_TRUE(has(a.body, "<input name=\"evntCfgT2C0\" type=\"checkbox\" checked=\"checked\"/>"));
