@@ -138,7 +138,7 @@ TEST_F(DabAndCalamity, BroadcastFilesReachTheSchedulerAndAlarmsTheSign) {
     EXPECT_TRUE(waitForLog("cal : received ewf alarm start notification: ' Sturm'"));
     EXPECT_TRUE(waitFor([&] { return warningPicture() == "Sturmwarnung fuer Muenchen"; }));
     EXPECT_TRUE(waitForLog("prxy: event: set light flashing: true"));
-    EXPECT_TRUE(sound_.has("prepare Sturmwarnung fuer Muenchen ttsCalMode 1"));
+    EXPECT_TRUE(waitFor([&] { return sound_.has("prepare Sturmwarnung fuer Muenchen ttsCalMode 1"); }));
     // Spoken after 5 s on the test clock.
     EXPECT_TRUE(waitFor([&] {
         clock_->advanceMs(1000);

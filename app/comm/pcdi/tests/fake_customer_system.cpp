@@ -38,6 +38,14 @@ FakeCustomerSystem::~FakeCustomerSystem() {
 void FakeCustomerSystem::run() {
     char buffer[65536];
     while (!stop_.load()) {
+        if (dropRequested_.load()) {
+            const int old = clientFd_.exchange(-1);
+            if (old >= 0) ::close(old);
+            std::lock_guard<std::mutex> l(m_);
+            dropRequested_.store(false);
+            cv_.notify_all();
+            continue;
+        }
         const int fd = clientFd_.load();
         if (fd < 0) {
             pollfd p{listenFd_, POLLIN, 0};
@@ -89,9 +97,12 @@ bool FakeCustomerSystem::push(const std::string& bytes, size_t piece) {
     return true;
 }
 
+// The fake's own thread closes the socket: closed here while that thread
+// reads it, the number could go to a new socket under the reader's feet.
 void FakeCustomerSystem::drop() {
-    const int fd = clientFd_.exchange(-1);
-    if (fd >= 0) ::close(fd);
+    std::unique_lock<std::mutex> l(m_);
+    dropRequested_.store(true);
+    cv_.wait_for(l, std::chrono::seconds(10), [this] { return !dropRequested_.load(); });
 }
 
 std::vector<tJson> FakeCustomerSystem::messages() {

@@ -43,6 +43,7 @@ private:
     std::atomic<int> clientFd_{-1};
     std::atomic<bool> reading_{true};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> dropRequested_{false};
     std::atomic<int> connections_{0};
     std::mutex m_;
     std::condition_variable cv_;

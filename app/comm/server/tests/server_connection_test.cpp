@@ -109,6 +109,9 @@ TEST_F(ServerConnectionTest, SilentLinksAreClosedAfterFiveMinutes) {
     kt::ScopedManualClock clock;
     connect();
     ASSERT_TRUE(waitFor([&] { return connection->connected(); }));
+    // Each link's silence is counted from its own connection.
+    ASSERT_TRUE(waitFor([&] { return log.contains("srv : connected to server"); }));
+    ASSERT_TRUE(waitFor([&] { return log.contains("srv2: connected to server"); }));
     clock->advanceMs(301 * 1000);
     EXPECT_TRUE(waitFor([&] { return log.contains("srv : timeout occured, did not receive state req for 300 seconds"); }));
     EXPECT_TRUE(waitFor([&] { return log.contains("srv2: timeout occured, did not receive state req for 300 seconds"); }));
