@@ -15,7 +15,6 @@
 #include "kt/tString.h"
 #include "ovra_process.h"
 #include "web_client.h"
-#include "testsupport/emulator.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -174,10 +173,6 @@ TEST_F(OvraWeb, HttpsWithTheMadeCertificateARedirectAndASecureCookie) {
 }
 
 TEST_F(OvraWeb, TheNextStartKeepsTheMadeCertificate) {
-    // Under qemu-user the second start logs a new certificate although the
-    // file stays the same; not yet understood, so the board's own run and
-    // the native run keep this check.
-    OVRA_SKIP_UNDER_QEMU_USER("second start under the emulator not yet understood");
     start();
     // The next start keeps the certificate the operators have come to trust.
     std::ifstream first(certificate());
