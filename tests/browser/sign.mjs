@@ -7,7 +7,7 @@ import { chromium } from 'playwright-core';
 
 export const base = process.env.OVRA_URL;
 export const user = process.env.OVRA_USER;
-export const password = process.env.OVRA_PASSWORD;
+const password = process.env.OVRA_PASSWORD;
 export const kWaitMs = 30000;
 
 // One browser for the calling test file, open while its tests run; gives
