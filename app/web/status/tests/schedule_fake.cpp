@@ -1,5 +1,7 @@
 #include "schedule_fake.h"
 
+#include "core/tFrameList.h"
+
 namespace schedtest {
 
 tFake fake;
@@ -31,6 +33,11 @@ tstPkGeneralMethods& methods() {
         t.listAvailableImages = [](bool) { return fake.images; };
         t.filePresent = [](const tString& name, tString*, bool) { return fake.present.count(name) != 0; };
         t.user_hasRight = [](int, teUserRight) { return fake.userMay; };
+        t.getFrameList = [](tFrameList* out, bool) {
+            out->add("first frame", 0);
+            out->add("second frame", 1);
+            return 2;
+        };
         return t;
     }();
     return m;

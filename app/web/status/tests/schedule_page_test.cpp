@@ -80,10 +80,12 @@ TEST_F(SchedulePage, AnEntryFormCarriesItsNumbersDateTimeAndDisplay) {
     const tString form = onlyEntryForm();
     EXPECT_TRUE(has(form, "<input name=\"idSched\" type=\"hidden\" value=\"2\"/><input name=\"idEntry\" "
                           "type=\"hidden\" value=\"1\"/>"));
-    EXPECT_TRUE(has(form, "name=\"cfgDateSchedYear\""));
-    EXPECT_TRUE(has(form, "value=\"14\" selected") || has(form, ">14</option>")) << form;
-    EXPECT_TRUE(has(form, "name=\"cfgHourSched\""));
-    EXPECT_TRUE(has(form, "name=\"drpDwnFrameSelection\""));
+    EXPECT_TRUE(has(form, "<option selected=\"selected\">14</option>")) << form;
+    EXPECT_TRUE(has(form, "<option selected=\"selected\">12</option>"));
+    EXPECT_TRUE(has(form, "name=\"cfgDateSchedYear\" type=\"text\" value=\"2026\""));
+    EXPECT_TRUE(has(form, "<option value=\"7\" selected=\"selected\">07</option>"));
+    EXPECT_TRUE(has(form, "<option value=\"0\" selected=\"selected\">00</option>")) << "07:03 shows as 07:00";
+    EXPECT_TRUE(has(form, "<option value=\"1\" selected=\"selected\">second frame</option>")) << form;
     EXPECT_TRUE(has(content(), "<form action=\"/sched/addEntryNew.act\" accept-charset=\"utf-8\"><input "
                                "name=\"idSched\" type=\"hidden\" value=\"2\"/>"));
 }
