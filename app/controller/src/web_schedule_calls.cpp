@@ -96,7 +96,9 @@ webstatus::tScheduleCalls pk_proxy::schedulePageCalls() {
                          [&](pk_scheduler& s) { return s.localSchedules().renameLocalSchedule_ts(index, newName); });
         });
     };
-    calls.remove = [](uint32_t index) { return keepingCurrentSaved([&] { return sched_removeLocalSchedule_ts(index); }); };
+    calls.remove = [](uint32_t index) {
+        return keepingCurrentSaved([&] { return sched_removeLocalSchedule_ts(index); });
+    };
     calls.removeEntry = &pk_proxy::sched_removeLocalScheduleEntry_ts;
     return calls;
 }
