@@ -286,6 +286,7 @@ void pk_proxy::createWeb() {
     status.setEventLogSelected = &pk_proxy::log_setEventLogSelected;
     status.tmpDir = calls.tmpDir;
     status.network = networkPageCalls();
+    status.schedules = schedulePageCalls();
     calls.registerPages = [this, status](tWebServer& server) {
         webstatus::registerPages(server, this, &methods_, status, dabPageCalls());
         webconfig::registerPages(server, this, &methods_, configPageCalls());
