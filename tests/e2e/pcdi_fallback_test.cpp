@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-#include "boardinfo/board_record.h"
+#include "demo_workdir.h"
 #include "fake_customer_system.h"
 #include "json/tJson.h"
 #include "kt/tBlob.h"
@@ -42,19 +42,8 @@ protected:
                       std::to_string(customer_.port()) +
                       "\" realtimeImage=\"info2.png\" ncFbImg=\"fallback.png\" ncFbTime=\"0\" fallbackDelay=\"0\""
                       " showDefaultImageOnStartup=\"false\"/>\n</ovra>\n");
-        std::vector<uint8_t> code(2001), waveform(1024);
-        for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
-        for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
-        dir_.dir("work/epson/ecode/PL107T11");
-        dir_.file("work/epson/ecode/PL107T11/S1D13524.bin", code);
-        dir_.file("work/epson/panel.wbf", waveform);
         // The tiled portrait display: port 1 (turned by half a turn) above port 0.
-        boardinfo::tBoardRecord record;
-        record.hardwareConfigIndex = 0;
-        record.baseRevision = 5;
-        record.heatingType = 1;
-        for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
-        dir_.file("work/boardId.rec", boardinfo::encodeBoardRecord(record));
+        EXPECT_TRUE(ovra::writePanelFiles(work_));
     }
 
     std::vector<std::string> environment() const {
