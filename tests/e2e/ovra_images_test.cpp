@@ -11,7 +11,7 @@
 #include "demo_workdir.h"
 #include "kt/tFile.h"
 #include "kt/tProcess.h"
-#include "tImage.h"
+#include "sim_panels.h"
 #include "web_sign.h"
 
 namespace {
@@ -51,21 +51,10 @@ protected:
     static std::string location(const e2e::WebAnswer& a) { return e2e::WebClient::header(a, "Location"); }
 
     bool waitForPanel(unsigned port, const std::function<bool(const tImage&)>& check) {
-        const std::string file = panels_ + "/panel" + std::to_string(port) + ".png";
-        for (int waited = 0; waited < kShowMs; waited += 200) {
-            tImage picture;
-            if (tFileInfo::exists(file.c_str()) && picture.load(file, "e2e", false) && check(picture)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return false;
+        return e2e::waitForPanel(panels_, port, check, kShowMs);
     }
 
-    static double darkShare(const tImage& img) {
-        unsigned dark = 0, all = 0;
-        for (unsigned y = 8; y < img.height(); y += 8)
-            for (unsigned x = 8; x < img.width(); x += 8, ++all) dark += (img.pixels()[y * img.width() + x] & 0xFF) < 128;
-        return all ? double(dark) / all : 0;
-    }
+    static double darkShare(const tImage& img) { return e2e::darkShare(img, 8, 8, img.width(), img.height(), 8); }
 
     const std::string panels_;
     std::string op_, imager_, viewer_;

@@ -18,7 +18,7 @@
 #include "kt/tBlob.h"
 #include "kt/tFile.h"
 #include "ovra_process.h"
-#include "tImage.h"
+#include "sim_panels.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -61,24 +61,12 @@ protected:
         return png.savePng(path);
     }
 
-    static double darkShare(const tImage& img, unsigned x0, unsigned x1) {
-        unsigned dark = 0, all = 0;
-        for (unsigned y = 16; y < kH - 16; y += 4)
-            for (unsigned x = x0; x < x1; x += 4, ++all) dark += (img.pixels()[y * img.width() + x] & 0xFF) < 128;
-        return all ? double(dark) / all : 0;
-    }
-
     bool panelDarkOn(bool left, int ms) {
-        const std::string file = panels_ + "/panel0.png";
-        for (int waited = 0; waited < ms; waited += 200) {
-            tImage p;
-            if (tFileInfo::exists(file.c_str()) && p.load(file, "e2e", false)) {
-                const double l = darkShare(p, 16, kW / 2 - 16), r = darkShare(p, kW / 2 + 16, kW - 16);
-                if (left ? l > 0.99 && r < 0.01 : r > 0.99 && l < 0.01) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return false;
+        return e2e::waitForPanel(panels_, 0, [left](const tImage& p) {
+            const double l = e2e::darkShare(p, 16, 16, kW / 2 - 16, kH - 16);
+            const double r = e2e::darkShare(p, kW / 2 + 16, 16, kW - 16, kH - 16);
+            return left ? l > 0.99 && r < 0.01 : r > 0.99 && l < 0.01;
+        }, ms);
     }
 
     testsupport::TempDir dir_;

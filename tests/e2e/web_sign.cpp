@@ -53,6 +53,7 @@ std::string WebSign::sessionOf(const std::string& user) {
     if (HasFatalFailure()) return {};
     const auto seeded = std::find_if(users_.begin(), users_.end(), [&](const SignUser& u) { return u.name == user; });
     const std::string cookie = seeded == users_.end() ? std::string() : web_.login(user, seeded->password);
+    // FAIL() needs a void function; from the lambda it still counts as fatal.
     if (cookie.empty()) [&] { FAIL() << "log-in of '" << user << "' failed\n" << output(); }();
     return cookie;
 }
