@@ -16,6 +16,7 @@
 #include "json/tJson.h"
 #include "kt/tFile.h"
 #include "ovra_process.h"
+#include "sim_panels.h"
 #include "tImage.h"
 #include "testsupport/temp_dir.h"
 
@@ -128,21 +129,11 @@ protected:
     }
 
     bool waitForPanel(unsigned port, const std::function<bool(const tImage&)>& check) {
-        const std::string file = panels_ + "/panel" + std::to_string(port) + ".png";
-        for (int waited = 0; waited < kShowMs; waited += 200) {
-            tImage picture;
-            if (tFileInfo::exists(file.c_str()) && picture.load(file, "e2e", false) && check(picture)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return false;
+        return e2e::waitForPanel(panels_, port, check, kShowMs);
     }
 
     static double darkShare(const tImage& img) {
-        unsigned dark = 0, all = 0;
-        for (unsigned y = 16; y < img.height() - 16; y += 4)
-            for (unsigned x = 16; x < img.width() - 16; x += 4, ++all)
-                dark += (img.pixels()[y * img.width() + x] & 0xFF) < 128;
-        return all ? double(dark) / all : 0;
+        return e2e::darkShare(img, 16, 16, img.width() - 16, img.height() - 16);
     }
 
     testsupport::TempDir dir_;

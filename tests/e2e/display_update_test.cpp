@@ -15,12 +15,15 @@
 #include "kt/tMsgQueue.h"
 #include "ovra_process.h"
 #include "pk_testServer.h"
+#include "sim_panels.h"
 #include "protocol/pk_messages.h"
 #include "json/tJson.h"
 #include "tImage.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
+
+using e2e::darkShare;
 
 constexpr int kStartMs = 30000;
 constexpr int kShowMs = 60000;
@@ -57,26 +60,7 @@ protected:
 
     // What the panel on port shows, once check accepts it; false after the limit.
     bool waitForPanel(unsigned port, const std::function<bool(const tImage&)>& check, tImage* out) {
-        const std::string file = panels_ + "/panel" + std::to_string(port) + ".png";
-        for (int waited = 0; waited < kShowMs; waited += 200) {
-            tImage picture;
-            if (tFileInfo::exists(file.c_str()) && picture.load(file, "e2e", false) && check(picture)) {
-                if (out) out->set(&picture);
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return false;
-    }
-
-    static unsigned grey(const tImage& img, unsigned x, unsigned y) { return img.pixels()[y * img.width() + x] & 0xFF; }
-
-    // Share of dark pixels in a region, sampled.
-    static double darkShare(const tImage& img, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
-        unsigned dark = 0, all = 0;
-        for (unsigned y = y0; y < y1; y += 4)
-            for (unsigned x = x0; x < x1; x += 4, ++all) dark += grey(img, x, y) < 128 ? 1 : 0;
-        return all ? double(dark) / all : 0;
+        return e2e::waitForPanel(panels_, port, check, kShowMs, out);
     }
 
     testsupport::TempDir dir_;

@@ -3,14 +3,9 @@
 // their forms store, and the names a crafted request must not get through.
 #include <gtest/gtest.h>
 
-#include "kt/tString.h"
-#include "ovra_process.h"
-#include "testsupport/temp_dir.h"
-#include "web_client.h"
+#include "web_sign.h"
 
 namespace {
-
-constexpr int kStartMs = 30000;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -20,36 +15,19 @@ size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
-class OvraConfigComm : public ::testing::Test {
+class OvraConfigComm : public e2e::WebSign {
 protected:
-    OvraConfigComm() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_, work_) {
-        dir_.dir("root/tmp");
+    void SetUp() override {
         dir_.dir("work/bin");
         dir_.file("work/bin/render.sh", "#!/bin/sh\n");
         dir_.dir("work/mobile");
         dir_.file("work/mobile/wvdial.tmpl", "[Dialer]\n");
-        dir_.file("work/cfg.xml",
-                  "<?xml version=\"1.0\"?><ovra>"
-                  "<basic bidMig=\"true\" dabEna=\"true\" mobileEna=\"true\" calamityModeEna=\"true\" "
-                  "vhcmEna=\"true\"/><users>"
-                  "<user name=\"seller\" role=\"64\" rights=\"16777215\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("seller-Pass1").sha1() +
-                      "\"/>"
-                      "<user name=\"viewer\" role=\"1\" rights=\"0\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("viewer-Pass1").sha1() + "\"/></users></ovra>");
-    }
-
-    void SetUp() override {
-        ovra_ = std::make_unique<e2e::OvraProcess>(
-            std::vector<std::string>{"-path" + work_},
-            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
-                                     "OVRA_WEB_PORTS=" + std::to_string(port_)},
-            dir_.name("out.txt"));
-        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
-        seller_ = web_.login("seller", "seller-Pass1");
-        viewer_ = web_.login("viewer", "viewer-Pass1");
-        ASSERT_FALSE(seller_.empty()) << ovra_->output();
-        ASSERT_FALSE(viewer_.empty()) << ovra_->output();
+        seed("<basic bidMig=\"true\" dabEna=\"true\" mobileEna=\"true\" calamityModeEna=\"true\" "
+             "vhcmEna=\"true\"/>",
+             {{"seller", 64, 16777215, "seller-Pass1"}, {"viewer", 1, 0, "viewer-Pass1"}});
+        start();
+        seller_ = sessionOf("seller");
+        viewer_ = sessionOf("viewer");
     }
 
     std::string page() {
@@ -60,12 +38,6 @@ protected:
     // Sends a form action; its status.
     int act(const std::string& path, const std::string& cookie) { return web_.get(path, {"-b", cookie}).status; }
 
-    testsupport::TempDir dir_;
-    std::string root_;
-    std::string work_;
-    int port_;
-    e2e::WebClient web_;
-    std::unique_ptr<e2e::OvraProcess> ovra_;
     std::string seller_;
     std::string viewer_;
 };

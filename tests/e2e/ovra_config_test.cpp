@@ -4,40 +4,20 @@
 // loses rights, and a user cannot touch another user's password.
 #include <gtest/gtest.h>
 
-#include "kt/tProcess.h"
-#include "kt/tString.h"
-#include "ovra_process.h"
-#include "testsupport/temp_dir.h"
-#include "web_client.h"
+#include "web_sign.h"
 
 namespace {
 
-constexpr int kStartMs = 30000;
 constexpr const char* kStrong = "Neu-Passwort1";  // meets every rule
 
 using Answer = e2e::WebAnswer;
 
-class OvraConfig : public ::testing::Test {
+class OvraConfig : public e2e::WebSign {
 protected:
-    OvraConfig() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_, work_) {
-        dir_.dir("root/tmp");
-        dir_.dir("work/web");
-        dir_.file("work/cfg.xml",
-                  "<?xml version=\"1.0\"?><ovra><users>"
-                  "<user name=\"op\" role=\"2\" rights=\"16777215\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("op-Pass1").sha1() +
-                      "\"/><user name=\"viewer\" role=\"1\" rights=\"16\" pwMatchRules=\"true\" "
-                      "passphraseCipher=\"" +
-                      tString("view-Pass1").sha1() + "\"/></users></ovra>");
-        ovra_ = std::make_unique<e2e::OvraProcess>(
-            std::vector<std::string>{"-path" + work_},
-            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
-                                     "OVRA_WEB_PORTS=" + std::to_string(port_)},
-            dir_.name("out.txt"));
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
+        dir_.dir("work/web");
+        seed("", {{"op", 2, 16777215, "op-Pass1"}, {"viewer", 1, 16, "view-Pass1"}});
+        start();
     }
 
     Answer curl(const std::string& path, const std::vector<std::string>& extra = {}) { return web_.get(path, extra); }
@@ -72,13 +52,6 @@ protected:
     }
 
     bool loggedIn(const std::string& cookie) { return curl("/config.html", {"-b", cookie}).status == 200; }
-
-    testsupport::TempDir dir_;
-    std::string root_;
-    std::string work_;
-    int port_;
-    e2e::WebClient web_;
-    std::unique_ptr<e2e::OvraProcess> ovra_;
 };
 
 TEST_F(OvraConfig, NewUserChoosesAPasswordFirst) {

@@ -2,52 +2,28 @@
 // receiver board with a scripted ensemble of one service.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "json/tJson.h"
-#include "kt/tString.h"
-#include "ovra_process.h"
-#include "testsupport/temp_dir.h"
-#include "web_client.h"
+#include "web_sign.h"
 
 namespace {
 
-constexpr int kStartMs = 30000;
 constexpr int kScanMs = 120000;
 constexpr int64_t kSid = 4660;
 constexpr int64_t kCid = 17;
 constexpr int64_t kFrequency = 174928;
 
-class OvraDabPage : public ::testing::Test {
+class OvraDabPage : public e2e::WebSign {
 protected:
-    OvraDabPage() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_, work_) {
-        dir_.dir("root/tmp");
+    void SetUp() override {
         dir_.dir("work/dab/firmware");
         dir_.file("work/dab/firmware/rom00_patch.016.bin", std::vector<uint8_t>(64, 0x11));
         dir_.file("work/dab/firmware/dab_radio_5_0_5.bin", std::vector<uint8_t>(3000, 0x22));
-        dir_.file("work/cfg.xml",
-                  "<?xml version=\"1.0\"?><ovra><device timezone=\"UTC\"/>"
-                  "<basic bidMig=\"true\" dabEna=\"true\"/>"
-                  "<dab userEnabled=\"1\" sid=\"1\" cid=\"2\" freq=\"0\"/><users>"
-                  "<user name=\"tech\" role=\"2\" rights=\"16777215\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("tech-Pass1").sha1() +
-                      "\"/><user name=\"viewer\" role=\"1\" rights=\"1\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("viewer-Pass1").sha1() + "\"/></users></ovra>");
-    }
-
-    void SetUp() override {
-        ovra_ = std::make_unique<e2e::OvraProcess>(
-            std::vector<std::string>{"-path" + work_},
-            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
-                                     "OVRA_WEB_PORTS=" + std::to_string(port_), "OVRA_DAB_FEED_PORT=0",
-                                     "OVRA_SIM_DAB=" + writeEnsemble()},
-            dir_.name("out.txt"));
-        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << output();
-        tech_ = web_.login("tech", "tech-Pass1");
-        viewer_ = web_.login("viewer", "viewer-Pass1");
-        ASSERT_FALSE(tech_.empty()) << output();
-        ASSERT_FALSE(viewer_.empty()) << output();
+        seed("<device timezone=\"UTC\"/><basic bidMig=\"true\" dabEna=\"true\"/>"
+             "<dab userEnabled=\"1\" sid=\"1\" cid=\"2\" freq=\"0\"/>",
+             {{"tech", 2, 16777215, "tech-Pass1"}, {"viewer", 1, 1, "viewer-Pass1"}});
+        start({"OVRA_DAB_FEED_PORT=0", "OVRA_SIM_DAB=" + writeEnsemble()});
+        tech_ = sessionOf("tech");
+        viewer_ = sessionOf("viewer");
     }
 
     // One service whose label is markup, carrying a slideshow and SPI.
@@ -84,20 +60,6 @@ protected:
         return ajax(viewer_, "run=1&listCyclic=1");
     }
 
-    std::string output() const { return ovra_->output(); }
-    std::string config() const {
-        std::ifstream in(work_ + "/cfg.xml");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    testsupport::TempDir dir_;
-    std::string root_;
-    std::string work_;
-    int port_;
-    e2e::WebClient web_;
-    std::unique_ptr<e2e::OvraProcess> ovra_;
     std::string tech_;
     std::string viewer_;
 };

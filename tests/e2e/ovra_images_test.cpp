@@ -8,14 +8,11 @@
 #include <functional>
 #include <thread>
 
-#include "boardinfo/board_record.h"
+#include "demo_workdir.h"
 #include "kt/tFile.h"
 #include "kt/tProcess.h"
-#include "kt/tString.h"
-#include "ovra_process.h"
-#include "tImage.h"
-#include "testsupport/temp_dir.h"
-#include "web_client.h"
+#include "sim_panels.h"
+#include "web_sign.h"
 
 namespace {
 
@@ -24,51 +21,24 @@ constexpr int kShowMs = 60000;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class OvraImages : public ::testing::Test {
+class OvraImages : public e2e::WebSign {
 protected:
-    OvraImages()
-        : root_(dir_.dir("root")), work_(dir_.dir("work")), panels_(dir_.dir("panels")), port_(e2e::freePort()),
-          web_(port_, work_) {
-        dir_.dir("root/tmp");
+    OvraImages() : panels_(dir_.dir("panels")) {
         dir_.dir("work/web");
-        std::vector<uint8_t> code(2001), waveform(1024);
-        for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
-        for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
-        dir_.dir("work/epson/ecode/PL107T11");
-        dir_.file("work/epson/ecode/PL107T11/S1D13524.bin", code);
-        dir_.file("work/epson/panel.wbf", waveform);
-        boardinfo::tBoardRecord record;
-        record.hardwareConfigIndex = 0;
-        record.baseRevision = 2;
-        record.heatingType = 1;
-        for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
-        dir_.file("work/boardId.rec", boardinfo::encodeBoardRecord(record));
-        const auto user = [](const char* name, int role, unsigned rights, const char* password) {
-            return std::string("<user name=\"") + name + "\" role=\"" + std::to_string(role) + "\" rights=\"" +
-                   std::to_string(rights) + "\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                   tString(password).sha1() + "\"/>";
-        };
-        dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?><ovra><device timezone=\"UTC\"/><users>" +
-                                      user("op", 2, 0xffffff, "op-Pass1") + user("imager", 1, 64, "img-Pass1") +
-                                      user("viewer", 1, 0, "view-Pass1") + "</users></ovra>");
+        // Base revision 2: the overview names the heating lines by port.
+        EXPECT_TRUE(ovra::writePanelFiles(work_, 2));
+        seed("<device timezone=\"UTC\"/>", {{"op", 2, 0xffffff, "op-Pass1"}, {"imager", 1, 64, "img-Pass1"},
+                                              {"viewer", 1, 0, "view-Pass1"}});
     }
 
     void start() {
-        ovra_ = std::make_unique<e2e::OvraProcess>(
-            std::vector<std::string>{"-path" + work_},
-            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
-                                     "OVRA_WEB_PORTS=" + std::to_string(port_),
-                                     "OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33", "OVRA_SIM_EPDC_OUT=" + panels_},
-            dir_.name("out.txt"));
-        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
+        WebSign::start({"OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33", "OVRA_SIM_EPDC_OUT=" + panels_});
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(ovra_->waitForOutput("main: app.inited", kStartMs)) << ovra_->output();
-        op_ = web_.login("op", "op-Pass1");
-        imager_ = web_.login("imager", "img-Pass1");
-        viewer_ = web_.login("viewer", "view-Pass1");
-        ASSERT_FALSE(op_.empty() || imager_.empty() || viewer_.empty()) << ovra_->output();
+        op_ = sessionOf("op");
+        imager_ = sessionOf("imager");
+        viewer_ = sessionOf("viewer");
     }
-
-    std::string output() const { return ovra_->output(); }
 
     e2e::WebAnswer get(const std::string& path, const std::string& cookie, std::vector<std::string> extra = {}) const {
         extra.insert(extra.begin(), {"-b", cookie});
@@ -81,27 +51,12 @@ protected:
     static std::string location(const e2e::WebAnswer& a) { return e2e::WebClient::header(a, "Location"); }
 
     bool waitForPanel(unsigned port, const std::function<bool(const tImage&)>& check) {
-        const std::string file = panels_ + "/panel" + std::to_string(port) + ".png";
-        for (int waited = 0; waited < kShowMs; waited += 200) {
-            tImage picture;
-            if (tFileInfo::exists(file.c_str()) && picture.load(file, "e2e", false) && check(picture)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return false;
+        return e2e::waitForPanel(panels_, port, check, kShowMs);
     }
 
-    static double darkShare(const tImage& img) {
-        unsigned dark = 0, all = 0;
-        for (unsigned y = 8; y < img.height(); y += 8)
-            for (unsigned x = 8; x < img.width(); x += 8, ++all) dark += (img.pixels()[y * img.width() + x] & 0xFF) < 128;
-        return all ? double(dark) / all : 0;
-    }
+    static double darkShare(const tImage& img) { return e2e::darkShare(img, 8, 8, img.width(), img.height(), 8); }
 
-    testsupport::TempDir dir_;
-    std::string root_, work_, panels_;
-    int port_;
-    e2e::WebClient web_;
-    std::unique_ptr<e2e::OvraProcess> ovra_;
+    const std::string panels_;
     std::string op_, imager_, viewer_;
 };
 

@@ -11,14 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "kt/tString.h"
-#include "ovra_process.h"
-#include "testsupport/temp_dir.h"
-#include "web_client.h"
+#include "web_sign.h"
 
 namespace {
 
-constexpr int kStartMs = 30000;
 constexpr int kLogMs = 30000;
 
 const char* const kInterfaces =
@@ -35,6 +31,9 @@ const char* const kInterfaces =
 const char* const kHostApd = "# access point\ninterface=wlan0\ndriver=nl80211\nssid=sign\nchannel=6\n";
 
 // What the access point's stanza runs after wlan0 came up, in this order.
+// Written out here, not taken from the web library: the file must carry
+// these very commands, and a list shared with the code that writes the file
+// would let a wrong one pass.
 const char* const kAccessPointLines[] = {
     "/usr/sbin/hostapd -B /etc/hostapd.conf",
     "/usr/sbin/service dnsmasq restart",
@@ -68,30 +67,16 @@ std::string read(const std::string& path) {
     return text.str();
 }
 
-class OvraNetwork : public ::testing::Test {
+class OvraNetwork : public e2e::WebSign {
 protected:
-    OvraNetwork() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_, work_) {
-        dir_.dir("root/tmp");
+    void SetUp() override {
         dir_.dir("root/etc/network");
         dir_.file("root/etc/network/interfaces", kInterfaces);
         dir_.file("root/etc/hostapd.conf", kHostApd);
-        dir_.file("work/cfg.xml",
-                  "<?xml version=\"1.0\"?><ovra><basic bidMig=\"true\" wifiEna=\"true\"/><users>"
-                  "<user name=\"op\" role=\"2\" rights=\"16777215\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("op-Pass1").sha1() +
-                      "\"/><user name=\"viewer\" role=\"1\" rights=\"48\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("view-Pass1").sha1() + "\"/></users></ovra>");
-    }
-
-    void SetUp() override {
-        ovra_ = std::make_unique<e2e::OvraProcess>(
-            std::vector<std::string>{"-path" + work_},
-            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
-                                     "OVRA_WEB_PORTS=" + std::to_string(port_)},
-            dir_.name("out.txt"));
-        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << output();
-        op_ = web_.login("op", "op-Pass1");
-        ASSERT_FALSE(op_.empty()) << output();
+        seed("<basic bidMig=\"true\" wifiEna=\"true\"/>",
+             {{"op", 2, 16777215, "op-Pass1"}, {"viewer", 1, 48, "view-Pass1"}});
+        start();
+        op_ = sessionOf("op");
         startSwitches_ = count(output(), "main: simulated board: eth0 ");
     }
 
@@ -125,14 +110,7 @@ protected:
 
     std::string interfaces() const { return read(root_ + "/etc/network/interfaces"); }
     std::string hostApd() const { return read(root_ + "/etc/hostapd.conf"); }
-    std::string output() const { return ovra_->output(); }
 
-    testsupport::TempDir dir_;
-    std::string root_;
-    std::string work_;
-    int port_;
-    e2e::WebClient web_;
-    std::unique_ptr<e2e::OvraProcess> ovra_;
     std::string op_;
     size_t startSwitches_ = 0;
 };

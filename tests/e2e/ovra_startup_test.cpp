@@ -5,15 +5,10 @@
 
 #include <map>
 
-#include "kt/tString.h"
-#include "ovra_process.h"
-#include "web_client.h"
 #include "pk_boardId.h"
-#include "testsupport/temp_dir.h"
+#include "web_sign.h"
 
 namespace {
-
-constexpr int kStartMs = 30000;
 
 using Answer = e2e::WebAnswer;
 
@@ -49,32 +44,16 @@ std::string query(const std::map<std::string, std::string>& f) {
     return q;
 }
 
-class OvraStartup : public ::testing::Test {
+class OvraStartup : public e2e::WebSign {
 protected:
-    OvraStartup() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_, work_) {
-        dir_.dir("root/tmp");
-        dir_.file("work/cfg.xml",
-                  "<?xml version=\"1.0\"?><ovra><users>"
-                  "<user name=\"op\" role=\"2\" rights=\"16777215\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("op-Pass1").sha1() +
-                      "\"/>"
-                      "<user name=\"viewer\" role=\"1\" rights=\"2\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("view-Pass1").sha1() + "\"/></users></ovra>");
-    }
-
-    void start() {
-        ovra_ = std::make_unique<e2e::OvraProcess>(
-            std::vector<std::string>{"-path" + work_},
-            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
-                                     "OVRA_WEB_PORTS=" + std::to_string(port_)},
-            dir_.name("out.txt"));
-        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
+    void SetUp() override {
+        seed("", {{"op", 2, 16777215, "op-Pass1"}, {"viewer", 1, 2, "view-Pass1"}});
+        start();
+        op_ = sessionOf("op");
+        viewer_ = sessionOf("viewer");
     }
 
     Answer curl(const std::string& path, const std::string& cookie) const { return web_.get(path, {"-b", cookie}); }
-    std::string login(const std::string& user, const std::string& password) const {
-        return web_.login(user, password);
-    }
 
     // Polls the wait page's endpoint until the board record is written.
     Answer settled(const std::string& cookie) {
@@ -92,52 +71,42 @@ protected:
         return b;
     }
 
-    testsupport::TempDir dir_;
-    std::string root_;
-    std::string work_;
-    int port_;
-    e2e::WebClient web_;
-    std::unique_ptr<e2e::OvraProcess> ovra_;
+    std::string op_;
+    std::string viewer_;
 };
 
 TEST_F(OvraStartup, CommissioningRoundTripWritesTheBoardRecord) {
-    start();
-    const std::string op = login("op", "op-Pass1");
-    const std::string viewer = login("viewer", "view-Pass1");
-    ASSERT_FALSE(op.empty()) << ovra_->output();
-    ASSERT_FALSE(viewer.empty()) << ovra_->output();
-
-    Answer page = curl("/startup.html", op);
+    Answer page = curl("/startup.html", op_);
     EXPECT_EQ(200, page.status);
     EXPECT_TRUE(has(page, "<form action=\"/commit/startup\">"));
     EXPECT_TRUE(has(page, "id=\"idDevSerial\""));
-    page = curl("/startup.html", viewer);
+    page = curl("/startup.html", viewer_);
     EXPECT_NE(200, page.status);
     EXPECT_FALSE(has(page, "/commit/startup"));
 
     // Without the commissioning right nothing changes, and the browser
     // still lands on the wait page.
-    Answer a = curl("/commit/startup?" + query(fullForm()), viewer);
+    Answer a = curl("/commit/startup?" + query(fullForm()), viewer_);
     EXPECT_EQ(302, a.status);
     EXPECT_EQ("/wait.html", location(a));
-    EXPECT_EQ(403, curl("/wait.html", viewer).status);
+    EXPECT_EQ(403, curl("/wait.html", viewer_).status);
 
     // A cut query is refused whole; the wait page's endpoint says why.
     auto cut = fullForm();
     cut.erase("cfgPowerSupplyType");
-    a = curl("/commit/startup?" + query(cut), op);
+    a = curl("/commit/startup?" + query(cut), op_);
     EXPECT_EQ("/wait.html", location(a));
-    a = settled(op);
+    a = settled(op_);
     EXPECT_TRUE(has(a, "\"failure\":\"start up: field 'cfgPowerSupplyType' missing, nothing stored\"")) << a.body;
     EXPECT_NE(12345u, record().bid_getLuVornDeviceSerial());
 
-    page = curl("/wait.html", op);
+    page = curl("/wait.html", op_);
     EXPECT_EQ(200, page.status);
     EXPECT_TRUE(has(page, "startUp_onLoad();"));
-    a = curl("/commit/startup?" + query(fullForm()), op);
+    a = curl("/commit/startup?" + query(fullForm()), op_);
     EXPECT_EQ("/wait.html", location(a)) << a.status;
     EXPECT_TRUE(ovra_->waitForOutput("stUp: saving config took ", 1000)) << ovra_->output();
-    a = settled(op);
+    a = settled(op_);
     EXPECT_EQ(std::string::npos, a.body.find("failure")) << a.body;
     EXPECT_EQ(0u, a.body.find("{\"bidSavingState\":0,\"time\":")) << a.body;
 
@@ -155,22 +124,20 @@ TEST_F(OvraStartup, CommissioningRoundTripWritesTheBoardRecord) {
     auto bad = fullForm();
     bad["cfgPowerSupplyType"] = "3";
     bad["serial"] = "999";
-    curl("/commit/startup?" + query(bad), op);
-    a = settled(op);
+    curl("/commit/startup?" + query(bad), op_);
+    a = settled(op_);
     EXPECT_TRUE(has(a, "invalid value in field 'cfgPowerSupplyType'")) << a.body;
     EXPECT_EQ(12345u, record().bid_getLuVornDeviceSerial());
     EXPECT_EQ(2, record().bid_getHeatingType());
 
     // The form shows the stored values, unsigned.
-    page = curl("/startup.html", op);
+    page = curl("/startup.html", op_);
     EXPECT_TRUE(has(page, "value=\"3000000000\" id=\"idBaseSerial\"")) << page.body;
     EXPECT_TRUE(has(page, "name=\"in1219BCurFac\" type=\"text\" value=\"1.001\""));
 }
 
 TEST_F(OvraStartup, DayChartIsAnSvgPicture) {
-    start();
-    const std::string op = login("op", "op-Pass1");
-    const Answer a = curl("/svg_timingConfig", op);
+    const Answer a = curl("/svg_timingConfig", op_);
     EXPECT_EQ(200, a.status);
     EXPECT_EQ("image/svg+xml", e2e::WebClient::header(a, "Content-Type"));
     EXPECT_TRUE(has(a, "width=\"900\" height=\"220\"")) << a.body;

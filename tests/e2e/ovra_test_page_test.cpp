@@ -2,13 +2,7 @@
 // board, for a user with the test right and one without it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "kt/tString.h"
-#include "ovra_process.h"
-#include "testsupport/temp_dir.h"
-#include "web_client.h"
+#include "web_sign.h"
 
 namespace {
 
@@ -20,31 +14,13 @@ size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
-class OvraTestPage : public ::testing::Test {
+class OvraTestPage : public e2e::WebSign {
 protected:
-    OvraTestPage() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_, work_) {
-        dir_.dir("root/tmp");
-        dir_.file("work/cfg.xml",
-                  "<?xml version=\"1.0\"?><ovra><users>"
-                  "<user name=\"tech\" role=\"2\" rights=\"16777215\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("tech-Pass1").sha1() +
-                      "\"/>"
-                      "<user name=\"admin\" role=\"2\" rights=\"8388607\" pwMatchRules=\"true\" "
-                      "passphraseCipher=\"" +
-                      tString("admin-Pass1").sha1() + "\"/></users></ovra>");
-    }
-
     void SetUp() override {
-        ovra_ = std::make_unique<e2e::OvraProcess>(
-            std::vector<std::string>{"-path" + work_},
-            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
-                                     "OVRA_WEB_PORTS=" + std::to_string(port_)},
-            dir_.name("out.txt"));
-        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
-        tech_ = web_.login("tech", "tech-Pass1");
-        admin_ = web_.login("admin", "admin-Pass1");
-        ASSERT_FALSE(tech_.empty()) << output();
-        ASSERT_FALSE(admin_.empty()) << output();
+        seed("", {{"tech", 2, 16777215, "tech-Pass1"}, {"admin", 2, 8388607, "admin-Pass1"}});
+        start();
+        tech_ = sessionOf("tech");
+        admin_ = sessionOf("admin");
     }
 
     std::string ajax(const std::string& cookie, const std::string& query) {
@@ -53,20 +29,7 @@ protected:
         return a.body;
     }
     std::string poll(const std::string& query = "") { return ajax(tech_, "test=1" + query); }
-    std::string output() const { return ovra_->output(); }
-    std::string config() const {
-        std::ifstream in(work_ + "/cfg.xml");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
-    testsupport::TempDir dir_;
-    std::string root_;
-    std::string work_;
-    int port_;
-    e2e::WebClient web_;
-    std::unique_ptr<e2e::OvraProcess> ovra_;
     std::string tech_;
     std::string admin_;
 };

@@ -11,23 +11,16 @@
 #include <fstream>
 #include <thread>
 
-#include "kt/tString.h"
-#include "ovra_process.h"
-#include "web_client.h"
-#include "testsupport/temp_dir.h"
+#include "web_sign.h"
 
 namespace {
 
-constexpr int kStartMs = 30000;
-
 using Answer = e2e::WebAnswer;
 
-class OvraWeb : public ::testing::Test {
+class OvraWeb : public e2e::WebSign {
 protected:
-    OvraWeb()
-        : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), httpPort_(e2e::freePort()),
-          web_(port_, work_) {
-        dir_.dir("root/tmp");
+    OvraWeb() : httpPort_(e2e::freePort()) {
+        webPorts_ += "," + std::to_string(httpPort_);
         dir_.dir("work/web");
         dir_.file("work/web/mine.css", "body{}");
         dir_.file("work/secret.txt", "secret");
@@ -35,23 +28,7 @@ protected:
         dir_.file("root/tmp/x.log", "tmp log");
         symlink("/etc/passwd", (work_ + "/web/link.css").c_str());
         symlink("/etc/passwd", (work_ + "/app_log_link.log").c_str());
-        // Legacy SHA-1 forms: the store takes them and upgrades them.
-        dir_.file("work/cfg.xml",
-                   "<?xml version=\"1.0\"?><ovra><users>"
-                   "<user name=\"op\" role=\"2\" rights=\"16777215\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                       tString("op-Pass1").sha1() +
-                       "\"/>"
-                       "<user name=\"viewer\" role=\"1\" rights=\"0\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                       tString("view-Pass1").sha1() + "\"/></users></ovra>");
-    }
-
-    void start() {
-        ovra_ = std::make_unique<e2e::OvraProcess>(
-            std::vector<std::string>{"-path" + work_},
-            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
-                                     "OVRA_WEB_PORTS=" + std::to_string(port_) + "," + std::to_string(httpPort_)},
-            dir_.name("out.txt"));
-        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
+        seed("", {{"op", 2, 16777215, "op-Pass1"}, {"viewer", 1, 0, "view-Pass1"}});
     }
 
     std::string certificate() const { return work_ + "/security/web_cert.pem"; }
@@ -64,15 +41,7 @@ protected:
         return web_.login(user, password);
     }
 
-    std::string output() const { return ovra_->output(); }
-
-    testsupport::TempDir dir_;
-    std::string root_;
-    std::string work_;
-    int port_;
-    int httpPort_;
-    e2e::WebClient web_;
-    std::unique_ptr<e2e::OvraProcess> ovra_;
+    const int httpPort_;
 };
 
 TEST_F(OvraWeb, LogInSessionsAndThePartsEdgeCases) {

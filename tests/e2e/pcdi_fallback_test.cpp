@@ -12,13 +12,13 @@
 #include <functional>
 #include <thread>
 
-#include "boardinfo/board_record.h"
+#include "demo_workdir.h"
 #include "fake_customer_system.h"
 #include "json/tJson.h"
 #include "kt/tBlob.h"
 #include "kt/tFile.h"
 #include "ovra_process.h"
-#include "tImage.h"
+#include "sim_panels.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -42,19 +42,8 @@ protected:
                       std::to_string(customer_.port()) +
                       "\" realtimeImage=\"info2.png\" ncFbImg=\"fallback.png\" ncFbTime=\"0\" fallbackDelay=\"0\""
                       " showDefaultImageOnStartup=\"false\"/>\n</ovra>\n");
-        std::vector<uint8_t> code(2001), waveform(1024);
-        for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
-        for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
-        dir_.dir("work/epson/ecode/PL107T11");
-        dir_.file("work/epson/ecode/PL107T11/S1D13524.bin", code);
-        dir_.file("work/epson/panel.wbf", waveform);
         // The tiled portrait display: port 1 (turned by half a turn) above port 0.
-        boardinfo::tBoardRecord record;
-        record.hardwareConfigIndex = 0;
-        record.baseRevision = 5;
-        record.heatingType = 1;
-        for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
-        dir_.file("work/boardId.rec", boardinfo::encodeBoardRecord(record));
+        EXPECT_TRUE(ovra::writePanelFiles(work_));
     }
 
     std::vector<std::string> environment() const {
@@ -72,24 +61,12 @@ protected:
         return png.savePng(path);
     }
 
-    static double darkShare(const tImage& img, unsigned x0, unsigned x1) {
-        unsigned dark = 0, all = 0;
-        for (unsigned y = 16; y < kH - 16; y += 4)
-            for (unsigned x = x0; x < x1; x += 4, ++all) dark += (img.pixels()[y * img.width() + x] & 0xFF) < 128;
-        return all ? double(dark) / all : 0;
-    }
-
     bool panelDarkOn(bool left, int ms) {
-        const std::string file = panels_ + "/panel0.png";
-        for (int waited = 0; waited < ms; waited += 200) {
-            tImage p;
-            if (tFileInfo::exists(file.c_str()) && p.load(file, "e2e", false)) {
-                const double l = darkShare(p, 16, kW / 2 - 16), r = darkShare(p, kW / 2 + 16, kW - 16);
-                if (left ? l > 0.99 && r < 0.01 : r > 0.99 && l < 0.01) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return false;
+        return e2e::waitForPanel(panels_, 0, [left](const tImage& p) {
+            const double l = e2e::darkShare(p, 16, 16, kW / 2 - 16, kH - 16);
+            const double r = e2e::darkShare(p, kW / 2 + 16, 16, kW - 16, kH - 16);
+            return left ? l > 0.99 && r < 0.01 : r > 0.99 && l < 0.01;
+        }, ms);
     }
 
     testsupport::TempDir dir_;

@@ -6,14 +6,9 @@
 // SMS control without a data link.
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include "demo_workdir.h"
-#include "kt/tString.h"
 #include "modemsim/at_responder.h"
-#include "ovra_process.h"
-#include "testsupport/temp_dir.h"
-#include "web_client.h"
+#include "web_sign.h"
 
 namespace {
 
@@ -22,53 +17,38 @@ constexpr int kStartMs = 30000;
 constexpr int kModemMs = 120000;
 constexpr int kStopMs = 30000;
 
-TEST(SimulatedDevices, AuxControllerComesUpAndTheModemUnlocksItsSim) {
-    testsupport::TempDir dir;
-    const std::string work = dir.dir("work"), root = dir.dir("root");
-    dir.dir("root/tmp");
-    dir.file("work/cfg.xml",
-             "<?xml version=\"1.0\"?><ovra><device timezone=\"UTC\"/>"
-             "<basic bidMig=\"true\" mobileEna=\"true\"/><mobileCommunication pin=\"" +
-                 modemsim::ModemScript().pin +
-                 "\"><smsControl userEnabled=\"true\"/></mobileCommunication><users>"
-                 "<user name=\"viewer\" role=\"1\" rights=\"1\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                 tString("viewer-Pass1").sha1() + "\"/></users></ovra>");
-    ASSERT_TRUE(ovra::writeHardwareDescription(work));
-    const int port = e2e::freePort();
+class SimulatedDevices : public e2e::WebSign {};
 
-    e2e::OvraProcess ovra({"-path" + work},
-                          {"OVRA_ROOT=" + root, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1", "OVRA_SIM_AUX=1",
-                           "OVRA_SIM_MODEM=1", "OVRA_WEB_PORTS=" + std::to_string(port)},
-                          dir.name("out.txt"));
-    ASSERT_TRUE(ovra.started());
+TEST_F(SimulatedDevices, AuxControllerComesUpAndTheModemUnlocksItsSim) {
+    seed("<device timezone=\"UTC\"/><basic bidMig=\"true\" mobileEna=\"true\"/><mobileCommunication pin=\"" +
+             modemsim::ModemScript().pin + "\"><smsControl userEnabled=\"true\"/></mobileCommunication>",
+         {{"viewer", 1, 1, "viewer-Pass1"}});
+    ASSERT_TRUE(ovra::writeHardwareDescription(work_));
+    ASSERT_NO_FATAL_FAILURE(start({"OVRA_SIM_AUX=1", "OVRA_SIM_MODEM=1"}));
 
-    EXPECT_TRUE(ovra.waitForOutput("ax5 : rf_com_init (dev: " + root + "/dev/ttyUSB0, master: yes, result: 1)", kStartMs))
-        << ovra.output();
-    EXPECT_TRUE(ovra.waitForOutput("ax5 : rf_com_init successful", kStartMs)) << ovra.output();
-    EXPECT_TRUE(ovra.waitForOutput("axx : notify 'on ready'", kStartMs)) << ovra.output();
-    ASSERT_TRUE(ovra.waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra.output();
-    const e2e::WebClient web(port, work);
-    const std::string viewer = web.login("viewer", "viewer-Pass1");
-    ASSERT_FALSE(viewer.empty()) << ovra.output();
-    const e2e::WebAnswer info = web.get("/info.html", {"-b", viewer});
+    EXPECT_TRUE(
+        ovra_->waitForOutput("ax5 : rf_com_init (dev: " + root_ + "/dev/ttyUSB0, master: yes, result: 1)", kStartMs))
+        << output();
+    EXPECT_TRUE(ovra_->waitForOutput("ax5 : rf_com_init successful", kStartMs)) << output();
+    EXPECT_TRUE(ovra_->waitForOutput("axx : notify 'on ready'", kStartMs)) << output();
+    const std::string viewer = sessionOf("viewer");
+    ASSERT_FALSE(viewer.empty());
+    const e2e::WebAnswer info = web_.get("/info.html", {"-b", viewer});
     EXPECT_NE(info.body.find("<td>aux.</td><td>luRadio</td><td>boot: (0), app: luRadio v1.26.3(1)</td>"),
               std::string::npos)
         << info.body;
 
-    EXPECT_TRUE(ovra.waitForOutput("umts: usb devices are available (auto, data: '" + root + "/dev/ttyUSB1', control: '" +
-                                       root + "/dev/ttyUSB2'",
-                                   kModemMs))
-        << ovra.output();
-    EXPECT_TRUE(ovra.waitForOutput("umts: pin set successfully", kModemMs)) << ovra.output();
-    EXPECT_TRUE(ovra.waitForOutput("umts: start daemon -> idle (reason: no data connection required)", kModemMs))
-        << ovra.output();
+    EXPECT_TRUE(ovra_->waitForOutput("umts: usb devices are available (auto, data: '" + root_ +
+                                         "/dev/ttyUSB1', control: '" + root_ + "/dev/ttyUSB2'",
+                                     kModemMs))
+        << output();
+    EXPECT_TRUE(ovra_->waitForOutput("umts: pin set successfully", kModemMs)) << output();
+    EXPECT_TRUE(ovra_->waitForOutput("umts: start daemon -> idle (reason: no data connection required)", kModemMs))
+        << output();
 
-    ovra.signal(SIGTERM);
-    const int status = ovra.waitForExit(kStopMs);
-    ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
-    EXPECT_EQ(0, WEXITSTATUS(status));
-    EXPECT_EQ(ovra.output().find("ovra: simulated aux module:"), std::string::npos) << "protocol violations";
-    EXPECT_EQ(ovra.output().find("ovra: OVRA_SIM_"), std::string::npos) << "a simulated device was not placed";
+    ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
+    EXPECT_EQ(output().find("ovra: simulated aux module:"), std::string::npos) << "protocol violations";
+    EXPECT_EQ(output().find("ovra: OVRA_SIM_"), std::string::npos) << "a simulated device was not placed";
 }
 
 } // namespace

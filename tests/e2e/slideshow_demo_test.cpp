@@ -4,13 +4,9 @@
 // cleanly.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <thread>
-
 #include "demo_workdir.h"
 #include "kt/tFile.h"
-#include "ovra_process.h"
-#include "testsupport/temp_dir.h"
+#include "web_sign.h"
 
 namespace {
 
@@ -18,31 +14,24 @@ constexpr int kStartMs = 30000;
 constexpr int kSlideMs = 90000;
 constexpr int kStopMs = 30000;
 
-TEST(SlideshowDemo, EachSlideReachesBothPanelsAndTheProgramStopsCleanly) {
-    testsupport::TempDir dir;
-    const std::string work = dir.dir("work"), panels = dir.dir("panels"), root = dir.dir("root");
-    dir.dir("root/tmp");
-    ASSERT_TRUE(ovra::writeDemoWorkDirectory(work, OVRA_SOURCE_DIR));
+class SlideshowDemo : public e2e::WebSign {};
 
-    e2e::OvraProcess ovra({"-path" + work},
-                          {"OVRA_ROOT=" + root, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
-                           "OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33", "OVRA_SIM_EPDC_OUT=" + panels},
-                          dir.name("out.txt"));
-    ASSERT_TRUE(ovra.started());
-    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
-    EXPECT_TRUE(ovra.waitForOutput("schd: 'idle' --> 'slideshow_0'", kStartMs)) << ovra.output();
+TEST_F(SlideshowDemo, EachSlideReachesBothPanelsAndTheProgramStopsCleanly) {
+    const std::string panels = dir_.dir("panels");
+    ASSERT_TRUE(ovra::writeDemoWorkDirectory(work_, OVRA_SOURCE_DIR));
+
+    ASSERT_NO_FATAL_FAILURE(launch({"OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33", "OVRA_SIM_EPDC_OUT=" + panels}));
+    ASSERT_TRUE(ovra_->waitForOutput("main: app.inited", kStartMs)) << output();
+    EXPECT_TRUE(ovra_->waitForOutput("schd: 'idle' --> 'slideshow_0'", kStartMs)) << output();
 
     for (const char* slide : ovra::kDemoSlides)
-        EXPECT_TRUE(ovra.waitForOutput(std::string("(reason: display update o.k. (") + slide, kSlideMs))
-            << slide << "\n" << ovra.output();
+        EXPECT_TRUE(ovra_->waitForOutput(std::string("(reason: display update o.k. (") + slide, kSlideMs))
+            << slide << "\n" << output();
     for (const char* panel : {"/panel0.png", "/panel1.png"})
         EXPECT_TRUE(tFileInfo::exists((panels + panel).c_str())) << panel;
 
-    ovra.signal(SIGTERM);
-    const int status = ovra.waitForExit(kStopMs);
-    ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
-    EXPECT_EQ(0, WEXITSTATUS(status));
-    EXPECT_NE(ovra.output().find("prxy: deleted.scheduler"), std::string::npos) << ovra.output();
+    ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
+    EXPECT_NE(output().find("prxy: deleted.scheduler"), std::string::npos) << output();
 }
 
 } // namespace

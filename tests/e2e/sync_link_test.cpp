@@ -8,16 +8,14 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "demo_workdir.h"
 #include "kt/tFile.h"
 #include "kt/tMsgQueue.h"
 #include "kt/tServerSocket.h"
 #include "ovra_process.h"
-#include "tImage.h"
+#include "sim_panels.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -55,27 +53,9 @@ struct Sign {
                 "OVRA_MSG_QUEUE=" + queue,
                 "OVRA_TEST_SHOW_DIR=" + requests};
     }
-    std::string panelFile(unsigned port) const { return panels + "/panel" + std::to_string(port) + ".png"; }
 
     std::string root, work, panels, requests, queue, output;
 };
-
-bool waitForPanel(const Sign& sign, unsigned port, const std::function<bool(const tImage&)>& check) {
-    for (int waited = 0; waited < kShowMs; waited += 200) {
-        tImage picture;
-        const std::string file = sign.panelFile(port);
-        if (tFileInfo::exists(file.c_str()) && picture.load(file, "e2e", false) && check(picture)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-}
-
-double darkShare(const tImage& img, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
-    unsigned dark = 0, all = 0;
-    for (unsigned y = y0; y < y1; y += 4)
-        for (unsigned x = x0; x < x1; x += 4, ++all) dark += (img.pixels()[y * img.width() + x] & 0xFF) < 128 ? 1 : 0;
-    return all ? double(dark) / all : 0;
-}
 
 uint16_t freePort() {
     tServerSocket probe(nullptr);
@@ -110,12 +90,13 @@ TEST(SyncLinkE2e, PictureShownByTheSourceAppearsOnTheDrainsPanels) {
     const std::string request = source.requests + "/1.show";
     ASSERT_TRUE(tFile::writeFileAtomic(request.c_str(), "quadrants.png", 13));
     auto darkRight = [](const tImage& img) {
-        return darkShare(img, kW / 2 + 16, 16, kW - 16, kH - 16) > 0.99 && darkShare(img, 16, 16, kW / 2 - 16, kH - 16) < 0.01;
+        return e2e::darkShare(img, kW / 2 + 16, 16, kW - 16, kH - 16) > 0.99 &&
+               e2e::darkShare(img, 16, 16, kW / 2 - 16, kH - 16) < 0.01;
     };
-    ASSERT_TRUE(waitForPanel(source, 0, darkRight)) << sourceProgram.output();
+    ASSERT_TRUE(e2e::waitForPanel(source.panels, 0, darkRight, kShowMs)) << sourceProgram.output();
     EXPECT_TRUE(sourceProgram.waitForOutput("sync: try to sync", kShowMs)) << sourceProgram.output();
-    EXPECT_TRUE(waitForPanel(drain, 0, darkRight)) << drainProgram.output();
-    EXPECT_TRUE(waitForPanel(drain, 1, darkRight)) << drainProgram.output();
+    EXPECT_TRUE(e2e::waitForPanel(drain.panels, 0, darkRight, kShowMs)) << drainProgram.output();
+    EXPECT_TRUE(e2e::waitForPanel(drain.panels, 1, darkRight, kShowMs)) << drainProgram.output();
     EXPECT_NE(drainProgram.output().find("prxy: try to show synced image"), std::string::npos)
         << drainProgram.output();
 

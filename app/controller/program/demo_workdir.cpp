@@ -124,7 +124,7 @@ bool writeHardwareDescription(const std::string& work) {
     return write(work + "/hw/pkHw.xml", xml + "  </usb>\n</pkHw>\n");
 }
 
-bool writePanelFiles(const std::string& work) {
+bool writePanelFiles(const std::string& work, int baseRevision) {
     std::vector<uint8_t> code(2001), waveform(1024);
     for (size_t i = 0; i < code.size(); ++i) code[i] = uint8_t(i * 3 + 1);
     for (size_t i = 0; i < waveform.size(); ++i) waveform[i] = uint8_t(i * 5 + 2);
@@ -133,7 +133,7 @@ bool writePanelFiles(const std::string& work) {
     if (!write(work + "/epson/panel.wbf", waveform)) return false;
     boardinfo::tBoardRecord record;
     record.hardwareConfigIndex = 0;
-    record.baseRevision = 5;
+    record.baseRevision = baseRevision;
     record.heatingType = 1;
     for (auto& p : record.port) p.waveform = work + "/epson/panel.wbf";
     return write(work + "/boardId.rec", boardinfo::encodeBoardRecord(record));

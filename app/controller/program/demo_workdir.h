@@ -24,7 +24,8 @@ bool writeHardwareDescription(const std::string& workDir);
 
 // The controller firmware and panel waveform the simulated e-paper
 // controllers load, and the board record of the tiled portrait display
-// (port 1, turned by half a turn, above port 0); false as above.
-bool writePanelFiles(const std::string& workDir);
+// (port 1, turned by half a turn, above port 0) on a base board of
+// baseRevision; false as above.
+bool writePanelFiles(const std::string& workDir, int baseRevision = 5);
 
 } // namespace ovra
