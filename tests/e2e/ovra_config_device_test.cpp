@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -234,11 +235,35 @@ TEST_F(OvraConfigDevice, FrameLayoutIsStoredWholeSurvivesRefusedBodiesAndGoesWit
     a = frames(tech_, R"({"framedata":"load"})");
     EXPECT_NE(a.body.find("\"Name\":\"clock\""), std::string::npos) << a.body;
 
-    // A quarter turn of the device removes the frames placed on the old layout.
+    // A frame marked removed goes, and so does one the layout leaves out.
+    frames(tech_, R"({"displays":[{"Id":0,"frames":[{"Id":6,"Name":"date"}]}]})");
+    a = frames(tech_, R"({"displays":[{"Id":0,"frames":[{"Id":5,"removed":true},{"Id":7,"Name":"line"}]}]})");
+    EXPECT_EQ(a.body.find("clock"), std::string::npos) << a.body;
+    EXPECT_EQ(a.body.find("date"), std::string::npos) << a.body;
+    EXPECT_NE(a.body.find("\"Name\":\"line\""), std::string::npos) << a.body;
+
+    // The first display's size as the endpoint and the section report it.
+    const auto size = [](const std::string& answer) {
+        const size_t display = answer.find("\"displays\":[");
+        const size_t w = answer.find("\"width\":", display), h = answer.find("\"height\":", display);
+        if (display == std::string::npos || w == std::string::npos || h == std::string::npos) return std::string();
+        return std::to_string(atoi(answer.c_str() + w + 8)) + " x " + std::to_string(atoi(answer.c_str() + h + 9));
+    };
+    const std::string upright = size(a.body);
+    ASSERT_FALSE(upright.empty()) << a.body;
+    const std::string turned = upright.substr(upright.find(" x ") + 3) + " x " + upright.substr(0, upright.find(" x "));
+    EXPECT_NE(configPage().find("</table>" + upright + "</td>"), std::string::npos);
+    EXPECT_NE(configPage().find("<td>D_1</td>"), std::string::npos);  // ports count from 1
+
+    // A quarter turn of the device removes the frames placed on the old
+    // layout, and the displays are reported turned.
     web_.get("/config/display.act?cfgDisplaySw=1&cfgDisplayRotation=90&drpDwnFrameSelection=0", {"-b", tech_});
     ASSERT_TRUE(configHas("rot=\"1\"")) << ovra_->output();
-    EXPECT_EQ(config().find("name=\"clock\""), std::string::npos);
-    EXPECT_EQ(frames(tech_, R"({"framedata":"load"})").body.find("clock"), std::string::npos);
+    EXPECT_EQ(config().find("name=\"line\""), std::string::npos);
+    a = frames(tech_, R"({"framedata":"load"})");
+    EXPECT_EQ(a.body.find("line"), std::string::npos);
+    EXPECT_EQ(size(a.body), turned) << a.body;
+    EXPECT_NE(configPage().find("</table>" + turned + "</td>"), std::string::npos);
 }
 
 } // namespace
