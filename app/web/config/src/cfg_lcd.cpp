@@ -52,7 +52,8 @@ tString pk_wp_config::getLcdOptions(const tCfgViewer& viewer) const {
     t += H::tr(H::td(pk_lang::get(268) + ":") +
                H::td(H::inputText("cfgLcdDefaultText", kt::latin1ToUtf8(lcd.defaultText), 30,
                                   static_cast<int>(pk_wa_configChangeLcd::kMaxTextLength))));
-    t += H::tr(H::td(pk_lang::get(269) + ":") + H::td(H::inputTextInt("cfgLcdScrollSpeed_ms", lcd.scrollSpeed_ms, 3, 3)));
+    t += H::tr(H::td(pk_lang::get(269) + ":") +
+               H::td(H::inputTextInt("cfgLcdScrollSpeed_ms", lcd.scrollSpeed_ms, 3, 3)));
     t += H::tr(sourceCell(265, 1, lcd.source) + H::td(pk_lang::get(271) + ":") +
                H::td(H::inputCheckBox("showFootnoteDescription", footnote)));
     t += H::tr(sourceCell(521, 2, lcd.source));
