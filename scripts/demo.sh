@@ -15,7 +15,8 @@ if [ -x "$BUILD/bin/ovra" ]; then
   # The demo's work directory: two simulated panels, tiled one above the
   # other, in slideshow mode over a PNG, a departure board and a PDF page.
   # The program's fixed outside paths (heartbeat file, time zone link,
-  # device nodes) lie below demo-out/root.
+  # device nodes) lie below demo-out/root; there the simulated auxiliary
+  # radio module and modem put their serial ports.
   mkdir -p "$OUT/root/tmp" "$OUT/panels"
   rm -f "$OUT"/panels/*.png
   "$BUILD/bin/ovra_demo_setup" "$OUT/work" "$PWD"
@@ -26,16 +27,28 @@ if [ -x "$BUILD/bin/ovra" ]; then
   LOG="$OUT/ovra.log"
   echo "demo: ovra runs the slideshow on the simulated board (log: $LOG, panels: $OUT/panels)"
   OVRA_ROOT="$PWD/$OUT/root" OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33 OVRA_SIM_EPDC_OUT="$PWD/$OUT/panels" \
-    "$BUILD/bin/ovra" "-path$PWD/$OUT/work/" -sim >"$LOG" 2>&1 &
+    OVRA_SIM_AUX=1 OVRA_SIM_MODEM=1 "$BUILD/bin/ovra" "-path$PWD/$OUT/work/" -sim >"$LOG" 2>&1 &
   PID=$!
   trap 'kill -TERM "$PID" 2>/dev/null || true' INT TERM
 
   # Each slide the panels finish is kept as panels/<slide>_panel<port>.png.
   slides=(b_station.png c_departures.xrt a_page.pdf)
-  declare -A seen=()
+  # The log lines that tell the auxiliary radio module and the modem are up.
+  declare -A devices=(
+    ["the auxiliary controller talks to its radio module"]="axx : notify 'on ready'"
+    ["the modem unlocked its SIM and found the network"]="umts: start daemon -> idle"
+  )
+  declare -A seen=() up=()
   deadline=$((SECONDS + ${OVRA_DEMO_SECONDS:-240}))
-  while [ "${#seen[@]}" -lt "${#slides[@]}" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$PID" 2>/dev/null; do
+  while { [ "${#seen[@]}" -lt "${#slides[@]}" ] || [ "${#up[@]}" -lt "${#devices[@]}" ]; } &&
+    [ "$SECONDS" -lt "$deadline" ] && kill -0 "$PID" 2>/dev/null; do
     sleep 1
+    for device in "${!devices[@]}"; do
+      [ -z "${up[$device]:-}" ] || continue
+      grep -qF "${devices[$device]}" "$LOG" || continue
+      up[$device]=1
+      echo "demo: $device"
+    done
     for slide in "${slides[@]}"; do
       [ -z "${seen[$slide]:-}" ] || continue
       grep -qF "(reason: display update o.k. ($slide" "$LOG" || continue
@@ -53,6 +66,10 @@ if [ -x "$BUILD/bin/ovra" ]; then
   wait "$PID" || status=$?
   if [ "${#seen[@]}" -lt "${#slides[@]}" ]; then
     echo "demo: not every slide was shown; see $LOG" >&2
+    exit 1
+  fi
+  if [ "${#up[@]}" -lt "${#devices[@]}" ]; then
+    echo "demo: the auxiliary radio module or the modem did not come up; see $LOG" >&2
     exit 1
   fi
   if [ "$status" -ne 0 ] || ! tr -d '\r' <"$LOG" | grep -qx '.*prxy: deleted'; then

@@ -35,7 +35,7 @@ TSAN_TESTS=(kt_test auxradio_test aux_test kt_socket_test protocol_test protocol
   pcdi_test e2e_pcdi_test
   web_server_test web_core_test e2e_web_test
   e2e_startup_test
-  comm_mobile_test modemsim_test
+  comm_mobile_test modemsim_test e2e_sim_devices_test
   comm_dab_test comm_calamity_test controller_dab_test e2e_dab_test
   web_test_page_test e2e_test_page_test
   web_status_dab_test)

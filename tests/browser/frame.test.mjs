@@ -1,31 +1,12 @@
 // The page frame in a real browser: the log-in page, the menu and footer of
 // a framed page, the footer poll and a footer message after a JSON command
 // sent through comm_action.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { chromium } from 'playwright-core';
+import { base, browserPages, kWaitMs, logIn as logInOnly, user } from './sign.mjs';
 
-const base = process.env.OVRA_URL;
-const user = process.env.OVRA_USER;
-const password = process.env.OVRA_PASSWORD;
-const kWaitMs = 30000;
-
-let browser;
-let context;
-
-before(async () => {
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-dev-shm-usage'],
-  });
-  // The sign's certificate is its own, made at its first start.
-  context = await browser.newContext({ ignoreHTTPSErrors: true });
-});
-
-after(async () => {
-  if (browser) await browser.close();
-});
+const withPage = browserPages();
 
 // Every request the page makes for a file must be answered.
 function watchFailures(page) {
@@ -36,25 +17,8 @@ function watchFailures(page) {
   return failures;
 }
 
-// A page of its own for one test, closed however the test ends: an open
-// page keeps polling the footer and would take the next test's messages.
-async function withPage(body) {
-  const page = await context.newPage();
-  try {
-    await body(page);
-  } finally {
-    await page.close();
-  }
-}
-
 async function logIn(page) {
-  await page.goto(`${base}/login.html`);
-  await page.fill('#idPkLoginUser', user);
-  await page.fill('#idPkLoginPw', password);
-  const answer = page.waitForResponse((r) => r.url().endsWith('/sessionauthorize'));
-  await page.click('#idPkLoginSubmit');
-  const response = await answer;
-  assert.equal(response.status(), 302);
+  await logInOnly(page);
   // The start page it leads to loads its scripts and polls the sign; it is
   // left here, so that the requests it leaves unfinished are cut short
   // before a test watches its own page.

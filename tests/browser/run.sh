@@ -46,9 +46,13 @@ until grep -q "web : start web server ... o.k." "$TMP/ovra.log"; do
   sleep 0.2
 done
 
+# The commissioning test reads the board record the sign writes there.
+export OVRA_WORK="$TMP/work"
 status=0
+# The test files share one sign (its footer messages, its board record):
+# one file at a time.
 OVRA_URL="https://127.0.0.1:$PORT" NODE_EXTRA_CA_CERTS="$TMP/work/security/web_cert.pem" OVRA_USER="$USER_NAME" OVRA_PASSWORD="$PASSWORD" OVRA_LOG="$TMP/ovra.log" \
-  node --test "$HERE"/*.test.mjs || status=$?
+  node --test --test-concurrency=1 "$HERE"/*.test.mjs || status=$?
 if [ "$status" -ne 0 ]; then
   echo "---- ovra output (last lines) ----" >&2
   tail -n 60 "$TMP/ovra.log" >&2

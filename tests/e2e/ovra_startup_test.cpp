@@ -1,15 +1,10 @@
 // Commissioning on the running program: the form, the commit with its wait
 // page, the board record it writes on the simulated board, and the day
-// chart of the sleep settings, all through a real HTTP client (curl).
+// chart of the sleep settings, all through a real HTTPS client (curl).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
 #include <map>
-#include <thread>
 
-#include "kt/tProcess.h"
 #include "kt/tString.h"
 #include "ovra_process.h"
 #include "web_client.h"
@@ -20,18 +15,10 @@ namespace {
 
 constexpr int kStartMs = 30000;
 
-struct Answer {
-    int status = 0;
-    std::string headers;
-    std::string body;
-    bool has(const std::string& part) const { return body.find(part) != std::string::npos; }
-    std::string header(const std::string& name) const {
-        const size_t at = headers.find("\r\n" + name + ": ");
-        if (at == std::string::npos) return {};
-        const size_t start = at + name.size() + 4;
-        return headers.substr(start, headers.find("\r\n", start) - start);
-    }
-};
+using Answer = e2e::WebAnswer;
+
+bool has(const Answer& a, const std::string& part) { return a.body.find(part) != std::string::npos; }
+std::string location(const Answer& a) { return e2e::WebClient::header(a, "Location"); }
 
 // The fields the commissioning form always sends.
 std::map<std::string, std::string> fullForm() {
@@ -64,7 +51,7 @@ std::string query(const std::map<std::string, std::string>& f) {
 
 class OvraStartup : public ::testing::Test {
 protected:
-    OvraStartup() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()) {
+    OvraStartup() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_, work_) {
         dir_.dir("root/tmp");
         dir_.file("work/cfg.xml",
                   "<?xml version=\"1.0\"?><ovra><users>"
@@ -84,31 +71,9 @@ protected:
         ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << ovra_->output();
     }
 
-    // The sign makes its own certificate at its first start.
-    std::string certificate() const { return work_ + "/security/web_cert.pem"; }
-
-    Answer curl(const std::string& path, const std::string& cookie = "") {
-        std::vector<std::string> argv = {"curl", "-s", "-i", "--max-time", "60", "--cacert", certificate()};
-        if (!cookie.empty()) argv.insert(argv.end(), {"-b", cookie});
-        argv.push_back("https://127.0.0.1:" + std::to_string(port_) + path);
-        const kt::CommandResult r = kt::commandRunner().run(argv, 90000);
-        Answer a;
-        const size_t end = r.output.find("\r\n\r\n");
-        a.headers = r.output.substr(0, end);
-        a.body = end == std::string::npos ? "" : r.output.substr(end + 4);
-        if (r.output.compare(0, 5, "HTTP/") == 0) a.status = atoi(r.output.c_str() + r.output.find(' ') + 1);
-        return a;
-    }
-
-    std::string login(const std::string& user, const std::string& password) {
-        const kt::CommandResult r = kt::commandRunner().run(
-            {"curl", "-s", "-i", "--cacert", certificate(), "--data-urlencode", "user=" + user, "--data-urlencode",
-             "password=" + password, "https://127.0.0.1:" + std::to_string(port_) + "/sessionauthorize"},
-            30000);
-        const size_t at = r.output.find("Set-Cookie: ovra_session=");
-        if (at == std::string::npos) return {};
-        const size_t start = at + 12;
-        return r.output.substr(start, r.output.find(';', start) - start);
+    Answer curl(const std::string& path, const std::string& cookie) const { return web_.get(path, {"-b", cookie}); }
+    std::string login(const std::string& user, const std::string& password) const {
+        return web_.login(user, password);
     }
 
     // Polls the wait page's endpoint until the board record is written.
@@ -116,7 +81,7 @@ protected:
         Answer a;
         for (int i = 0; i < 60; ++i) {
             a = curl("/ajaxStartup", cookie);
-            if (a.has("\"bidSavingState\":0")) break;
+            if (has(a, "\"bidSavingState\":0")) break;
         }
         return a;
     }
@@ -131,6 +96,7 @@ protected:
     std::string root_;
     std::string work_;
     int port_;
+    e2e::WebClient web_;
     std::unique_ptr<e2e::OvraProcess> ovra_;
 };
 
@@ -143,33 +109,33 @@ TEST_F(OvraStartup, CommissioningRoundTripWritesTheBoardRecord) {
 
     Answer page = curl("/startup.html", op);
     EXPECT_EQ(200, page.status);
-    EXPECT_TRUE(page.has("<form action=\"/commit/startup\">"));
-    EXPECT_TRUE(page.has("id=\"idDevSerial\""));
+    EXPECT_TRUE(has(page, "<form action=\"/commit/startup\">"));
+    EXPECT_TRUE(has(page, "id=\"idDevSerial\""));
     page = curl("/startup.html", viewer);
     EXPECT_NE(200, page.status);
-    EXPECT_FALSE(page.has("/commit/startup"));
+    EXPECT_FALSE(has(page, "/commit/startup"));
 
     // Without the commissioning right nothing changes, and the browser
     // still lands on the wait page.
     Answer a = curl("/commit/startup?" + query(fullForm()), viewer);
     EXPECT_EQ(302, a.status);
-    EXPECT_EQ("/wait.html", a.header("Location"));
+    EXPECT_EQ("/wait.html", location(a));
     EXPECT_EQ(403, curl("/wait.html", viewer).status);
 
     // A cut query is refused whole; the wait page's endpoint says why.
     auto cut = fullForm();
     cut.erase("cfgPowerSupplyType");
     a = curl("/commit/startup?" + query(cut), op);
-    EXPECT_EQ("/wait.html", a.header("Location"));
+    EXPECT_EQ("/wait.html", location(a));
     a = settled(op);
-    EXPECT_TRUE(a.has("\"failure\":\"start up: field 'cfgPowerSupplyType' missing, nothing stored\"")) << a.body;
+    EXPECT_TRUE(has(a, "\"failure\":\"start up: field 'cfgPowerSupplyType' missing, nothing stored\"")) << a.body;
     EXPECT_NE(12345u, record().bid_getLuVornDeviceSerial());
 
     page = curl("/wait.html", op);
     EXPECT_EQ(200, page.status);
-    EXPECT_TRUE(page.has("startUp_onLoad();"));
+    EXPECT_TRUE(has(page, "startUp_onLoad();"));
     a = curl("/commit/startup?" + query(fullForm()), op);
-    EXPECT_EQ("/wait.html", a.header("Location")) << a.status;
+    EXPECT_EQ("/wait.html", location(a)) << a.status;
     EXPECT_TRUE(ovra_->waitForOutput("stUp: saving config took ", 1000)) << ovra_->output();
     a = settled(op);
     EXPECT_EQ(std::string::npos, a.body.find("failure")) << a.body;
@@ -191,14 +157,14 @@ TEST_F(OvraStartup, CommissioningRoundTripWritesTheBoardRecord) {
     bad["serial"] = "999";
     curl("/commit/startup?" + query(bad), op);
     a = settled(op);
-    EXPECT_TRUE(a.has("invalid value in field 'cfgPowerSupplyType'")) << a.body;
+    EXPECT_TRUE(has(a, "invalid value in field 'cfgPowerSupplyType'")) << a.body;
     EXPECT_EQ(12345u, record().bid_getLuVornDeviceSerial());
     EXPECT_EQ(2, record().bid_getHeatingType());
 
     // The form shows the stored values, unsigned.
     page = curl("/startup.html", op);
-    EXPECT_TRUE(page.has("value=\"3000000000\" id=\"idBaseSerial\"")) << page.body;
-    EXPECT_TRUE(page.has("name=\"in1219BCurFac\" type=\"text\" value=\"1.001\""));
+    EXPECT_TRUE(has(page, "value=\"3000000000\" id=\"idBaseSerial\"")) << page.body;
+    EXPECT_TRUE(has(page, "name=\"in1219BCurFac\" type=\"text\" value=\"1.001\""));
 }
 
 TEST_F(OvraStartup, DayChartIsAnSvgPicture) {
@@ -206,9 +172,9 @@ TEST_F(OvraStartup, DayChartIsAnSvgPicture) {
     const std::string op = login("op", "op-Pass1");
     const Answer a = curl("/svg_timingConfig", op);
     EXPECT_EQ(200, a.status);
-    EXPECT_EQ("image/svg+xml", a.header("Content-Type"));
-    EXPECT_TRUE(a.has("width=\"900\" height=\"220\"")) << a.body;
-    EXPECT_TRUE(a.has("</svg>"));
+    EXPECT_EQ("image/svg+xml", e2e::WebClient::header(a, "Content-Type"));
+    EXPECT_TRUE(has(a, "width=\"900\" height=\"220\"")) << a.body;
+    EXPECT_TRUE(has(a, "</svg>"));
 }
 
 } // namespace

@@ -11,26 +11,22 @@
 #include <fstream>
 #include <thread>
 
-#include "kt/tProcess.h"
 #include "kt/tString.h"
 #include "ovra_process.h"
 #include "web_client.h"
-#include "testsupport/emulator.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
 
 constexpr int kStartMs = 30000;
 
-struct Answer {
-    int status = 0;
-    std::string headers;
-    std::string body;
-};
+using Answer = e2e::WebAnswer;
 
 class OvraWeb : public ::testing::Test {
 protected:
-    OvraWeb() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), httpPort_(e2e::freePort()) {
+    OvraWeb()
+        : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), httpPort_(e2e::freePort()),
+          web_(port_, work_) {
         dir_.dir("root/tmp");
         dir_.dir("work/web");
         dir_.file("work/web/mine.css", "body{}");
@@ -60,37 +56,12 @@ protected:
 
     std::string certificate() const { return work_ + "/security/web_cert.pem"; }
 
-    Answer curl(const std::string& path, std::vector<std::string> extra = {}) {
-        extra.insert(extra.end(), {"--cacert", certificate()});
-        return fetch("https://127.0.0.1:" + std::to_string(port_) + path, extra);
+    Answer curl(const std::string& path, const std::vector<std::string>& extra = {}) const {
+        return web_.get(path, extra);
     }
-
-    static Answer fetch(const std::string& url, const std::vector<std::string>& extra) {
-        std::vector<std::string> argv = {"curl", "-s", "-i", "--path-as-is", "--max-time", "30"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        argv.push_back(url);
-        const kt::CommandResult r = kt::commandRunner().run(argv, 60000);
-        Answer a;
-        const size_t end = r.output.find("\r\n\r\n");
-        a.headers = r.output.substr(0, end);
-        a.body = end == std::string::npos ? "" : r.output.substr(end + 4);
-        if (r.output.compare(0, 5, "HTTP/") == 0) a.status = atoi(r.output.c_str() + r.output.find(' ') + 1);
-        return a;
-    }
-
-    static std::string header(const Answer& a, const std::string& name) {
-        const size_t at = a.headers.find("\r\n" + name + ": ");
-        if (at == std::string::npos) return {};
-        const size_t start = at + name.size() + 4;
-        return a.headers.substr(start, a.headers.find("\r\n", start) - start);
-    }
-
-    std::string login(const std::string& user, const std::string& password) {
-        const Answer a = curl("/sessionauthorize", {"--data-urlencode", "user=" + user, "--data-urlencode",
-                                                    "password=" + password});
-        const std::string cookie = header(a, "Set-Cookie");
-        if (cookie.compare(0, 13, "ovra_session=") != 0) return {};
-        return cookie.substr(0, cookie.find(';'));
+    static std::string header(const Answer& a, const std::string& name) { return e2e::WebClient::header(a, name); }
+    std::string login(const std::string& user, const std::string& password) const {
+        return web_.login(user, password);
     }
 
     std::string output() const { return ovra_->output(); }
@@ -100,6 +71,7 @@ protected:
     std::string work_;
     int port_;
     int httpPort_;
+    e2e::WebClient web_;
     std::unique_ptr<e2e::OvraProcess> ovra_;
 };
 
@@ -160,13 +132,13 @@ TEST_F(OvraWeb, HttpsWithTheMadeCertificateARedirectAndASecureCookie) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     const std::string https = "https://127.0.0.1:" + std::to_string(port_);
-    Answer a = fetch("http://127.0.0.1:" + std::to_string(httpPort_) + "/index.html", {});
+    Answer a = e2e::fetch("http://127.0.0.1:" + std::to_string(httpPort_) + "/index.html");
     EXPECT_EQ(a.status, 301);
     EXPECT_EQ(header(a, "Location"), https + "/index.html");
     // Without the sign's certificate the client does not trust it; plain
     // HTTP on the HTTPS port gets no answer.
-    EXPECT_EQ(fetch(https + "/login.html", {}).status, 0);
-    EXPECT_EQ(fetch("http://127.0.0.1:" + std::to_string(port_) + "/login.html", {}).status, 0);
+    EXPECT_EQ(e2e::fetch(https + "/login.html").status, 0);
+    EXPECT_EQ(e2e::fetch("http://127.0.0.1:" + std::to_string(port_) + "/login.html").status, 0);
 
     a = curl("/sessionauthorize", {"--data", "user=op&password=op-Pass1"});
     EXPECT_NE(header(a, "Set-Cookie").find("; HttpOnly; SameSite=Strict; Path=/; Secure"), std::string::npos)
@@ -174,10 +146,6 @@ TEST_F(OvraWeb, HttpsWithTheMadeCertificateARedirectAndASecureCookie) {
 }
 
 TEST_F(OvraWeb, TheNextStartKeepsTheMadeCertificate) {
-    // Under qemu-user the second start logs a new certificate although the
-    // file stays the same; not yet understood, so the board's own run and
-    // the native run keep this check.
-    OVRA_SKIP_UNDER_QEMU_USER("second start under the emulator not yet understood");
     start();
     // The next start keeps the certificate the operators have come to trust.
     std::ifstream first(certificate());

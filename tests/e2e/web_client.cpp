@@ -22,10 +22,10 @@ int freePort() {
     return ntohs(a.sin_port);
 }
 
-WebAnswer WebClient::get(const std::string& path, const std::vector<std::string>& extra) const {
-    std::vector<std::string> argv = {"curl", "-s", "-i", "--path-as-is", "--max-time", "30", "--cacert", certificate_};
+WebAnswer fetch(const std::string& url, const std::vector<std::string>& extra) {
+    std::vector<std::string> argv = {"curl", "-s", "-i", "--path-as-is", "--max-time", "30"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    argv.push_back("https://127.0.0.1:" + std::to_string(port_) + path);
+    argv.push_back(url);
     const kt::CommandResult r = kt::commandRunner().run(argv, 60000);
     WebAnswer a;
     const size_t end = r.output.find("\r\n\r\n");
@@ -33,6 +33,12 @@ WebAnswer WebClient::get(const std::string& path, const std::vector<std::string>
     a.body = end == std::string::npos ? "" : r.output.substr(end + 4);
     if (r.output.compare(0, 5, "HTTP/") == 0) a.status = atoi(r.output.c_str() + r.output.find(' ') + 1);
     return a;
+}
+
+WebAnswer WebClient::get(const std::string& path, const std::vector<std::string>& extra) const {
+    std::vector<std::string> trusting = {"--cacert", certificate_};
+    trusting.insert(trusting.end(), extra.begin(), extra.end());
+    return fetch("https://127.0.0.1:" + std::to_string(port_) + path, trusting);
 }
 
 std::string WebClient::header(const WebAnswer& a, const std::string& name) {

@@ -17,6 +17,10 @@ struct WebAnswer {
     std::string body;
 };
 
+// One request to url as it stands, with curl's own trust store only (the
+// sign's certificate is not in it); extra: further curl arguments.
+WebAnswer fetch(const std::string& url, const std::vector<std::string>& extra = {});
+
 class WebClient {
 public:
     WebClient(int port, std::string workDir) : port_(port), certificate_(workDir + "/security/web_cert.pem") {}

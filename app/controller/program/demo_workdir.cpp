@@ -8,6 +8,8 @@
 #include "boardinfo/board_record.h"
 #include "kt/tFile.h"
 #include "kt/tTime.h"
+#include "modemsim/at_responder.h"
+#include "sim_usb_devices.h"
 #include "tImage.h"
 
 namespace ovra {
@@ -84,7 +86,43 @@ std::string fileInfo() {
     return xml + "</imageInfo>\n";
 }
 
+// The modem runs with SMS control only: a data link would have the host's
+// dialer called.
+std::string config() {
+    return "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
+           "  <basic bidMig=\"true\" mobileEna=\"true\"/>\n"
+           "  <mobileCommunication pin=\"" +
+           modemsim::ModemScript().pin +
+           "\"><smsControl userEnabled=\"true\"/></mobileCommunication>\n"
+           "  <operation mode=\"2\" slideshowInterval_sec=\"" +
+           std::to_string(kDemoSlideshowInterval_s) + "\"/>\n</ovra>\n";
+}
+
 } // namespace
+
+bool writeHardwareDescription(const std::string& work) {
+    struct Listed {
+        const char* usage;
+        const simusb::Device& device;
+        int tty;
+    };
+    static const Listed kListed[] = {
+        {"luRadio", simusb::kAuxModule, 0},
+        {"mobileData", simusb::kModem, simusb::kModemData},
+        {"mobileCntrl", simusb::kModem, simusb::kModemControl},
+    };
+    std::string xml = "<?xml version=\"1.0\"?>\n<pkHw>\n  <usb>\n";
+    for (const Listed& l : kListed) {
+        char line[160];
+        std::snprintf(line, sizeof line, "    <device usage=\"%s\" vid=\"0x%04x\" pid=\"0x%04x\" iface=\"%d\"/>\n",
+                      l.usage, unsigned(l.device.vendor), unsigned(l.device.product),
+                      l.device.ttys[l.tty].interface);
+        xml += line;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(work + "/hw", error);
+    return write(work + "/hw/pkHw.xml", xml + "  </usb>\n</pkHw>\n");
+}
 
 bool writePanelFiles(const std::string& work) {
     std::vector<uint8_t> code(2001), waveform(1024);
@@ -107,11 +145,9 @@ bool writeDemoWorkDirectory(const std::string& workDir, const std::string& sourc
     if (error) return fail(workDir);
     const std::string fonts = "/usr/share/fonts/truetype/dejavu/";
     const std::string layout = sourceDir + "/content/layout/tests/data/";
-    return write(workDir + "/cfg.xml",
-                 "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
-                 "  <operation mode=\"2\" slideshowInterval_sec=\"" +
-                     std::to_string(kDemoSlideshowInterval_s) + "\"/>\n</ovra>\n") &&
+    return write(workDir + "/cfg.xml", config()) &&
            write(workDir + "/fileInfo.xml", fileInfo()) && writePanelFiles(workDir) &&
+           writeHardwareDescription(workDir) &&
            copy(fonts + "DejaVuSans.ttf", workDir + "/fonts/sans.ttf") &&
            copy(fonts + "DejaVuSans-Bold.ttf", workDir + "/fonts/sansBold.ttf") &&
            writeStationPicture(workDir + "/" + kDemoSlides[0]) &&

@@ -1,8 +1,9 @@
 #pragma once
 // The demo's work directory: a sign of two simulated panels, tiled one above
 // the other, in slideshow mode over a PNG, a departure board layout with
-// its departure list and a PDF page.  scripts/demo.sh and the whole-program
-// test build it the same way.
+// its departure list and a PDF page; its hardware description lists its
+// auxiliary radio module and its modem (SMS control on, no data link).
+// scripts/demo.sh and the whole-program tests build it the same way.
 #include <string>
 
 namespace ovra {
@@ -15,6 +16,11 @@ constexpr unsigned kDemoSlideshowInterval_s = 8;
 // the source tree; false, with the reason on standard error, when a part
 // could not be written.
 bool writeDemoWorkDirectory(const std::string& workDir, const std::string& sourceDir);
+
+// hw/pkHw.xml naming the simulated board's auxiliary radio module
+// ("luRadio") and modem ports ("mobileData", "mobileCntrl") by their USB
+// identities (sim_usb_devices.h); false as above.
+bool writeHardwareDescription(const std::string& workDir);
 
 // The controller firmware and panel waveform the simulated e-paper
 // controllers load, and the board record of the tiled portrait display

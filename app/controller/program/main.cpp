@@ -21,7 +21,9 @@
 #include "netsetup_files.h"
 #include "options.h"
 #include "sim/board.h"
+#include "sim_aux.h"
 #include "sim_dab.h"
+#include "sim_modem.h"
 #include "sim_panels.h"
 #include "sound/pk_sound.h"
 
@@ -100,6 +102,8 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<ovra::SimulatedPanels> panels = board ? ovra::SimulatedPanels::fromEnvironment(*board) : nullptr;
     std::unique_ptr<ovra::SimulatedDab> dab = board ? ovra::SimulatedDab::fromEnvironment(*board) : nullptr;
+    std::unique_ptr<ovra::SimulatedAuxModule> aux = board ? ovra::SimulatedAuxModule::fromEnvironment() : nullptr;
+    if (board) ovra::attachSimulatedModem(*board);
 
     // The controller asks for its sound thread when audio is enabled.
     ovra::setSoundFactory([](tstPkGeneralMethods* methods, const tString& workDirectory,

@@ -1,6 +1,7 @@
 // Facades over configuration values with logic of their own: update and
 // heating parameters, the device's name, language and position, the
 // hardware settings, the operation mode and the device nodes by usage.
+#include "controller/system_root.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
 #include "core/pk_lang.h"
@@ -139,7 +140,8 @@ tString pk_proxy::system_getDeviceName(const tString& usage, bool rescan, bool w
         if (rescan) h.refresh();
         return h.getDeviceName(usage, static_cast<signed char>(hw.baseRevision), environment.kernelRelease);
     });
-    return node.empty() ? tString() : tString("/dev/" + node);
+    // Below the root prefix, so simulated devices of a test or the demo are found.
+    return node.empty() ? tString() : ovra::systemPath(("/dev/" + node).c_str());
 }
 
 void pk_proxy::setOperatingMode(tePkDeviceOperationMode mode) {

@@ -194,11 +194,12 @@ TEST_F(FacadesTest, DeviceNodesAndVolumeFromTheHardwareDescription) {
     tEnvironment environment;
     environment.kernelRelease = "other";
     ASSERT_TRUE(pk_proxy::setSysEnv(&environment));
-    EXPECT_EQ(pk_proxy::system_getDeviceName("radio", true, false), "/dev/ttyO1");
+    // Device nodes lie below the root prefix like the program's other system paths.
+    EXPECT_EQ(pk_proxy::system_getDeviceName("radio", true, false), root_ + "/dev/ttyO1");
     EXPECT_EQ(pk_proxy::system_getDeviceName("radio", false, true), "") << "listed for another system";
     environment.kernelRelease = "bbb";
     ASSERT_TRUE(pk_proxy::setSysEnv(&environment));
-    EXPECT_EQ(pk_proxy::system_getDeviceName("radio", false, true), "/dev/ttyO1");
+    EXPECT_EQ(pk_proxy::system_getDeviceName("radio", false, true), root_ + "/dev/ttyO1");
     EXPECT_EQ(pk_proxy::system_getDeviceName("nothing", false, false), "");
     EXPECT_EQ(pk_proxy::system_getDeviceName("", false, false), "");
     tHwConfig hw;

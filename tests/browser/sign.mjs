@@ -1,0 +1,50 @@
+// What the browser tests share: the running sign run.sh started, Debian's
+// Chromium driven by playwright-core, and the operator's log-in through the
+// log-in page.
+import { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+export const base = process.env.OVRA_URL;
+export const user = process.env.OVRA_USER;
+const password = process.env.OVRA_PASSWORD;
+export const kWaitMs = 30000;
+
+// One browser for the calling test file, open while its tests run; gives
+// withPage(body), which runs body on a page of its own and closes that page
+// however body ends: an open page keeps polling the sign and would take the
+// next test's messages.
+export function browserPages() {
+  let browser;
+  let context;
+  before(async () => {
+    browser = await chromium.launch({
+      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+      args: ['--no-sandbox', '--disable-dev-shm-usage'],
+    });
+    // The sign's certificate is its own, made at its first start.
+    context = await browser.newContext({ ignoreHTTPSErrors: true });
+  });
+  after(async () => {
+    if (browser) await browser.close();
+  });
+  return async (body) => {
+    const page = await context.newPage();
+    try {
+      await body(page);
+    } finally {
+      await page.close();
+    }
+  };
+}
+
+// Logs the operator in on the log-in page; the sign answers with its
+// redirect to the start page.
+export async function logIn(page) {
+  await page.goto(`${base}/login.html`);
+  await page.fill('#idPkLoginUser', user);
+  await page.fill('#idPkLoginPw', password);
+  const answer = page.waitForResponse((r) => r.url().endsWith('/sessionauthorize'));
+  await page.click('#idPkLoginSubmit');
+  assert.equal((await answer).status(), 302);
+}
