@@ -9,12 +9,14 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { browserPages } from './sign.mjs';
 
 const kRepo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const kBin = process.env.OVRA_BIN;
@@ -25,10 +27,9 @@ const kPanelH = 960;
 const kUser = 'tech';
 const kPassword = 'tech-Pass1';
 
+const withPage = browserPages();
 let dir;
 let ovra;
-let browser;
-let context;
 let base;
 
 function freePort() {
@@ -73,7 +74,7 @@ before(async () => {
 
   const port = await freePort();
   base = `https://127.0.0.1:${port}`;
-  const log = join(dir, 'ovra.log');
+  const log = openSync(join(dir, 'ovra.log'), 'w');
   ovra = spawn(join(kBin, 'ovra'), [`-path${work}/`], {
     env: {
       ...process.env,
@@ -85,26 +86,16 @@ before(async () => {
       OVRA_SIM_EPDC_OUT: join(dir, 'panels'),
       OVRA_TEST_SHOW_DIR: join(dir, 'show'),
     },
-    stdio: ['ignore', 'pipe', 'pipe'],
+    stdio: ['ignore', log, log],
   });
-  const chunks = [];
-  const keep = (data) => { chunks.push(data); writeFileSync(log, Buffer.concat(chunks)); };
-  ovra.stdout.on('data', keep);
-  ovra.stderr.on('data', keep);
+  closeSync(log);
   await waitFor('ovra started', kStartMs, () => {
     assert.equal(ovra.exitCode, null, `ovra ended\n${ovraOutput()}`);
     return ovraOutput().includes('main: app.inited');
   });
-
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-dev-shm-usage'],
-  });
-  context = await browser.newContext({ ignoreHTTPSErrors: true });
 });
 
 after(async () => {
-  if (browser) await browser.close();
   if (ovra && ovra.exitCode === null) {
     const ended = new Promise((r) => ovra.once('exit', r));
     ovra.kill('SIGTERM');
@@ -180,82 +171,73 @@ async function logIn(page) {
   await page.waitForURL(/\/index\.html$/);
 }
 
-test('the frame editor shows the display and stores the frame it adds', async () => {
-  const page = await context.newPage();
+test('the frame editor shows the display and stores the frame it adds', () => withPage(async (page) => {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  try {
-    await logIn(page);
-    await page.goto(`${base}/config.html`);
-    await page.click('label[for="idAncDisplayConfig"]');
-    const display = page.locator('#idFrameContainer .clsFrmDisplay').first();
-    assert.match(await display.locator('p').textContent(), /\(1280 x 1920\)$/);
+  await logIn(page);
+  await page.goto(`${base}/config.html`);
+  await page.click('label[for="idAncDisplayConfig"]');
+  const display = page.locator('#idFrameContainer .clsFrmDisplay').first();
+  assert.match(await display.locator('p').textContent(), /\(1280 x 1920\)$/);
 
-    // Each change of a field draws the editor anew.
-    await display.locator('button', { hasText: '+' }).click();
-    const fields = () => display.locator('table input');
-    await fields().nth(0).fill('clock');
-    await fields().nth(0).press('Tab');
-    await fields().nth(3).fill('200');
-    await fields().nth(3).press('Tab');
-    const stored = page.waitForResponse((r) => r.url().endsWith('/ajaxFrames') &&
-                                               (r.request().postData() || '').includes('"clock"'));
-    await page.click('button[onclick="loadFrames(g_frm?g_frm.get():null);"]');
-    const answer = await (await stored).json();
-    const frame = answer.displays[0].frames.find((f) => f.Name === 'clock');
-    assert.deepEqual({ width: frame.width, height: frame.height }, { width: 200, height: 64 });
-    assert.match(readFileSync(join(dir, 'work', 'cfg.xml'), 'utf8'), /name="clock"/);
-    await page.locator('#idFrameContainer .clsFrmFrame', { hasText: 'clock' }).waitFor();
-    assert.deepEqual(errors, []);
-  } finally {
-    await page.close();
-  }
-});
+  // Each change of a field draws the editor anew.
+  await display.locator('button', { hasText: '+' }).click();
+  const fields = () => display.locator('table input');
+  await fields().nth(0).fill('clock');
+  await fields().nth(0).press('Tab');
+  await fields().nth(3).fill('200');
+  await fields().nth(3).press('Tab');
+  const stored = page.waitForResponse((r) => r.url().endsWith('/ajaxFrames') &&
+                                             (r.request().postData() || '').includes('"clock"'));
+  await page.click('button[onclick="loadFrames(g_frm?g_frm.get():null);"]');
+  const answer = await (await stored).json();
+  const frame = answer.displays[0].frames.find((f) => f.Name === 'clock');
+  assert.deepEqual({ width: frame.width, height: frame.height }, { width: 200, height: 64 });
+  assert.match(readFileSync(join(dir, 'work', 'cfg.xml'), 'utf8'), /name="clock"/);
+  await page.locator('#idFrameContainer .clsFrmFrame', { hasText: 'clock' }).waitFor();
+  assert.deepEqual(errors, []);
+}));
 
-test('turning the display by half a turn moves the picture to the other panel', { timeout: 5 * kShowMs }, async () => {
-  const page = await context.newPage();
+test('turning the display by half a turn moves the picture to the other panel', { timeout: 5 * kShowMs },
+     () => withPage(async (page) => {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  try {
-    // The picture: one display of both panels, black only in its top-left quarter.
-    await page.goto('about:blank');
-    const png = await page.evaluate(({ w, h }) => {
-      const canvas = document.createElement('canvas');
-      canvas.width = w;
-      canvas.height = h;
-      const ctx = canvas.getContext('2d');
-      ctx.fillStyle = '#fff';
-      ctx.fillRect(0, 0, w, h);
-      ctx.fillStyle = '#000';
-      ctx.fillRect(0, 0, w / 2, h / 2);
-      return canvas.toDataURL('image/png').split(',')[1];
-    }, { w: kPanelW, h: 2 * kPanelH });
-    writeFileSync(join(dir, 'work', 'corner.png'), Buffer.from(png, 'base64'));
+  // The picture: one display of both panels, black only in its top-left quarter.
+  await page.goto('about:blank');
+  const png = await page.evaluate(({ w, h }) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    const ctx = canvas.getContext('2d');
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, w, h);
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, w / 2, h / 2);
+    return canvas.toDataURL('image/png').split(',')[1];
+  }, { w: kPanelW, h: 2 * kPanelH });
+  writeFileSync(join(dir, 'work', 'corner.png'), Buffer.from(png, 'base64'));
 
-    // Upright, the display's top half is the upper panel (port 1), which
-    // is mounted upside down: the block lies on its right.
-    show('corner.png');
-    await waitForPanels(page, 'the picture upright', ([p0, p1]) => white(p0) && darkRight(p1));
+  // Upright, the display's top half is the upper panel (port 1), which
+  // is mounted upside down: the block lies on its right.
+  show('corner.png');
+  await waitForPanels(page, 'the picture upright', ([p0, p1]) => white(p0) && darkRight(p1));
 
-    await logIn(page);
-    await page.goto(`${base}/config.html`);
-    await page.click('label[for="idAncDisplayConfig"]');
-    const rotation = page.locator('select[name="cfgDisplayRotation"]');
-    assert.equal(await rotation.inputValue(), '0');
-    await rotation.selectOption('180');
-    await Promise.all([
-      page.waitForURL(/\/config\.html#idAncDisplayConfig$/),
-      page.click('form[action="/config/display.act"] input[type="submit"]'),
-    ]);
-    assert.equal(await page.locator('select[name="cfgDisplayRotation"]').inputValue(), '180');
-    assert.match(readFileSync(join(dir, 'work', 'cfg.xml'), 'utf8'), /rot="2"/);
+  await logIn(page);
+  await page.goto(`${base}/config.html`);
+  await page.click('label[for="idAncDisplayConfig"]');
+  const rotation = page.locator('select[name="cfgDisplayRotation"]');
+  assert.equal(await rotation.inputValue(), '0');
+  await rotation.selectOption('180');
+  await Promise.all([
+    page.waitForURL(/\/config\.html#idAncDisplayConfig$/),
+    page.click('form[action="/config/display.act"] input[type="submit"]'),
+  ]);
+  assert.equal(await page.locator('select[name="cfgDisplayRotation"]').inputValue(), '180');
+  assert.match(readFileSync(join(dir, 'work', 'cfg.xml'), 'utf8'), /rot="2"/);
 
-    // Turned, the block is the display's bottom-right quarter: the lower
-    // panel's right half.
-    show('corner.png');
-    await waitForPanels(page, 'the picture turned', ([p0, p1]) => darkRight(p0) && white(p1));
-    assert.deepEqual(errors, []);
-  } finally {
-    await page.close();
-  }
-});
+  // Turned, the block is the display's bottom-right quarter: the lower
+  // panel's right half.
+  show('corner.png');
+  await waitForPanels(page, 'the picture turned', ([p0, p1]) => darkRight(p0) && white(p1));
+  assert.deepEqual(errors, []);
+}));
