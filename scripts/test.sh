@@ -38,7 +38,8 @@ TSAN_TESTS=(kt_test auxradio_test aux_test kt_socket_test protocol_test protocol
   comm_mobile_test modemsim_test e2e_sim_devices_test
   comm_dab_test comm_calamity_test controller_dab_test e2e_dab_test
   web_test_page_test e2e_test_page_test
-  web_status_dab_test)
+  web_status_dab_test
+  web_status_network_test e2e_schedule_page_test)
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_TSAN=ON -DOVRA_BUILD_TESTS=ON -DOVRA_BUILD_BENCH=OFF
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \

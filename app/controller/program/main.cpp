@@ -18,7 +18,6 @@
 #include "core/dfi_ovra_log.h"
 #include "crash_handler.h"
 #include "kt/tFile.h"
-#include "netsetup_files.h"
 #include "options.h"
 #include "sim/board.h"
 #include "sim_aux.h"
@@ -77,11 +76,6 @@ int main(int argc, char** argv) {
 
     const tString heartbeat = ovra::systemPath("/tmp/ovra.check");
     touch(heartbeat);
-
-    // The interfaces file and the access point's settings lie below the
-    // same root as the program's other system files.
-    const char* root = std::getenv(ovra::kRootVariable);
-    netsetup::setRootPrefix(root ? root : "");
 
     const ovra::tStartOptions options = ovra::parseOptions(argc, argv);
     if (options.usage) ovra::printUsage();

@@ -124,5 +124,6 @@ webstatus::tDabCalls pk_proxy::dabPageCalls() {
     calls.scan = &pk_proxy::dab_scan;
     calls.selectService = &pk_proxy::dab_selectService;
     calls.state = &pk_proxy::dab_state;
+    calls.renderTest = &pk_proxy::dab_Test;
     return calls;
 }

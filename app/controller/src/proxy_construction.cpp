@@ -35,6 +35,7 @@
 #include "power/pk_powerControl.h"
 #include "console_canvas.h"
 #include "pk_gpio.h"
+#include "netsetup_files.h"
 #include "pk_networkState.h"
 #include "refresh/pk_platform.h"
 #include "scheduler/pk_scheduler.h"
@@ -100,6 +101,9 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
     s_sSysImageDirectory = tString(s_sWorkDirectory + "Images").completePath();
     tImage::svg_setPaths(s_sWorkDirectory, s_sWorkDirectory + "fonts");
 
+    // The interfaces file and the access point's settings lie below the
+    // same root as the other system files.
+    netsetup::setRootPrefix(ovra::systemPath("/"));
     {
         tLockGuard guard(networkState_.lock, "");
         networkState_.object =
@@ -282,6 +286,7 @@ void pk_proxy::createWeb() {
     status.setEventLogSelected = &pk_proxy::log_setEventLogSelected;
     status.tmpDir = calls.tmpDir;
     status.network = networkPageCalls();
+    status.schedules = schedulePageCalls();
     calls.registerPages = [this, status](tWebServer& server) {
         webstatus::registerPages(server, this, &methods_, status, dabPageCalls());
         webconfig::registerPages(server, this, &methods_, configPageCalls());

@@ -120,3 +120,12 @@ uint16_t pk_proxy::dab_renderEngineTimeout() {
     tDabConfig dab;
     return getDabConfig(&dab) ? dab.timeout : 60;
 }
+
+void pk_proxy::dab_Test() {
+    tDabConfig dab;
+    if (!getDabConfig(&dab) || dab.test.empty()) {
+        dfi_ovra_log("prxy: no dab test file configured");
+        return;
+    }
+    reachVoid(&pk_proxy::scheduler_, [&](pk_scheduler& s) { s.dabTest(dab.test); });
+}

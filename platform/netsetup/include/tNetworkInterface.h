@@ -5,8 +5,10 @@
 //
 // Values are kept as the texts the interfaces file holds.  A value with a
 // control character (a line break would start a new line of the file, and
-// the file's lines run as root at network start) is refused with a log line
-// and the old value stays.
+// the file's lines run as root at network start), or one the file would
+// read back as another (a blank at either end, a backslash at the end,
+// which continues the line) is refused with a log line and the old value
+// stays.
 #include <cstdint>
 #include <vector>
 

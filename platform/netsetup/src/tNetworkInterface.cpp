@@ -12,6 +12,15 @@ bool hasControlCharacter(const tString& v) {
     return false;
 }
 
+// The file trims every line and joins a line ending in a backslash with the
+// next one: such a value would read back as another one, and a backslash
+// would swallow the stanza's next option.
+bool readsBackAsWritten(const tString& v) {
+    if (v.empty()) return true;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    return !blank(v.front()) && !blank(v.back()) && v.back() != '\\';
+}
+
 } // namespace
 
 const char* tNetworkInterface::methodName(teMethod method) {
@@ -50,6 +59,10 @@ bool tNetworkInterface::setMethodByName(const tString& name) {
 bool tNetworkInterface::setValue(tString& field, const tString& value, const char* what) {
     if (hasControlCharacter(value)) {
         kt::logf("netsetup: %s: %s with a control character refused", name_.c_str(), what);
+        return false;
+    }
+    if (!readsBackAsWritten(value)) {
+        kt::logf("netsetup: %s: %s with a blank at an end or a backslash at the end refused", name_.c_str(), what);
         return false;
     }
     field = value;

@@ -178,6 +178,34 @@ TEST(NetworkConfig, ValuesThatWouldAddLinesAreRefused) {
     EXPECT_TRUE(eth0->setAddress("not an address"));  // anything on one line is the caller's business
 }
 
+// The file trims its lines and continues one that ends in a backslash: a
+// key after such a network name would become part of the name.
+TEST(NetworkConfig, ValuesThatWouldReadBackAsOthersAreRefused) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("interfaces", "iface wlan0 inet dhcp\n    wpa-ssid depot\n");
+    pk_networkConfig cfg(path);
+    tNetworkInterface* wlan = cfg.getInterface("wlan0", false);
+    ASSERT_NE(wlan, nullptr);
+    testsupport::LogCapture log;
+    for (const char* ssid : {"yard\\", " yard", "yard ", "yard\t", "\\"}) EXPECT_FALSE(wlan->setWpaSsid(ssid)) << ssid;
+    EXPECT_FALSE(wlan->addPostUp("true \\"));
+    EXPECT_EQ(log.lines().size(), 6u);
+    EXPECT_EQ(wlan->wpaSsid(), "depot");
+
+    // What is taken reads back as it was written.
+    for (const char* ssid : {"bus \"stop\" 7", "a\\b", "#1", "$(reboot)"}) {
+        ASSERT_TRUE(wlan->setWpaSsid(ssid)) << ssid;
+        ASSERT_TRUE(wlan->setWpaPsk("00ff"));
+        ASSERT_TRUE(cfg.save(""));
+        pk_networkConfig again(path);
+        tNetworkInterface* read = again.getInterface("wlan0", false);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->wpaSsid(), ssid);
+        EXPECT_EQ(read->wpaPsk(), "00ff");
+        EXPECT_EQ(again.content(), cfg.content());
+    }
+}
+
 TEST(NetworkConfig, LinesItCannotPlaceAreLoggedAndKept) {
     struct Case {
         const char* text;

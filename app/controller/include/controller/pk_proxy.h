@@ -46,6 +46,7 @@ struct tConfigPageCalls;
 namespace webstatus {
 struct tDabCalls;
 struct tNetworkCalls;
+struct tScheduleCalls;
 }
 class pk_statistics;
 class pk_sys;
@@ -928,6 +929,11 @@ public:
     static tString dab_renderEngineOutputFileWithPath();
     static int64_t dab_renderEngineIntervall_sec();
     static uint16_t dab_renderEngineTimeout();
+    // The DAB settings' test file to the rendering engine; nothing without one.
+    static void dab_Test();
+    // What the schedule page and its actions ask of the scheduler
+    // (web_schedule_calls.cpp).
+    static webstatus::tScheduleCalls schedulePageCalls();
 
 private:
     void createScheduler();

@@ -160,6 +160,11 @@ bool tCentralSchedules::fileIsUsedByASchedule(const tString& file) {
     return false;
 }
 
+pk_messageSetSchedulesReq tCentralSchedules::copy_ts() {
+    tLockGuard guard(lock_, "listCentralSchedules_lockSchdCent");
+    return store_;
+}
+
 tString tCentralSchedules::checksum_centralSchedules_ts(unsigned version) {
     tLockGuard guard(lock_, "checksum_centralSchedules");
     return store_.checksum(version);

@@ -88,3 +88,25 @@ bool tLocalSchedules::localSchedulePresent(const tString& name) {
     tLockGuard guard(lock_, "localSchedulePresent");
     return list_.schedulePresent(name) != nullptr;
 }
+
+bool tLocalSchedules::renameLocalSchedule_ts(uint32_t index, const tString& newName) {
+    tLockGuard guard(lock_, "renameLocalSchedule");
+    const bool renamed = list_.rename(index, newName);
+    if (renamed) changed_.store(true);
+    return renamed;
+}
+
+bool tLocalSchedules::changeLocalScheduleEntry_ts(uint32_t scheduleIndex, uint32_t entryIndex,
+                                                 const std::function<bool(pk_scheduleEntry&)>& edit) {
+    tLockGuard guard(lock_, "changeLocalScheduleEntry");
+    pk_schedule* schedule = list_.getSchedule(scheduleIndex);
+    pk_scheduleEntry* entry = schedule ? schedule->get(entryIndex) : nullptr;
+    if (!entry || !edit) return false;
+    const pk_scheduleEntry before = *entry;
+    if (!edit(*entry) || !schedule->save()) {
+        *entry = before;
+        return false;
+    }
+    changed_.store(true);
+    return true;
+}

@@ -121,12 +121,20 @@ bool pk_schedule::remove(uint32_t index) {
     return true;
 }
 
-void pk_schedule::rename(const tString& newName) {
+bool pk_schedule::rename(const tString& newName) {
     if (!kt::isSafeBaseName(newName)) {
         dfi_ovra_log("sch : schedule name refused: '%s'", newName.c_str());
-        return;
+        return false;
     }
-    tFile::removeFile(path().c_str());
+    if (newName == name_) return true;
+    // The entries are on disk under one of the two names at every moment.
+    const tString oldPath = path();
+    const tString oldName = name_;
     name_ = newName;
-    save();
+    if (!save()) {
+        name_ = oldName;
+        return false;
+    }
+    tFile::removeFile(oldPath.c_str());
+    return true;
 }

@@ -62,3 +62,23 @@ bool pk_scheduleList::remove(uint32_t index) {
     tFile::removeFile(path.c_str());
     return true;
 }
+
+bool pk_scheduleList::rename(uint32_t index, const tString& newName) {
+    pk_schedule* schedule = getSchedule(index);
+    if (!schedule) return false;
+    const tString oldName = schedule->name();
+    if (newName == oldName) return true;
+    if (!kt::isSafeBaseName(newName)) {
+        dfi_ovra_log("schL: schedule name refused: '%s'", newName.c_str());
+        return false;
+    }
+    if (schedulePresent(newName) || tFileInfo::exists((directory_ + newName).c_str())) {
+        dfi_ovra_log("schL: rename of %s refused: %s exists already", oldName.c_str(), newName.c_str());
+        return false;
+    }
+    if (!schedule->rename(newName)) return false;
+    dfi_ovra_log("schL: renamed schedule from %s to %s", oldName.c_str(), newName.c_str());
+    if (getCurrentSchedule_ && setCurrentSchedule_ && getCurrentSchedule_() == oldName)
+        setCurrentSchedule_(newName, "schedule renamed");
+    return true;
+}

@@ -16,6 +16,7 @@ namespace {
 constexpr int kPass_ms = 100;
 constexpr uint16_t kCheckEvery_ms = 500;
 constexpr int kDailyUpdateDefault_s = 46800;
+constexpr size_t kMaxTestFileBytes = 16u << 20;
 
 tString timeText(int64_t t) {
     return t == INT64_MAX ? tString("none") : tTime(t).format("%Y-%m-%d %H:%M:%S");
@@ -227,4 +228,14 @@ void pk_scheduler::newDabFile(const tBlob* blob, const tString& name) {
     dfi_ovra_log("schd: created new dab file");
     pending_.push_back(path);
     dfi_ovra_log("schd: new dab file available for rendering (%s)", path.c_str());
+}
+
+void pk_scheduler::dabTest(const tString& file) {
+    tBlob blob;
+    if (file.empty() || tFileInfo::isDirectory(file.c_str()) || !blob.loadFromFile(file.c_str(), kMaxTestFileBytes)) {
+        dfi_ovra_log("schd: dab test file '%s' cannot be read", file.c_str());
+        return;
+    }
+    dfi_ovra_log("schd: dab test with file %s", file.c_str());
+    newDabFile(&blob, file.fileName());
 }

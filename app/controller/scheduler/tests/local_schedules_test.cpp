@@ -144,4 +144,70 @@ TEST_F(LocalSchedules, EditsWriteTheFilesAndMarkTheChange) {
     EXPECT_EQ(g_current, "Planung_2026-01-04_12-34-56.txt");
 }
 
+TEST_F(LocalSchedules, ARenameIsRefusedForATakenNameAndTheCurrentScheduleFollowsIt) {
+    auto local = make();
+    local.load_ts();
+    local.takeScheduleChanged();
+    // Sorted by name: other.txt, plan.txt (current).
+    EXPECT_FALSE(local.renameLocalSchedule_ts(1, "other.txt"));
+    EXPECT_FALSE(local.renameLocalSchedule_ts(1, "../plan.txt"));
+    EXPECT_FALSE(local.renameLocalSchedule_ts(5, "free.txt"));
+    EXPECT_FALSE(local.takeScheduleChanged());
+    dir_.file("unlisted.txt", "keep");
+    EXPECT_FALSE(local.renameLocalSchedule_ts(1, "unlisted.txt")) << "a file of that name is there";
+    EXPECT_EQ(g_current, "plan.txt");
+
+    ASSERT_TRUE(local.renameLocalSchedule_ts(1, "week.txt"));
+    EXPECT_TRUE(local.takeScheduleChanged());
+    EXPECT_EQ(g_current, "week.txt");
+    EXPECT_FALSE(tFileInfo::exists(dir_.name("plan.txt").c_str()));
+    tString text;
+    ASSERT_TRUE(text.loadFromFile(dir_.name("week.txt").c_str()));
+    EXPECT_NE(text.find("=morning.png"), tString::npos);
+    tString unlisted;
+    ASSERT_TRUE(unlisted.loadFromFile(dir_.name("unlisted.txt").c_str()));
+    EXPECT_EQ(unlisted, "keep");
+
+    // Renaming a schedule that is not current leaves the setting alone.
+    ASSERT_TRUE(local.renameLocalSchedule_ts(0, "extra.txt"));
+    EXPECT_EQ(g_current, "week.txt");
+}
+
+TEST_F(LocalSchedules, AnEntryEditIsSavedOrLeavesEntryAndFileAsTheyWere) {
+    auto local = make();
+    local.load_ts();
+    tString before;
+    ASSERT_TRUE(before.loadFromFile(dir_.name("plan.txt").c_str()));
+    EXPECT_FALSE(local.changeLocalScheduleEntry_ts(1, 0, [](pk_scheduleEntry& e) {
+        e.file = "refused.png";
+        return false;
+    }));
+    EXPECT_FALSE(local.changeLocalScheduleEntry_ts(1, 3, [](pk_scheduleEntry&) { return true; }));
+    tString text;
+    ASSERT_TRUE(text.loadFromFile(dir_.name("plan.txt").c_str()));
+    EXPECT_EQ(text, before);
+    local.takeScheduleChanged();
+
+    ASSERT_TRUE(local.changeLocalScheduleEntry_ts(1, 1, [](pk_scheduleEntry& e) {
+        e.mode = pk_scheduleEntry::WEEKLY;
+        e.weekdays = pk_scheduleEntry::MONDAY | pk_scheduleEntry::SUNDAY;
+        e.file = "week.png";
+        return true;
+    }));
+    EXPECT_TRUE(local.takeScheduleChanged());
+    ASSERT_TRUE(text.loadFromFile(dir_.name("plan.txt").c_str()));
+    EXPECT_NE(text.find("anzeige.ld:0;mode:weekly,65:36000=week.png\r\n"), tString::npos) << text;
+
+    // A file that cannot be written (a directory took its place) keeps the
+    // entry as it was.
+    ASSERT_TRUE(tFile::removeFile(dir_.name("plan.txt").c_str()));
+    ASSERT_TRUE(tFileInfo::makeDirectories(dir_.name("plan.txt").c_str()));
+    EXPECT_FALSE(local.changeLocalScheduleEntry_ts(1, 1, [](pk_scheduleEntry& e) {
+        e.file = "lost.png";
+        return true;
+    }));
+    tLockGuard guard(local.lock(), "test");
+    EXPECT_EQ(local.list().getSchedule(1)->get(1)->file, "week.png");
+}
+
 } // namespace

@@ -157,10 +157,18 @@ TEST_F(ScheduleFile, AddRemoveAndRenameWriteAtOnce) {
     ASSERT_TRUE(text.loadFromFile(dir_.name("edit.txt").c_str()));
     EXPECT_EQ(text, "\r\n");
 
-    s.rename("renamed.txt");
+    EXPECT_TRUE(s.rename("renamed.txt"));
     EXPECT_FALSE(tFileInfo::exists(dir_.name("edit.txt").c_str()));
     EXPECT_TRUE(tFileInfo::exists(dir_.name("renamed.txt").c_str()));
-    s.rename("../escape.txt");
+    EXPECT_FALSE(s.rename("../escape.txt"));
+    EXPECT_EQ(s.name(), "renamed.txt");
+    EXPECT_TRUE(tFileInfo::exists(dir_.name("renamed.txt").c_str()));
+    EXPECT_TRUE(s.rename("renamed.txt"));
+    EXPECT_TRUE(tFileInfo::exists(dir_.name("renamed.txt").c_str())) << "its own name keeps the file";
+
+    // A new name that cannot be written keeps the old file and name.
+    ASSERT_TRUE(tFileInfo::makeDirectories(dir_.name("taken.txt").c_str()));
+    EXPECT_FALSE(s.rename("taken.txt"));
     EXPECT_EQ(s.name(), "renamed.txt");
     EXPECT_TRUE(tFileInfo::exists(dir_.name("renamed.txt").c_str()));
 }

@@ -253,6 +253,31 @@ TEST_F(SchedulerThread, HostileNamesOfTheBroadcastAndTheScriptAreRefused) {
     EXPECT_TRUE(g_shown.empty());
 }
 
+TEST_F(SchedulerThread, TheDabTestRendersACopyAndKeepsTheTestFile) {
+    answer("# nothing to show\n");
+    g_mode = PK_OPMODE_DPI;
+    auto s = make();
+    const std::string test = dir_.file("work/test.mot", "test data");
+    s->dabTest(test);
+    s->checkSchedule();
+    ASSERT_EQ(s->state(), "rendering");
+    ASSERT_TRUE(renderEnds(*s));
+    tString args;
+    ASSERT_TRUE(args.loadFromFile((render_ + "/args.txt").c_str()));
+    EXPECT_EQ(args, work_ + "/temp/test.mot|");
+    tString kept;
+    ASSERT_TRUE(kept.loadFromFile(test.c_str()));
+    EXPECT_EQ(kept, "test data");
+    EXPECT_TRUE(tFileInfo::getFileList((work_ + "/temp").c_str(), false).empty());
+
+    // A missing file, a directory or no file at all start nothing.
+    for (const std::string& file : {dir_.name("work/missing.mot"), work_, std::string()}) {
+        s->dabTest(file);
+        s->checkSchedule();
+        EXPECT_EQ(s->state(), "idle") << file;
+    }
+}
+
 TEST_F(SchedulerThread, MotFilesAreDroppedWithoutScriptOrOutsideTheRenderModes) {
     auto s = make();
     const tBlob data = blob("x");

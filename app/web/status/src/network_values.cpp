@@ -28,7 +28,7 @@ bool isDottedQuadOrEmpty(const tString& text) {
             ++i;
             ++digits;
         }
-        if (digits == 0 || value > 255) return false;
+        if (digits == 0 || value > 255 || (digits > 1 && text[i - digits] == '0')) return false;
         ++parts;
         if (i == text.size()) return parts == 4;
         if (text[i] != '.' || parts == 4) return false;

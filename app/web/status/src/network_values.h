@@ -7,7 +7,8 @@
 
 namespace webstatus {
 
-// Four decimal bytes "a.b.c.d"; an empty text (a field left blank) too.
+// Four decimal bytes "a.b.c.d" without leading zeros (some tools read
+// "010" as octal); an empty text (a field left blank) too.
 bool isDottedQuadOrEmpty(const tString& text);
 // 1 to 32 bytes without control characters.
 bool isValidSsid(const tString& ssid);

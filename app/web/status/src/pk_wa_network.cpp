@@ -145,6 +145,7 @@ void pk_wa_configNetworkIfaceWlan0::handleAction(const char* query) {
     }
     if (!apSsid.empty()) hostApd.setSsid(apSsid);
     tNetworkInterface* wlan0 = config.getInterface("wlan0", true);
+    const bool wasAccessPoint = wlan0->isAccessPoint();
     wlan0->setMethodByName(method);
     if (accessPoint) {
         wlan0->setAddress(webstatus::kAccessPointAddress);
@@ -172,8 +173,13 @@ void pk_wa_configNetworkIfaceWlan0::handleAction(const char* query) {
         }
         wlan0->clearPostUp();
         wlan0->setHotplug("");
+        // The access point's broadcast address belongs to its own network.
+        if (wasAccessPoint) wlan0->setBroadcast("");
         takeAddresses(q, wlan0);
-        wlan0->setWpaSsid(ssid);
+        if (!wlan0->setWpaSsid(ssid)) {
+            footer("network: network name must not begin or end with a blank nor end with a backslash");
+            return;
+        }
         wlan0->setWpaPsk(key);
     }
     if (!hostApd.saveContent() || !config.save("")) {

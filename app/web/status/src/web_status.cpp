@@ -20,6 +20,10 @@
 // Network page and its actions.
 #include "webstatus/pk_wa_network.h"
 #include "webstatus/pk_wp_network.h"
+// Schedule page and its actions; the DAB rendering test.
+#include "pk_wa_configDabTest.h"
+#include "pk_wa_schedule.h"
+#include "pk_wp_schedule.h"
 
 namespace webstatus {
 
@@ -51,6 +55,16 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     server.addAction(new pk_wa_configNetworkIfaceUsb0(methods, calls.network));
     server.addAction(new pk_wa_configNetworkIfaceWlan0(methods, calls.network));
     server.addAction(new pk_wa_configNetworkRestart(methods, calls.network));
+
+    // Schedule page and its actions; the DAB rendering test.
+    server.addPage(new pk_wp_schedule(methods, calls.schedules));
+    server.addAction(new pk_wa_scheduleSetCurrentSchedule(methods, calls.schedules));
+    server.addAction(new pk_wa_scheduleChange(methods, calls.schedules));
+    server.addAction(new pk_wa_scheduleChangeName(methods, calls.schedules));
+    server.addAction(new pk_wa_scheduleAddNewEntry(methods, calls.schedules));
+    server.addAction(new pk_wa_scheduleRemove(methods, calls.schedules));
+    server.addAction(new pk_wa_scheduleRemoveEntry(methods, calls.schedules));
+    server.addAction(new pk_wa_configDabTest(dab));
 }
 
 } // namespace webstatus

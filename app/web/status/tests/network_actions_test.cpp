@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "kt/tProcess.h"
 #include "network_fake.h"
@@ -104,6 +105,7 @@ TEST_F(NetworkActions, AccessPointLinesOnceEachAndDhcpClearsThem) {
     EXPECT_TRUE(wlan0.isDhcp());
     EXPECT_TRUE(wlan0.postUp().empty());
     EXPECT_TRUE(wlan0.hotplug().empty());
+    EXPECT_TRUE(wlan0.broadcast().empty());  // the access point's network is gone
     EXPECT_TRUE(runner_->calls().empty());
 }
 
@@ -179,4 +181,59 @@ TEST_F(NetworkActions, HostileValuesChangeNothing) {
     EXPECT_TRUE(device.eth0Ena);
     EXPECT_TRUE(device.passphrase.empty());
     EXPECT_EQ(static_cast<int>(device.footers.size()), refused);
+}
+
+// Network names that are no line break but still not what the field means:
+// too long for a network, or (for the interfaces file) a name the file
+// would read back as another one or that would swallow the key's line.
+// Quotes, "$()" and backticks are parts of a name like any other: nothing
+// runs a shell, and both files keep them as they are.
+TEST_F(NetworkActions, NetworkNamesTheFilesCannotHoldChangeNothing) {
+    const std::string tooLong(33, 'A');
+    const std::string clientQuery =
+        "cfgNwIfaceMeth=dhcp&cfgNwIfaceWifiPassphrasePlain=12345678&cfgNwIfaceWifiNetworkSsid=";
+    for (const std::string& ssid : {tooLong, std::string("depot%5C"), std::string("+depot"), std::string("depot+")})
+        send<pk_wa_configNetworkIfaceWlan0>(clientQuery + ssid);
+    send<pk_wa_configNetworkIfaceWlan0>("cfgNwIfaceMeth=accesspoint&cfgApSsid=" + tooLong);
+    EXPECT_EQ(interfaces(), kInterfaces);
+    EXPECT_EQ(hostApd(), kHostApd);
+    EXPECT_TRUE(device.passphrase.empty());
+    EXPECT_TRUE(device.saves.empty());
+    EXPECT_EQ(device.footers.size(), 5u);
+
+    send<pk_wa_configNetworkIfaceWlan0>(clientQuery + "%22%24(id)%60id%60%22");
+    EXPECT_EQ(stanza("wlan0").wpaSsid(), "\"$(id)`id`\"");
+    send<pk_wa_configNetworkIfaceWlan0>("cfgNwIfaceMeth=accesspoint&cfgApSsid=+ap%5C");
+    EXPECT_EQ(hostApd(), "# access point\ninterface=wlan0\nssid= ap\\\nchannel=6\n");
+    EXPECT_TRUE(runner_->calls().empty());
+}
+
+// Three forms sent at once, again and again.  Each action reads, changes
+// and writes both files whole: without one lock around that, a stanza one
+// action wrote would be lost to another's older copy of the file.
+TEST_F(NetworkActions, FormsSentAtOnceKeepEachOthersStanzas) {
+    constexpr int kRounds = 20;
+    std::thread eth0([this] {
+        for (int i = 1; i <= kRounds; ++i)
+            send<pk_wa_configNetworkIfaceEthernet0>("cfgNwIfaceMeth=static&cfgNwIfaceAddress=10.0.0." +
+                                                    std::to_string(i));
+    });
+    std::thread usb0([this] {
+        for (int i = 1; i <= kRounds; ++i)
+            send<pk_wa_configNetworkIfaceUsb0>("cfgNwIfaceAddress=192.168.7." + std::to_string(i));
+    });
+    std::thread wlan0([this] {
+        for (int i = 1; i <= kRounds; ++i)
+            send<pk_wa_configNetworkIfaceWlan0>(std::string("cfgNwIfaceMeth=") + (i % 2 ? "accesspoint" : "dhcp") +
+                                                "&cfgApSsid=ap" + std::to_string(i));
+    });
+    eth0.join();
+    usb0.join();
+    wlan0.join();
+    EXPECT_EQ(stanza("eth0").address(), "10.0.0.20");
+    EXPECT_EQ(stanza("usb0").address(), "192.168.7.20");
+    EXPECT_TRUE(stanza("wlan0").isDhcp());
+    EXPECT_TRUE(stanza("wlan0").postUp().empty());
+    EXPECT_EQ(hostApd(), "# access point\ninterface=wlan0\nssid=ap20\nchannel=6\n");
+    EXPECT_TRUE(device.footers.empty());
 }

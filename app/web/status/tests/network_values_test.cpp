@@ -13,7 +13,9 @@ TEST(NetworkValues, DottedQuads) {
     for (const Case& c : std::initializer_list<Case>{
              {"", true}, {"192.168.0.1", true}, {"255.255.255.0", true}, {"0.0.0.0", true},
              {"256.1.1.1", false}, {"1.2.3", false}, {"1.2.3.4.5", false}, {"1..2.3", false}, {"1.2.3.4 ", false},
-             {"1.2.3.4\n", false}, {"0001.2.3.4", false}, {"a.b.c.d", false}, {"1.2.3.4$(reboot)", false}}) {
+             {"1.2.3.4\n", false}, {"0001.2.3.4", false}, {"a.b.c.d", false}, {"1.2.3.4$(reboot)", false},
+             // Leading zeros read as octal by some tools: "010" would be 8.
+             {"01.2.3.4", false}, {"10.0.0.010", false}, {"10.0.100.0", true}}) {
         EXPECT_EQ(isDottedQuadOrEmpty(c.text), c.valid) << c.text;
     }
 }

@@ -39,6 +39,8 @@ public:
     int64_t checkCentralSchedule_ts();
     bool instantMessageActiveForFrame(uint16_t id);
     bool fileIsUsedByASchedule(const tString& file);
+    // The store as it is now, for the schedule page.
+    pk_messageSetSchedulesReq copy_ts();
 
 private:
     void loadCentralSchedules();

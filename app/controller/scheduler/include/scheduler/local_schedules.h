@@ -31,6 +31,13 @@ public:
     bool removeLocalSchedule_ts(uint32_t index);
     bool removeLocalScheduleEntry_ts(uint32_t scheduleIndex, uint32_t entryIndex);
     bool localSchedulePresent(const tString& name);
+    // See pk_scheduleList::rename.
+    bool renameLocalSchedule_ts(uint32_t index, const tString& newName);
+    // Lets edit rewrite the entry and saves the file; an edit that answers
+    // false, or a save that fails, leaves entry and file as they were.
+    // False then and when there is no such entry.
+    bool changeLocalScheduleEntry_ts(uint32_t scheduleIndex, uint32_t entryIndex,
+                                     const std::function<bool(pk_scheduleEntry&)>& edit);
 
     // True once after a change of the schedules (the thread then checks at
     // once instead of at the next minute).

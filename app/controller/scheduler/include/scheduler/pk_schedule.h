@@ -26,8 +26,9 @@ public:
     // A date entry for today at 04:00 with no file yet.
     void add(uint8_t logicalDisplay);
     bool remove(uint32_t index);
-    // Removes the old file and saves under the new name.
-    void rename(const tString& newName);
+    // Saves under the new name (a plain name), then removes the old file;
+    // false, and the old name kept, when the new file could not be written.
+    bool rename(const tString& newName);
     void clearEntrys() { entries_.clear(); }
 
     const tString& name() const { return name_; }

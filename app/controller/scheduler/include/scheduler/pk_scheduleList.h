@@ -27,6 +27,10 @@ public:
     pk_schedule* addNewSchedule(const tString& name);
     // Deletes schedule and file; false for an index past the end.
     bool remove(uint32_t index);
+    // Gives schedule index a new file name.  Refused (false) for a name that
+    // is not a plain name or that another schedule or file has already.  A
+    // current schedule stays the current one under its new name.
+    bool rename(uint32_t index, const tString& newName);
     void clearSchedules() { schedules_.clear(); }
     size_t size() const { return schedules_.size(); }
 

@@ -78,6 +78,9 @@ public:
     // A MOT file of the DAB broadcast, kept for the rendering engine in
     // modes 1 and 3; a name that is no plain file name is dropped.
     void newDabFile(const tBlob* blob, const tString& name);
+    // The rendering test: a copy of file (a path) joins the MOT files as if
+    // it had been received, so the test file itself is never removed.
+    void dabTest(const tString& file);
 
     // One schedule check; the thread runs it every 500 ms.
     void checkSchedule();

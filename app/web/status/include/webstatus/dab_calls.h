@@ -1,7 +1,7 @@
 #pragma once
 // What the DAB page and its request channel take from the controller
 // besides the methods table: the receiver's service list, band scan,
-// service selection and state name.
+// service selection and state name, and the rendering test.
 #include <cstdint>
 
 #include "kt/tString.h"
@@ -18,6 +18,9 @@ struct tDabCalls {
     bool (*selectService)(uint32_t sid, uint32_t cid, uint32_t frequency_kHz) = nullptr;
     // Empty without a receiver.
     tString (*state)() = nullptr;
+    // Hands the configured test file to the rendering engine; nothing
+    // without one.
+    void (*renderTest)() = nullptr;
 };
 
 } // namespace webstatus

@@ -8,6 +8,7 @@
 #include "epdc_common.h"
 #include "kt/tString.h"
 #include "webstatus/network_calls.h"
+#include "webstatus/schedule_calls.h"
 
 struct mg_connection;
 
@@ -26,6 +27,8 @@ struct tStatusCalls {
     tString tmpDir = "/tmp/";
     // The network page's and its actions'.
     tNetworkCalls network;
+    // The schedule page's and its actions'.
+    tScheduleCalls schedules;
 };
 
 // Rights of the request's session user, as the web front decides them.
