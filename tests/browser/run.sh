@@ -7,6 +7,8 @@ set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
 BIN=${1:?usage: run.sh OVRA_BINARY_DIRECTORY}
+# Tests that need a sign of their own start it from here.
+export OVRA_BIN="$BIN"
 
 TMP=$(mktemp -d)
 PID=""

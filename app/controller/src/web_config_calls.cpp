@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "controller/pk_proxy.h"
+#include "core/board_identity.h"
 #include "core/pk_config.h"
 #include "facade.h"
 #include "mobile/apn_presets.h"
@@ -166,5 +167,24 @@ webconfig::tConfigPageCalls pk_proxy::configPageCalls() {
         });
     };
     calls.imgConfigChanged = &pk_proxy::img_configChanged;
+    calls.lcdActive = []() {
+        tBoardIdentity identity;
+        return pk_proxy::bid_getIdentity(&identity) && identity.lcdActive;
+    };
+    calls.lcdGet = [](webconfig::tLcdSettings* out) {
+        return reach(&pk_proxy::config_, false, [&](pk_config& c) {
+            out->kelosAddress = c.lcd_getKelosAddress();
+            out->defaultText = c.lcd_getDefaultDisplayText();
+            out->scrollSpeed_ms = c.lcd_getScrollSpeed_ms();
+            out->source = c.lcd_getSource();
+            return true;
+        });
+    };
+    calls.lcdSetKelosAddress = &pk_proxy::lcd_setKelosAddress;
+    calls.lcdSetDefaultText = &pk_proxy::lcd_setDefaultDisplayText;
+    calls.lcdSetScrollSpeed = &pk_proxy::lcd_setScrollSpeed_ms;
+    calls.lcdSetSource = [](int source) {
+        reachVoid(&pk_proxy::config_, [&](pk_config& c) { c.lcd_setSource(pk_config::teLcdSource(source)); });
+    };
     return calls;
 }

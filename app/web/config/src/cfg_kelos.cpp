@@ -20,12 +20,11 @@ tString pk_wp_config::getKelosOptions(const tCfgViewer&) const {
 
 void pk_wa_configChangeKelos::handle(const tWebQuery& q) {
     if (!calls_.setKelosAddress) return;
-    // The bus carries the address in one byte; 0 addresses no slave.
-    int64_t address = 0;
-    if (!webconfig::formInt(q, "cfgKelosAddr", 1, 0xffff, &address) || (address & 0xff) == 0) {
+    uint8_t address = 0;
+    if (!webconfig::formBusAddress(q, "cfgKelosAddr", &address)) {
         footer("kelos address refused");
         return;
     }
-    calls_.setKelosAddress(static_cast<uint8_t>(address & 0xff));
+    calls_.setKelosAddress(address);
     save("kelos cfg");
 }

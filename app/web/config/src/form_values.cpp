@@ -31,6 +31,13 @@ bool formHex(const tWebQuery& query, const char* key, uint64_t max, uint64_t* ou
     return true;
 }
 
+bool formBusAddress(const tWebQuery& query, const char* key, uint8_t* out) {
+    int64_t address = 0;
+    if (!formInt(query, key, 1, 0xffff, &address) || (address & 0xff) == 0) return false;
+    *out = static_cast<uint8_t>(address & 0xff);
+    return true;
+}
+
 tString hexText(uint64_t value, int digits) {
     return tString::sprintfmt("%0*llX", digits, static_cast<unsigned long long>(value));
 }

@@ -27,6 +27,11 @@ void takeHex(const tWebQuery& query, const char* key, uint64_t max, T* field) {
     if (formHex(query, key, max, &v)) *field = static_cast<T>(v);
 }
 
+// A station-bus address: the bus carries it in one byte, so a wider number
+// gives its low byte; 0 addresses no member and is refused like a field
+// that is missing or no number.
+bool formBusAddress(const tWebQuery& query, const char* key, uint8_t* out);
+
 // A file name from a form without its directory part.
 tString plainFileName(const tString& text);
 

@@ -33,6 +33,7 @@ tePkLangPhrase keyTitle(const tCfgViewer& v) { return v.basic.vhcmEna ? 382 : 38
 bool audioAndReseller(const tCfgViewer& v) { return v.basic.audioEna && v.reseller; }
 bool illuminationEna(const tCfgViewer& v) { return v.basic.illuminationEna; }
 bool pcdiEna(const tCfgViewer& v) { return v.basic.pcdiEna; }
+bool resellerAndLcd(const tCfgViewer& v) { return v.reseller && v.lcdActive; }
 
 // In page order, which is also the order of the links.
 const tSectionRow kSections[] = {
@@ -51,6 +52,7 @@ const tSectionRow kSections[] = {
     {"idAncUpdParam", 240, &pk_wp_config::updateParamTable, configRightAndReseller, reseller},
     {"idAncLog", 248, &pk_wp_config::getLogConfig, configRightAndReseller, reseller},
     {"idAncKelos", 261, &pk_wp_config::getKelosOptions, configRightAndReseller, reseller},
+    {"idAncLcd", 262, &pk_wp_config::getLcdOptions, configRightAndReseller, resellerAndLcd},
     {"idAncDisplayConfig", 27, &pk_wp_config::deviceDisplayConfig, configRightAndReseller, reseller},
     {"idAncEpdCntrl", 354, &pk_wp_config::getEpdcConfig, configRightAndReseller, reseller},
     {"idAncIllumination", 60, &pk_wp_config::getIluminationCfg, configRight, illuminationEna},
@@ -115,6 +117,7 @@ tCfgViewer pk_wp_config::viewerOf(const mg_connection* conn) const {
         m.getMobileConfig(&mobile);
         v.mobileEna = mobile.mobileEna;
     }
+    v.lcdActive = calls_.lcdActive && calls_.lcdActive();
     return v;
 }
 

@@ -53,6 +53,7 @@ void registerPages(tWebServer& server, pk_proxy* owner, tstPkGeneralMethods* met
     server.addAction(new pk_wa_configTtsTest(methods, calls));
     // device sections
     server.addAction(new pk_wa_configChangeKelos(owner, methods, calls));
+    server.addAction(new pk_wa_configChangeLcd(owner, methods, calls));
     server.addAction(new pk_wa_configDisplay(owner, methods, calls));
     server.addAjax(new pk_wjx_frames(owner, methods, calls));
     server.addAction(new pk_wa_configEpdc(owner, methods, calls));

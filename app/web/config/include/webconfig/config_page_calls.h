@@ -27,6 +27,14 @@ struct tTtsSettings {
     unsigned soundHw = 0;  // index of the selected sound output
 };
 
+// The line LCD's settings of the store.
+struct tLcdSettings {
+    uint8_t kelosAddress = 8;  // the LCD's own station-bus address
+    tString defaultText;
+    uint16_t scrollSpeed_ms = 30;  // per step
+    int source = 0;                // pk_config::teLcdSource
+};
+
 struct tConfigPageCalls {
     // Role 64 or 73.
     bool (*userIsReseller)(int user) = nullptr;
@@ -111,6 +119,14 @@ struct tConfigPageCalls {
     bool (*replaceFrames)(const std::vector<tFrame>& frames) = nullptr;
     // Clears the panels' content and renders everything again.
     void (*imgConfigChanged)() = nullptr;
+    // The board record says the sign carries a line LCD.
+    bool (*lcdActive)() = nullptr;
+    bool (*lcdGet)(tLcdSettings* out) = nullptr;
+    // Stores the LCD's bus address and saves the configuration.
+    void (*lcdSetKelosAddress)(uint8_t address) = nullptr;
+    void (*lcdSetDefaultText)(const tString& text) = nullptr;
+    void (*lcdSetScrollSpeed)(uint16_t ms) = nullptr;
+    void (*lcdSetSource)(int source) = nullptr;
     // --- end of device sections ---
 };
 

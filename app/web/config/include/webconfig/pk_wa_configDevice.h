@@ -99,3 +99,17 @@ public:
 protected:
     void handle(const tWebQuery& query) override;
 };
+
+// The line LCD's address, text and scrolling are taken only on a board that
+// carries the LCD; its source and the footnote option in any case.
+class pk_wa_configChangeLcd : public pk_wa_configDeviceBase {
+public:
+    // The LCD shows at most this many characters.
+    static constexpr size_t kMaxTextLength = 70;
+
+    pk_wa_configChangeLcd(pk_proxy* owner, tstPkGeneralMethods* methods, const webconfig::tConfigPageCalls& calls)
+        : pk_wa_configDeviceBase("/config/lcd.act", "/config.html#idAncLcd", rightConfig, owner, methods, calls) {}
+
+protected:
+    void handle(const tWebQuery& query) override;
+};

@@ -35,6 +35,7 @@ struct tCfgViewer {
     bool configRight = false;   // right 2
     tBasicConfig basic;         // the feature switches
     bool mobileEna = false;     // the mobile record's copy of the switch
+    bool lcdActive = false;     // the board record's line LCD
 };
 
 class pk_wp_config : public tWebPage, public pk_generic {
@@ -78,9 +79,10 @@ public:
     tString getKeyConfig(const tCfgViewer& viewer) const;
     // One key's row: usage, logical display and (shown only) event.
     tString getDedicatedKeyUsage(const tFrameList& frames, tePkUserInterface key) const;
-    // device sections: station bus, e-paper controllers, illumination, radio
-    // module, image conversion, customer device interface
+    // device sections: station bus, line LCD, e-paper controllers,
+    // illumination, radio module, image conversion, customer device interface
     tString getKelosOptions(const tCfgViewer& viewer) const;
+    tString getLcdOptions(const tCfgViewer& viewer) const;
     tString deviceDisplayConfig(const tCfgViewer& viewer) const;
     tString getEpdcConfig(const tCfgViewer& viewer) const;
     tString getIluminationCfg(const tCfgViewer& viewer) const;
