@@ -31,7 +31,7 @@ cat >"$TMP/work/cfg.xml" <<XML
 XML
 bash "$REPO/scripts/install-web.sh" "$TMP/work/web"
 
-PORT=$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close();});')
+PORT=$(node --input-type=module -e "import { freePort } from '$HERE/free_port.mjs'; console.log(await freePort());")
 OVRA_ROOT="$TMP/root" OVRA_CFG_WAIT_MS=1000 OVRA_SIM_BOARD=1 OVRA_WEB_PORTS="$PORT" OVRA_WEB_FRAME_TEST=1 \
   "$BIN/ovra" "-path$TMP/work/" >"$TMP/ovra.log" 2>&1 &
 PID=$!

@@ -9,14 +9,10 @@
 #include <sstream>
 #include <thread>
 
-#include "kt/tString.h"
-#include "ovra_process.h"
-#include "testsupport/temp_dir.h"
-#include "web_client.h"
+#include "web_sign.h"
 
 namespace {
 
-constexpr int kStartMs = 30000;
 constexpr int kRenderMs = 60000;
 
 // The page's two forms of an entry as a browser sends them: 24.12.2026,
@@ -24,10 +20,9 @@ constexpr int kRenderMs = 60000;
 const std::string kEntryForm = "&cfgDateSchedMDay=24&cfgDateSchedMonth=12&cfgDateSchedYear=2026"
                                "&cfgHourSched=18&cfgMinuteSched=30&currentImage=&drpDwnFrameSelection=0";
 
-class OvraSchedulePage : public ::testing::Test {
+class OvraSchedulePage : public e2e::WebSign {
 protected:
-    OvraSchedulePage() : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(e2e::freePort()), web_(port_, work_) {
-        dir_.dir("root/tmp");
+    void SetUp() override {
         dir_.dir("work/render");
         dir_.file("work/Planung_1.txt",
                   "\r\nanzeige.ld:0;mode:date,14.12.2026:25380=a.png\r\nanzeige.ld:0;mode:dayly,36000=<i>&.png\r\n");
@@ -35,28 +30,13 @@ protected:
         dir_.file("work/test.mot", "test data");
         const std::string script = dir_.file("work/render.sh", "#!/bin/sh\necho \"$@\" >> " + work_ + "/args.txt\n");
         ::chmod(script.c_str(), 0755);
-        dir_.file("work/cfg.xml",
-                  "<?xml version=\"1.0\"?><ovra><device timezone=\"UTC\"/><basic bidMig=\"true\"/>"
-                  "<schedule current=\"Planung_2.txt\"/><operation mode=\"3\"/>"
-                  "<dab script=\"" + script + "\" directory=\"" + work_ + "/render\" outFile=\"out.txt\" test=\"" +
-                      work_ + "/test.mot\" timeout=\"20\"/><users>"
-                      "<user name=\"tech\" role=\"2\" rights=\"16777215\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("tech-Pass1").sha1() +
-                      "\"/><user name=\"viewer\" role=\"1\" rights=\"1\" pwMatchRules=\"true\" passphraseCipher=\"" +
-                      tString("viewer-Pass1").sha1() + "\"/></users></ovra>");
-    }
-
-    void SetUp() override {
-        ovra_ = std::make_unique<e2e::OvraProcess>(
-            std::vector<std::string>{"-path" + work_},
-            std::vector<std::string>{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
-                                     "OVRA_WEB_PORTS=" + std::to_string(port_)},
-            dir_.name("out.txt"));
-        ASSERT_TRUE(ovra_->waitForOutput("web : start web server ... o.k.", kStartMs)) << output();
-        tech_ = web_.login("tech", "tech-Pass1");
-        viewer_ = web_.login("viewer", "viewer-Pass1");
-        ASSERT_FALSE(tech_.empty()) << output();
-        ASSERT_FALSE(viewer_.empty()) << output();
+        seed("<device timezone=\"UTC\"/><basic bidMig=\"true\"/><schedule current=\"Planung_2.txt\"/>"
+             "<operation mode=\"3\"/><dab script=\"" + script + "\" directory=\"" + work_ +
+                 "/render\" outFile=\"out.txt\" test=\"" + work_ + "/test.mot\" timeout=\"20\"/>",
+             {{"tech", 2, 16777215, "tech-Pass1"}, {"viewer", 1, 1, "viewer-Pass1"}});
+        start();
+        tech_ = sessionOf("tech");
+        viewer_ = sessionOf("viewer");
     }
 
     // A form sent by the technician; the action returns to its page.
@@ -73,14 +53,7 @@ protected:
         return text.str();
     }
     bool exists(const std::string& name) const { return std::ifstream(work_ + "/" + name).good(); }
-    std::string output() const { return ovra_->output(); }
 
-    testsupport::TempDir dir_;
-    std::string root_;
-    std::string work_;
-    int port_;
-    e2e::WebClient web_;
-    std::unique_ptr<e2e::OvraProcess> ovra_;
     std::string tech_;
     std::string viewer_;
 };

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "web_sign.h"
+#include "testsupport/free_port.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using Answer = e2e::WebAnswer;
 
 class OvraWeb : public e2e::WebSign {
 protected:
-    OvraWeb() : httpPort_(e2e::freePort()) {
+    OvraWeb() : httpPort_(testsupport::freePort()) {
         webPorts_ += "," + std::to_string(httpPort_);
         dir_.dir("work/web");
         dir_.file("work/web/mine.css", "body{}");

@@ -13,9 +13,9 @@
 #include "demo_workdir.h"
 #include "kt/tFile.h"
 #include "kt/tMsgQueue.h"
-#include "kt/tServerSocket.h"
 #include "ovra_process.h"
 #include "sim_panels.h"
+#include "testsupport/free_port.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -57,14 +57,10 @@ struct Sign {
     std::string root, work, panels, requests, queue, output;
 };
 
-uint16_t freePort() {
-    tServerSocket probe(nullptr);
-    return probe.Open() ? probe.port() : 0;
-}
 
 TEST(SyncLinkE2e, PictureShownByTheSourceAppearsOnTheDrainsPanels) {
     testsupport::TempDir dir;
-    const uint16_t port = freePort();
+    const uint16_t port = testsupport::freePort();
     ASSERT_NE(0, port);
     const std::string p = std::to_string(port);
     Sign source(dir, "source", "<dispSync role=\"1\" port=\"" + p + "\"/>");

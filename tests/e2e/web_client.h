@@ -8,9 +8,6 @@
 
 namespace e2e {
 
-// A port on the loopback that was free a moment ago.
-int freePort();
-
 struct WebAnswer {
     int status = 0;
     std::string headers;

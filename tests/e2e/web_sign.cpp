@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "kt/tString.h"
+#include "testsupport/free_port.h"
 
 namespace e2e {
 
@@ -18,7 +19,7 @@ constexpr int kWebStartMs = 30000;
 } // namespace
 
 WebSign::WebSign()
-    : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(freePort()), webPorts_(std::to_string(port_)),
+    : root_(dir_.dir("root")), work_(dir_.dir("work")), port_(testsupport::freePort()), webPorts_(std::to_string(port_)),
       web_(port_, work_) {
     // The program keeps its journals in the root's tmp.
     dir_.dir("root/tmp");

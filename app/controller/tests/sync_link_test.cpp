@@ -10,8 +10,8 @@
 #include "core/tFbcontainer.h"
 #include "epdc_framebuffer.h"
 #include "json/tJson.h"
-#include "kt/tServerSocket.h"
 #include "sync/pk_sync.h"
+#include "testsupport/free_port.h"
 
 namespace {
 
@@ -52,10 +52,6 @@ protected:
         std::lock_guard<std::mutex> l(g_mutex);
         return g_received.size();
     }
-    static uint16_t freePort() {
-        tServerSocket probe(nullptr);
-        return probe.Open() ? probe.port() : 0;
-    }
 };
 
 TEST_F(SyncLink, DrainControllerShowsTheFramebufferItsSourcePushes) {
@@ -87,7 +83,7 @@ TEST_F(SyncLink, DrainControllerShowsTheFramebufferItsSourcePushes) {
 }
 
 TEST_F(SyncLink, SourceControllerPushesTheFramebuffersOfItsPortsOnly) {
-    const uint16_t port = freePort();
+    const uint16_t port = testsupport::freePort();
     ASSERT_NE(0, port);
     configure("<dispSync role=\"1\" port=\"" + std::to_string(port) + "\"/>");
     start();
@@ -129,7 +125,7 @@ TEST_F(SyncLink, LinkIsBuiltOnlyForASourceOrADrainWithItsSourceAddress) {
         {"<dispSync role=\"0\"/>", "prxy: sync role: none", false},
         {"<dispSync role=\"2\"/>", "prxy: no sync source address configured, no sync", false},
         {"<dispSync role=\"2\" server=\"127.0.0.1\" port=\"1\"/>", "sync: init client (drain operation)", true},
-        {"<dispSync role=\"1\" port=\"" + std::to_string(freePort()) + "\"/>", "sync: init server (source operation)",
+        {"<dispSync role=\"1\" port=\"" + std::to_string(testsupport::freePort()) + "\"/>", "sync: init server (source operation)",
          true},
     };
     auto stoppedLinks = [&] {
