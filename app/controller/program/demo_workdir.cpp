@@ -87,9 +87,11 @@ std::string fileInfo() {
 }
 
 // The modem runs with SMS control only: a data link would have the host's
-// dialer called.
+// dialer called.  The simulated board has no central server, so its link is
+// off (the default server is a name the resolver would be asked for).
 std::string config() {
     return "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
+           "  <serverConnection ena=\"false\"/>\n"
            "  <basic bidMig=\"true\" mobileEna=\"true\"/>\n"
            "  <mobileCommunication pin=\"" +
            modemsim::ModemScript().pin +

@@ -2,6 +2,7 @@
 // controller, and the main loop that writes the heartbeat once a second
 // and ticks the controller until it asks to end.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -19,11 +20,13 @@
 #include "crash_handler.h"
 #include "kt/tFile.h"
 #include "options.h"
+#include "refresh/pk_platform.h"
 #include "sim/board.h"
 #include "sim_aux.h"
 #include "sim_dab.h"
 #include "sim_modem.h"
 #include "sim_panels.h"
+#include "sim_supplies.h"
 #include "sound/pk_sound.h"
 
 namespace {
@@ -71,14 +74,32 @@ void showWhenAsked() {}
 
 } // namespace
 
+// Allocations from this size up are mapped on their own.
+constexpr int kOwnPagesFrom = 256 * 1024;
+
 int main(int argc, char** argv) {
+    // Decoded pictures, rendered pages and received files (megabytes each,
+    // made and dropped on several threads) get pages of their own that go
+    // back to the system when freed.  Otherwise the allocator raises this
+    // threshold after the first such buffer and keeps the freed memory of
+    // every later one in its per-thread pools: after nine pictures shown the
+    // resident set was 112 MiB instead of 45, the difference holding no data.
+    mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
     ovra::installSignalHandlers();
 
+    const ovra::tStartOptions options = ovra::parseOptions(argc, argv);
+    if (options.usage) {
+        ovra::printUsage();
+        return 0;
+    }
+    // Below a root of its own the program keeps its journals and the
+    // heartbeat in the root's tmp/, which a fresh directory lacks.
+    const tString tmp = ovra::systemPath("/tmp");
+    if (!tFileInfo::isDirectory(tmp.c_str()) && !tFileInfo::makeDirectories(tmp.c_str()))
+        std::fprintf(stderr, "ovra: cannot create %s\n", tmp.c_str());
     const tString heartbeat = ovra::systemPath("/tmp/ovra.check");
     touch(heartbeat);
 
-    const ovra::tStartOptions options = ovra::parseOptions(argc, argv);
-    if (options.usage) ovra::printUsage();
     if (options.workDir.empty()) {
         std::puts("no default path specified, use -path<default path> to specify a path\r");
         return 0;
@@ -97,13 +118,23 @@ int main(int argc, char** argv) {
     std::unique_ptr<ovra::SimulatedPanels> panels = board ? ovra::SimulatedPanels::fromEnvironment(*board) : nullptr;
     std::unique_ptr<ovra::SimulatedDab> dab = board ? ovra::SimulatedDab::fromEnvironment(*board) : nullptr;
     std::unique_ptr<ovra::SimulatedAuxModule> aux = board ? ovra::SimulatedAuxModule::fromEnvironment() : nullptr;
-    if (board) ovra::attachSimulatedModem(*board);
+    if (board) {
+        ovra::attachSimulatedModem(*board);
+        ovra::logSimulatedSupplies(*board);
+    }
 
     // The controller asks for its sound thread when audio is enabled.
     ovra::setSoundFactory([](tstPkGeneralMethods* methods, const tString& workDirectory,
                              ovra::tTtsParameterCallback parameters) -> std::unique_ptr<tSoundJobs> {
         return std::make_unique<pk_sound>(methods, workDirectory, parameters);
     });
+
+    // The simulated panels keep each update's pictures under the name of
+    // the image it showed, taken before the next update can start.
+    if (panels)
+        pk_platform::setUpdateListener([&panels](const tString& file, bool ok) {
+            panels->saveUpdated(ok ? std::string(file.fileName().c_str()) : std::string());
+        });
 
     dfi_ovra_log("main: app.starting");
     bool shutdown = false;
@@ -120,6 +151,7 @@ int main(int argc, char** argv) {
             pk_proxy::addDeviceEvent(PK_EVENT_FIRST_START_AFTER_UPDATE, tStringList());
         }
 
+        bool debug = options.debug;
         for (unsigned pass = 0;; ++pass) {
             writeHeartbeat(heartbeat, pass);
             tTime::sleep(1000);
@@ -131,6 +163,15 @@ int main(int argc, char** argv) {
             showWhenAsked();
             if (!proxy.poll()) break;
             if (panels) panels->saveUpdated();
+            const unsigned passes = pass + 1;
+            if (passes % 60 == 0) {
+                dfi_ovra_log("main: hb%s", pk_proxy::simpleState().c_str());
+            } else if (passes % 15 == 0 && debug) {
+                // Once, 15 s after the start.
+                pk_proxy::auxCntrl_debugMode(true);
+                dfi_ovra_log("activate debug mode");
+                debug = false;
+            }
         }
 
         shutdown = proxy.shutdownRequested();
@@ -139,6 +180,7 @@ int main(int argc, char** argv) {
         ovra::setControllerPresent(false);
         dfi_ovra_log("main: stopping ovra");
     }
+    pk_platform::setUpdateListener(nullptr);
     ovra::setSoundFactory(nullptr);
     if (shutdown) ovra::systemHooks().shutdown();
     ovra::setSystemHooks(nullptr);

@@ -33,7 +33,7 @@ tStartOptions parseOptions(int argc, const char* const* argv) {
             options.debug = true;
         } else if (takePrefix(arg, "-test=", &rest)) {
             if (rest == "epdc") options.testType = PK_TEST_EPDC;
-        } else if (std::strcmp(arg, "-?") == 0 || std::strcmp(arg, "--help") == 0) {
+        } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "-?") == 0 || std::strcmp(arg, "--help") == 0) {
             options.usage = true;
         } else if (std::strcmp(arg, "-sim") == 0) {
             options.simulatedBoard = true;
@@ -43,9 +43,23 @@ tStartOptions parseOptions(int argc, const char* const* argv) {
 }
 
 void printUsage() {
-    std::puts("ovra [options]\r");
-    std::puts("  -path<path>       : path to work directory\r");
-    std::puts("  -baseRev<baseRev> : luvorn base revision [0,1,2]\r");
+    static const char* const kLines[] = {
+        "usage: ovra [options]   (each value joined to its option)",
+        "  -path<dir>    work directory (default /mnt/luvorn/work/)",
+        "  -sim          run on the simulated board (also OVRA_SIM_BOARD=1)",
+        "  -info<text>   why the program was started",
+        "  -cnt<n>       start count",
+        "  -pl           log lines of the protocol library",
+        "  -debug        debug mode",
+        "  -test=epdc    production test of the e-paper controller boards",
+        "  -h, -?, --help  this text",
+        "environment:",
+        "  OVRA_ROOT         directory standing for / of the fixed outside paths (tmp/ is made)",
+        "  OVRA_WEB_PORTS    \"https[,http]\" web ports (default 443,80)",
+        "  OVRA_WEB_ADDRESS  IPv4 address the web ports listen on (default: every address)",
+        "  OVRA_MSG_QUEUE    message queue to read (default /pkMsgIn)",
+    };
+    for (const char* line : kLines) std::printf("%s\n", line);
     std::fflush(stdout);
 }
 

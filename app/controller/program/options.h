@@ -15,13 +15,13 @@ struct tStartOptions {
     bool protocolLibraryLog = false;        // "-pl"
     bool debug = false;                     // "-debug"
     tePkTestType testType = PK_TEST_NONE;   // "-test=epdc"
-    bool usage = false;                     // "-?" or "--help" was given
+    bool usage = false;                     // "-h", "-?" or "--help": print the usage and end
     bool simulatedBoard = false;            // "-sim": run on the simulated board
 };
 
 tStartOptions parseOptions(int argc, const char* const* argv);
 
-// The usage text, one line each.
+// The usage text: every option and the environment settings of a run by hand.
 void printUsage();
 
 } // namespace ovra

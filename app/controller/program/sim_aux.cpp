@@ -9,8 +9,15 @@
 
 namespace ovra {
 
-// The module's clock runs on its own supply, so it knows the time.
-SimulatedAuxModule::SimulatedAuxModule() : usb_(simusb::kAuxModule) { module_.setClock(tTime::nowUncritical()); }
+// The module's clock runs on its own supply, so it knows the time.  Its
+// sensors read a mild day on a 12 V supply: case temperature 21 °C,
+// humidity 45 %, 12.6 V at 250 mA.
+SimulatedAuxModule::SimulatedAuxModule() : usb_(simusb::kAuxModule) {
+    module_.setClock(tTime::nowUncritical());
+    module_.setReadable(kCaseTemperature, {21, 0, 0, 0});
+    module_.setReadable(kHumidity, {45});
+    module_.setReadable(kSupply1, {250 & 0xff, 250 >> 8, 12600 & 0xff, 12600 >> 8, 0, 0, 0, 0});
+}
 
 SimulatedAuxModule::~SimulatedAuxModule() {
     for (const std::string& violation : module_.violations())

@@ -24,6 +24,12 @@ public:
 private:
     SimulatedAuxModule();
 
+    // The module's parameters its sensors answer: case temperature,
+    // humidity and the first supply's current and voltage.
+    static constexpr int kCaseTemperature = 12;
+    static constexpr int kHumidity = 13;
+    static constexpr int kSupply1 = 15;
+
     auxradio::SimulatedModule module_;
     SimulatedUsbEntry usb_;
 };

@@ -4,10 +4,20 @@
 #include <cstdlib>
 
 #include "epdc_sim.h"
-#include "kt/tFile.h"
+#include "kt/safe_name.h"
+#include "tImagePng.h"
 #include "sim/board.h"
 
 namespace ovra {
+
+namespace {
+
+// Readers never see half a picture: the file is written atomically.
+void savePicture(const epdcsim::Controller& controller, const std::string& file) {
+    png_saveGrey(file.c_str(), controller.panelGrey().data(), controller.width(), controller.height());
+}
+
+} // namespace
 
 SimulatedPanels::SimulatedPanels(sim::Board& board) : simulation_(std::make_unique<epdcsim::Simulation>(board)) {}
 
@@ -34,21 +44,26 @@ std::unique_ptr<SimulatedPanels> SimulatedPanels::fromEnvironment(sim::Board& bo
         cfg.width = width;
         cfg.height = height;
         epdcsim::Controller& c = panels->simulation_->addBoardController(17 + port, reset, cfg);
-        panels->panels_.push_back({port, &c, 0});
+        panels->panels_.push_back({port, &c, 0, 0});
     }
     return panels;
 }
 
-void SimulatedPanels::saveUpdated() {
+void SimulatedPanels::saveUpdated(const std::string& label) {
     if (outDir_.empty()) return;
+    const bool labelled = !label.empty() && kt::isSafeBaseName(label);
+    std::lock_guard<std::mutex> l(lock_);
     for (Panel& p : panels_) {
         const size_t updates = p.controller->updates().size();
-        if (updates == p.updates) continue;
-        p.updates = updates;
-        // Readers never see half a picture: written beside, then renamed.
-        const std::string file = outDir_ + "/panel" + std::to_string(p.port) + ".png";
-        const std::string partial = file + ".part";
-        if (p.controller->savePanelPng(partial)) tFile::renameFile(partial.c_str(), file.c_str());
+        const std::string name = "panel" + std::to_string(p.port) + ".png";
+        if (updates != p.updates) {
+            p.updates = updates;
+            savePicture(*p.controller, outDir_ + "/" + name);
+        }
+        if (labelled && updates != p.labelled) {
+            p.labelled = updates;
+            savePicture(*p.controller, outDir_ + "/" + label + "_" + name);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // update what a panel shows is written as "panel<port>.png" into the
 // directory OVRA_SIM_EPDC_OUT.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,20 +26,25 @@ public:
     static std::unique_ptr<SimulatedPanels> fromEnvironment(sim::Board& board);
     ~SimulatedPanels();
 
-    // Writes the picture of every panel updated since the last call.
-    void saveUpdated();
+    // Writes the picture of every panel updated since it was last written
+    // as "panel<port>.png"; with a label (the image an update showed, a
+    // safe base name) also as "<label>_panel<port>.png" when updated since
+    // the last labelled picture.  Any thread.
+    void saveUpdated(const std::string& label = std::string());
 
 private:
     struct Panel {
         unsigned port;
         epdcsim::Controller* controller;
-        size_t updates;
+        size_t updates;    // written as panel<port>.png
+        size_t labelled;   // written under a label
     };
     explicit SimulatedPanels(sim::Board& board);
 
     std::unique_ptr<epdcsim::Simulation> simulation_;
     std::vector<Panel> panels_;
     std::string outDir_;
+    std::mutex lock_;  // saveUpdated's callers: main's tick and the refresh engine
 };
 
 } // namespace ovra

@@ -7,14 +7,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "board_system_hooks.h"
 #include "controller/pk_proxy.h"
@@ -26,6 +24,7 @@
 #include "kt/tProcess.h"
 #include "sim/board.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/time_scale.h"
 
 namespace controllertest {
 
@@ -55,12 +54,15 @@ protected:
     }
 
     // The log settings keep every line in the work directory, where the
-    // tests read them.
+    // tests read them.  Tests reach nothing beyond the loopback: the
+    // central-server link is off (the default server is a name the resolver
+    // would be asked for).
     void writeConfig(bool environmentLog) {
         dir_.file("work/cfg.xml", std::string("<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n") +
-                                      "  <log sysLog=\"1\" envLog=\"" + (environmentLog ? "1" : "0") +
+                                      kNoServerLink + "  <log sysLog=\"1\" envLog=\"" + (environmentLog ? "1" : "0") +
                                       "\"/>\n</ovra>\n");
     }
+    static constexpr const char* kNoServerLink = "  <serverConnection ena=\"false\"/>\n";
 
     pk_proxy& start() {
         proxy_ = std::make_unique<pk_proxy>(work_, false, "test", 1, PK_TEST_NONE);
@@ -91,21 +93,16 @@ protected:
     bool logged(const std::string& line) const { return logText().find(line) != std::string::npos; }
 
     // Waits (real time: the controller thread idles in real time) until
-    // done holds; false after ten seconds (a loaded CI machine with
-    // sanitizers can take seconds for what takes milliseconds here).
-    static bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000; ++i) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    }
+    // done holds; false after ten seconds, scaled for the machine (a loaded
+    // CI machine with sanitizers can take seconds for what takes
+    // milliseconds here).
+    static bool waitFor(const std::function<bool()>& done) { return testsupport::waitUntil(done, 10000); }
     bool waitForLog(const std::string& line) const {
         return waitFor([&] { return logged(line); });
     }
 
     // Ticks until the controller asks to end; false when it does not
-    // within ten seconds.
+    // within ten seconds (scaled).
     bool endsSoon() {
         return waitFor([&] { return !proxy_->poll(); });
     }

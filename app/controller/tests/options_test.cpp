@@ -52,7 +52,7 @@ TEST(StartOptions, EachOptionByPrefix) {
     }
 }
 
-TEST(StartOptions, FlagsAndUsageDoNotStopTheStart) {
+TEST(StartOptions, FlagsAreReadBesideTheUsage) {
     const ovra::tStartOptions o = parse({"--help", "-pl", "-debug", "-sim", "-path/w"});
     EXPECT_TRUE(o.usage);
     EXPECT_TRUE(o.protocolLibraryLog);
@@ -60,6 +60,8 @@ TEST(StartOptions, FlagsAndUsageDoNotStopTheStart) {
     EXPECT_TRUE(o.simulatedBoard);
     EXPECT_EQ(o.workDir, "/w/");
     EXPECT_TRUE(parse({"-?"}).usage);
+    EXPECT_TRUE(parse({"-h"}).usage);
+    EXPECT_FALSE(parse({"-hx"}).usage);
 }
 
 } // namespace

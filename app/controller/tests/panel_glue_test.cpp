@@ -27,7 +27,8 @@
 
 namespace {
 
-const char* const kConfig = "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n%s</ovra>\n";
+const char* const kConfig =
+    "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n  <serverConnection ena=\"false\"/>\n%s</ovra>\n";
 
 class PanelGlueTest : public ::testing::Test {
 protected:

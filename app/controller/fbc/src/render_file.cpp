@@ -39,7 +39,14 @@ private:
 } // namespace
 
 bool pk_imgBuffer::addFile_ts(tString file, uint8_t index) {
-    const tRender result = render(file, index);
+    tRender result = tRender::FAILED;
+    {
+        // One render at a time: the cache thread's render of the same file,
+        // begun before this one, must not replace this entry afterwards
+        // (a drain writes received content into it at once).
+        std::lock_guard<std::mutex> turn(renderMutex_);
+        result = render(file, index);
+    }
     if (result == tRender::UNLOADABLE) removeUnloadable(file);
     return result == tRender::STORED;
 }

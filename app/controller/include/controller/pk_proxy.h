@@ -9,9 +9,9 @@
 // proxy_construction.cpp (start order), proxy_teardown.cpp (delete order),
 // proxy_events.cpp (device-event queue and the controller thread),
 // proxy_tick.cpp (poll), proxy_persistence.cpp (saving), proxy_table.cpp
-// (the table) and the facades_*.cpp files by area.  A component of a later
-// version joins as a tComponent in the delete-order list below, one step in
-// the constructor and one in the destructor, and its facades.
+// (the table) and the facades_*.cpp files by area.  A new component joins
+// as a tComponent in the delete-order list below, one step in the
+// constructor and one in the destructor, and its facades.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -307,6 +307,8 @@ public:
     static void pwrCntrl_waitForNewTime();
     // Seconds to the next planned wake-up and its source; 0 when none.
     static int64_t nextWakeupTime(tString* source);
+    // The short state main's heartbeat line carries: "(or:<online reason>)".
+    static tString simpleState();
     // The power-fail state text; empty without power supervision.
     static tString powerFailMode_state();
     // Sleep is enabled by energy saving and the sleep option together.
@@ -349,7 +351,6 @@ private:
     void createSync();
     void createWeb();
     void lowPrio_initLowPriorityStuff();
-    static void logAbsent(const char* name);
 
     // Device events (proxy_events.cpp).
     static bool queueEvent(tePkEvent event, const tStringList& args, uint16_t delay_s, bool delayed);
@@ -438,6 +439,8 @@ private:
     tComponent<pk_sync> sync_;
     tComponent<pk_keyControl> keyControl_;  // "_kc"
     tComponent<pk_serverConnection> serverConnection_;  // "_SC"
+    // The device serial the server connection was created with.
+    uint32_t serverLinkAddress_ = 0;
     tComponent<pk_customerDeviceInterface> customerInterface_;  // "_dc"
     tComponent<pk_web> web_;
     tComponent<pk_mobileControl> mobileControl_;  // "_mc"
@@ -731,6 +734,8 @@ private:
 
     void onEv_showImage(const tString& file, uint8_t logicalDisplay, teUpdateSource source);
     void onEv_showImagePcdi(const tString& file, bool sentWithRequest, const tString& id);
+    // Slideshow and keys go on from the image shown now.
+    static void resetSlideshowAndKeyIndexes();
     void onEv_imgUpdateFinished(const tStringList& args);
     void onEv_realtimeTimeout(const tStringList& args);
     void addConsoleMessageToDisplay(const tString& text);
@@ -883,6 +888,8 @@ public:
     static void protHandler(uint32_t sourceAddress, tBlob* message, void* context);
     static bool handleJsonTelegram(tJson* request, tJson* response, teTlgSource_ source, void* context);
     static uint32_t getDeviceSerial();
+    // The server connection exists and is connected.
+    static bool serverConnected();
     // Stores the position; saved and logged only when it changed.
     static void setGlobalPosistion(double longitude, double latitude);
     static void cfg_takeServerConfig(const pk_messageSetConfigReq* message);
@@ -975,7 +982,7 @@ public:
     static bool getMobileState(tMobileState* out);
     static bool enableMobileDevice(bool on);
     static tString mobile_state();
-    // Signal in dBm; -1 without the modem.
+    // Signal in dBm; -1 without the modem or its reading.
     static int mobile_rssi_dBm();
     static bool mobile_pukRequired();
     static bool mobile_setPuk(const tString& puk);

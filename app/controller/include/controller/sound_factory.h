@@ -1,8 +1,8 @@
 #pragma once
 // How the controller gets its sound and speech thread: through one
-// replaceable factory.  Until the sound thread is part of the program no
-// factory is installed and the controller runs without sound; tests install
-// one that builds a recording double.
+// replaceable factory.  main installs the one that builds pk_sound;
+// without a factory the controller runs without sound; tests install one
+// that builds a recording double.
 #include <functional>
 #include <memory>
 

@@ -482,7 +482,23 @@ bool pk_platform::fastReaction(unsigned portMask) {
     return ok;
 }
 
+namespace {
+
+std::mutex s_updateListenerLock;
+pk_platform::tUpdateListener s_updateListener;
+
+} // namespace
+
+void pk_platform::setUpdateListener(tUpdateListener listener) {
+    std::lock_guard<std::mutex> l(s_updateListenerLock);
+    s_updateListener = std::move(listener);
+}
+
 void pk_platform::notifyUpdate(bool ok, const tUpdateTask& task, const tString& speech, bool crcFailed) {
+    {
+        std::lock_guard<std::mutex> l(s_updateListenerLock);
+        if (s_updateListener) s_updateListener(task.filename(), ok);
+    }
     const tStringList errors = errorSummary();
     tStringList args{task.filename(),
                      ok ? "1" : "0",

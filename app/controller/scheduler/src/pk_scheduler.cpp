@@ -6,6 +6,7 @@
 
 #include "core/cfg_values.h"
 #include "core/dfi_ovra_log.h"
+#include "core/own_files.h"
 #include "core/tParam.h"
 #include "kt/safe_name.h"
 #include "kt/tFile.h"
@@ -205,6 +206,10 @@ void pk_scheduler::newDabFile(const tBlob* blob, const tString& name) {
     // Anyone with a transmitter chooses the name.
     if (!kt::isSafeBaseName(name)) {
         dfi_ovra_log("schd: dab file name refused, remove dab file");
+        return;
+    }
+    if (ovra::file_isKeptBySystem(name)) {
+        dfi_ovra_log("schd: dab file '%s' refused: the program's own file", name.c_str());
         return;
     }
     tDabConfig dab;

@@ -146,8 +146,9 @@ private:
     mutable tCriticalSection listLock_{"_vi"};
     std::vector<std::unique_ptr<tImageBufEntry>> entries_;  // guarded by listLock_
 
-    // Held for a whole rendering by the callers that render only what is
-    // missing, so they take turns; listLock_ is taken inside it, never the
+    // Held for a whole rendering (by addFile_ts and by the callers that
+    // render only what is missing), so renderings take turns and a late one
+    // cannot replace a newer entry; listLock_ is taken inside it, never the
     // other way round.
     std::mutex renderMutex_;
     // Read by renderings on any thread, written by the cache's own thread.

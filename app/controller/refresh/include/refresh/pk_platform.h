@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -43,6 +44,12 @@ public:
     enum teHeatingState : int32_t { HEATING_OFF = 0, HEATING_ON = 1, HEATING_BALANCING = 2 };
 
     static constexpr const char* EPDC_VERSION = "3.9.2.196";
+
+    // Told on the engine's thread as each display update ends, before the
+    // next one starts (file: the image shown): the simulated board keeps
+    // the panels' pictures under that name.  An empty one: nobody.
+    using tUpdateListener = std::function<void(const tString& file, bool ok)>;
+    static void setUpdateListener(tUpdateListener listener);
 
     // methods is the controller's table and gpio its GPIO object; both
     // outlive the engine.  The thread is not started here.
