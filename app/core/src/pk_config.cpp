@@ -326,7 +326,7 @@ tePkKeyUsage pk_config::key_getUsage(int key) const {
 }
 
 void pk_config::key_setUsage(int key, int usage) {
-    if (key >= 0 && key < KEY_COUNT && usage >= 0 && usage <= PK_KEY_USAGE_MAX) v_.keys[key].usage = usage;
+    if (key >= 0 && key < KEY_COUNT && usage <= PK_KEY_USAGE_MAX) v_.keys[key].usage = usage;
 }
 
 tePkKeyEvent pk_config::key_getEvent(int key) const {
@@ -334,7 +334,7 @@ tePkKeyEvent pk_config::key_getEvent(int key) const {
 }
 
 void pk_config::key_setEvent(int key, int event) {
-    if (key >= 0 && key < KEY_COUNT && event >= 0 && event <= PK_KEY_EVENT_UP) v_.keys[key].event = event;
+    if (key >= 0 && key < KEY_COUNT && event <= PK_KEY_EVENT_UP) v_.keys[key].event = event;
 }
 
 uint16_t pk_config::key_getLogicalDisplay(int key) const {

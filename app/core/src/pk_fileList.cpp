@@ -12,6 +12,7 @@
 
 #include "core/dfi_ovra_log.h"
 #include "core/image_info_file.h"
+#include "core/own_files.h"
 #include "core/pk_sys.h"
 #include "kt/safe_name.h"
 #include "kt/tFile.h"
@@ -144,6 +145,10 @@ bool pk_fileList::createNewFile(const tString& name, uint16_t number) {
     }
     // Only pictures travel this way: a transfer named like the configuration
     // or another file the sign keeps beside its images would replace it.
+    if (ovra::file_isKeptBySystem(name)) {
+        dfi_ovra_log("fLst: transfer of file '%s' refused: the program's own file", name.c_str());
+        return false;
+    }
     if (accept_ && !accept_(name)) {
         dfi_ovra_log("fLst: transfer of file '%s' refused: not a displayable file", name.c_str());
         return false;
@@ -213,11 +218,10 @@ bool pk_fileList::completeFileCreation(uint16_t number) {
     }
     ::fsync(fd);
     ::close(fd);
-    if (!tFile::renameFile(partial.c_str(), path.c_str())) {
-        dfi_ovra_log("fLst: cannot complete %s: %s", path.c_str(), std::strerror(errno));
+    if (!tFile::moveIntoPlace(partial.c_str(), path.c_str())) {
+        dfi_ovra_log("fLst: cannot complete %s", path.c_str());
         return false;
     }
-    pk_sys::sync_directory(directory_.c_str());
     f->complete = true;
     return true;
 }

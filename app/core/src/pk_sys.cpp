@@ -14,6 +14,7 @@
 #include "core/dfi_ovra_log.h"
 #include "kt/tFile.h"
 #include "kt/tProcess.h"
+#include "kt/tTime.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ std::atomic<pk_sys*> instance{nullptr};
 std::mutex pathsMutex;
 pk_sys::SystemPaths paths;
 
-bool setRealClock(unsigned seconds) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(seconds);
-    return clock_settime(CLOCK_REALTIME, &ts) == 0;
-}
+bool setRealClock(unsigned seconds) { return tTime::setSystemTime(seconds); }
 std::atomic<pk_sys::ClockSetter> clockSetter{&setRealClock};
 
 // Read by the controller's once-a-second poll only.

@@ -206,6 +206,9 @@ tString tImageChainList::nav_LevelUp() {
     if (at == sorted.end() || (*at)->childChainId < 0) return tString();
     const tImageChain* child = findChain_((*at)->childChainId);
     if (!child) return tString();
+    // Entry 0 until the child chain shows an image: an empty child chain
+    // leaves the chain as it was and the entry at 0.
+    currentEntryId = 0;
     const std::vector<const tImageChainEntry*> childSorted = child->sortedEntries();
     if (childSorted.empty()) return tString();
     currentChainId = child->id;

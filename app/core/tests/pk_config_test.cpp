@@ -146,17 +146,18 @@ const std::vector<SectionCase>& sectionCases() {
          },
          {R"(<image dithering="true" stretching="false" ditherColorDepth="0" ditherAlgorithmn="3" invertImage="true">)",
           R"(<gammaCorrection enabled="true" value="2.20000005"/>)", R"(<brightenLinear enabled="false" value="1"/>)"}},
-        {"keys: usages out of range or negative are refused",
+        {"keys: usages and events out of range are kept as they stand",
          R"(<keys><key idx="3" usage="9" event="0" logDisp="2"/><key idx="4" usage="-1"/><key idx="5" usage="10" event="3"/><key idx="12" usage="1"/></keys>)",
          [](pk_config& c) {
              EXPECT_EQ(c.key_getUsage(3), 9);
              EXPECT_EQ(c.key_getEvent(3), PK_KEY_EVENT_DOWN);
              EXPECT_EQ(c.key_getLogicalDisplay(3), 2);
-             EXPECT_EQ(c.key_getUsage(4), 0);
-             EXPECT_EQ(c.key_getUsage(5), 0);
-             EXPECT_EQ(c.key_getEvent(5), PK_KEY_EVENT_UP);
+             EXPECT_EQ(c.key_getUsage(4), -1);
+             EXPECT_EQ(c.key_getUsage(5), 10);
+             EXPECT_EQ(c.key_getEvent(5), 3);
          },
-         {R"(<key idx="3" usage="9" event="0" logDisp="2"/>)", R"(<key idx="11" usage="0" event="1" logDisp="0"/>)"}},
+         {R"(<key idx="3" usage="9" event="0" logDisp="2"/>)", R"(<key idx="4" usage="-1" event="1" logDisp="0"/>)",
+          R"(<key idx="5" usage="10" event="3" logDisp="0"/>)", R"(<key idx="11" usage="0" event="1" logDisp="0"/>)"}},
         {"gesture threshold is taken as found", R"(<gesture proxyApproachTriggerValue="50"/>)",
          [](pk_config& c) { EXPECT_EQ(c.gesture_getProxyApproachTriggerValue(), 50); },
          {R"(<gesture proxyApproachTriggerValue="50"/>)"}},
@@ -302,16 +303,12 @@ TEST(Config, SavedFileHasTheSectionsInOrderAndMode0600) {
     ASSERT_TRUE(xml.openFile(s.path().c_str()));
     std::vector<std::string> names;
     for (const tXMLNode& n : xml.select("/ovra/*")) names.push_back(n.name());
-    const std::vector<std::string> expected = {"options", "lang",  "illumination", "displayConfig", "device",
-                                               "imgChains", "users", "vhcm",
-                                               "log",   "update",       "schedule",      "timestamps",
-                                               "sleep", "measuring", "serverConnection", "test",
-                                               "platform", "operation", "timeSlots", "mobileCommunication", "epdc",
-                                               "dab", "heating", "kelos",
-                                               "wifi",  "openVpn", "lcd",
-                                               "tts_general", "tts", "tts_nuance", "sound",         "tafo",
-                                               "keys",    "image", "gesture",      "pcdi",          "basic",
-                                               "powerFail", "dispSync", "calamityMode", "images"};
+    const std::vector<std::string> expected = {
+        "options", "lang", "illumination", "displayConfig", "operation", "device", "timeSlots", "imgChains",
+        "users", "vhcm", "log", "update", "schedule", "timestamps", "sleep", "platform", "measuring",
+        "serverConnection", "mobileCommunication", "epdc", "dab", "heating", "kelos", "test", "wifi", "openVpn",
+        "lcd", "tts_general", "tts", "tts_nuance", "sound", "tafo", "keys", "image", "gesture", "pcdi", "basic",
+        "powerFail", "dispSync", "calamityMode", "images"};
     EXPECT_EQ(names, expected);
     struct stat st;
     ASSERT_EQ(::stat(s.path().c_str(), &st), 0);
@@ -388,9 +385,15 @@ TEST(Config, SetterRules) {
     s->key_setUsage(3, 9);
     EXPECT_EQ(s->key_getUsage(3), 9);
     s->key_setUsage(3, 10);
-    s->key_setUsage(3, -1);
     s->key_setUsage(12, 1);
     EXPECT_EQ(s->key_getUsage(3), 9);
+    // Compared as a signed number: a negative usage or event is stored.
+    s->key_setUsage(3, -1);
+    EXPECT_EQ(s->key_getUsage(3), -1);
+    s->key_setEvent(3, 2);
+    EXPECT_EQ(s->key_getEvent(3), PK_KEY_EVENT_UP);
+    s->key_setEvent(3, -2);
+    EXPECT_EQ(s->key_getEvent(3), -2);
     EXPECT_EQ(s->key_getUsage(12), PK_KEY_USAGE_INVALID);
     EXPECT_EQ(s->key_getEvent(12), PK_KEY_EVENT_INVALID);
     EXPECT_EQ(s->key_getLogicalDisplay(12), 0);

@@ -219,15 +219,18 @@ TEST(ImageChainList, LevelUpAndDown) {
     EXPECT_EQ(l.nav_LevelDown(), "");  // no image leads to chain 2
     EXPECT_EQ(at(l), (Position{2, 7}));
 
-    // The child chain has no images (then is gone): the passenger stays
-    // where he is.
+    // The child chain is gone: nothing moves.
+    tImageChainList gone = browsable();
+    ASSERT_TRUE(gone.removeImageChainById(5));
+    gone.currentChainId = 2;
+    gone.currentEntryId = 7;
+    EXPECT_EQ(gone.nav_LevelUp(), "");
+    EXPECT_EQ(at(gone), (Position{2, 7}));
+    // The child chain has no images: the chain stays, the entry becomes 0.
     ASSERT_TRUE(l.removeImageChainEntryById(5, 1));
     ASSERT_TRUE(l.removeImageChainEntryById(5, 4));
     EXPECT_EQ(l.nav_LevelUp(), "");
-    EXPECT_EQ(at(l), (Position{2, 7}));
-    ASSERT_TRUE(l.removeImageChainById(5));
-    EXPECT_EQ(l.nav_LevelUp(), "");
-    EXPECT_EQ(at(l), (Position{2, 7}));
+    EXPECT_EQ(at(l), (Position{2, 0}));
 
     tImageChainList fresh = browsable();
     EXPECT_EQ(fresh.nav_LevelUp(), "b.png");

@@ -1,5 +1,6 @@
 #include "auxradio/rf_com.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -64,8 +65,12 @@ void putLe(Bytes& out, uint64_t v, int n) {
 int exchange(Library& l, Command cmd, const Bytes& args, Bytes* data) {
     if (!l.serial || !l.serial->isOpen()) return -10;
     const uint8_t seq = ++l.sequence;
-    Bytes body{seq, uint8_t(cmd)};
-    body.insert(body.end(), args.begin(), args.end());
+    // Sized once and then filled: appending to a two-byte list made GCC's
+    // optimiser see a copy past its end.
+    Bytes body(2 + args.size());
+    body[0] = seq;
+    body[1] = uint8_t(cmd);
+    std::copy(args.begin(), args.end(), body.begin() + 2);
     const Bytes frame = auxradio::encodeFrame(body);
     if (l.serial->send(frame.data(), int(frame.size()), kAnswerTimeoutMs) != int(frame.size())) return -9;
     const int64_t deadline = tTime::sysTime_ms() + kAnswerTimeoutMs;

@@ -1,5 +1,6 @@
 #include "auxradio/simulated_module.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -323,8 +324,12 @@ void SimulatedModule::handle(const Bytes& request) {
 }
 
 void SimulatedModule::answer(uint8_t seq, int result, const Bytes& data) {
-    Bytes body{seq, uint8_t(int8_t(result))};
-    body.insert(body.end(), data.begin(), data.end());
+    // Sized once and then filled: appending to a two-byte list made GCC's
+    // optimiser see a copy past its end.
+    Bytes body(2 + data.size());
+    body[0] = seq;
+    body[1] = uint8_t(int8_t(result));
+    std::copy(data.begin(), data.end(), body.begin() + 2);
     const Bytes frame = encodeFrame(body);
     size_t done = 0;
     while (done < frame.size()) {

@@ -126,7 +126,7 @@ TEST_F(BoardIdTest, DamagedRecordIsNeverReadAsValues) {
     body[30] ^= 0x01;
     cases.push_back({"bit flipped in a value", body});
     std::vector<uint8_t> digest = intact;
-    digest.back() ^= 0x80;
+    digest[intact.size() - 1] ^= 0x80;
     cases.push_back({"bit flipped in the checksum", digest});
     cases.push_back({"not a record", std::vector<uint8_t>(intact.size(), 'x')});
 

@@ -74,7 +74,7 @@ const Ensemble* Receiver::tunedEnsembleLocked() const {
 }
 
 bool Receiver::acquiredNowLocked() const {
-    return tuneDone_ && !faded_ && tunedEnsembleLocked() != nullptr;
+    return tuneDone_ && acquisitionPending_ == 0 && !faded_ && tunedEnsembleLocked() != nullptr;
 }
 
 const Service* Receiver::findServiceLocked(uint32_t sid) const {
@@ -135,6 +135,11 @@ void Receiver::announceReconfiguration(bool warningOnly) {
 void Receiver::setTuneDelay(unsigned statusReads) {
     std::lock_guard<std::mutex> l(m_);
     tuneDelay_ = statusReads;
+}
+
+void Receiver::setAcquisitionDelay(unsigned digradReads) {
+    std::lock_guard<std::mutex> l(m_);
+    acquisitionDelay_ = digradReads;
 }
 
 void Receiver::withholdCts(unsigned statusReads) {

@@ -1,6 +1,8 @@
 // The receiver's commands: what each does to the chip's state and the reply
 // it keeps.
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include "dabsim/receiver.h"
 #include "labels.h"
@@ -157,7 +159,12 @@ void Receiver::executeLocked(const std::vector<uint8_t>& c) {
     case TEST_GET_RSSI: {
         replyLocked(6);
         const Ensemble* e = acquiredNowLocked() ? tunedEnsembleLocked() : nullptr;
-        putLe16(reply_, 4, uint16_t(e ? e->highResolutionRssi : 0));
+        int rssi = 0;
+        if (e) {
+            const int steps = e->antcapPeak ? std::abs(int(antcap_) - int(e->antcapPeak)) : 0;
+            rssi = std::clamp(int(e->highResolutionRssi) - steps * e->rssiPerAntcapStep, int(INT16_MIN), int(INT16_MAX));
+        }
+        putLe16(reply_, 4, uint16_t(int16_t(rssi)));
         return;
     }
     case DAB_TEST_GET_BER_INFO:
@@ -228,6 +235,7 @@ void Receiver::cmdTune(const std::vector<uint8_t>& c) {
     antcap_ = uint16_t(arg(c, 4) | (arg(c, 5) << 8));
     running_.reset();
     tunePending_ = tuneDelay_;
+    acquisitionPending_ = acquisitionDelay_;
     tuneDone_ = stcInt_ = tuneDelay_ == 0;
     acqInt_ = false;
     const Ensemble* e = tunedEnsembleLocked();
@@ -236,6 +244,7 @@ void Receiver::cmdTune(const std::vector<uint8_t>& c) {
 
 void Receiver::cmdDigradStatus(const std::vector<uint8_t>& c) {
     replyLocked(22);
+    if (tuneDone_ && acquisitionPending_) --acquisitionPending_;
     bool acquired = acquiredNowLocked();
     reply_[4] = uint8_t(acqInt_ ? 0x04 : 0);
     reply_[5] = uint8_t(acquired ? 0x05 : 0);  // ACQ and VALID

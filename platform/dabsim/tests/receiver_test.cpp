@@ -102,6 +102,43 @@ TEST_F(ReceiverTest, TuneCompletesAfterTheScriptedStatusReadsAndAcquires) {
     EXPECT_EQ(read(6)[5] & 0x05, 0);
 }
 
+TEST_F(ReceiverTest, AcquisitionTakesTheScriptedSignalQueries) {
+    boot();
+    chip.addEnsemble(ensemble());
+    chip.setAcquisitionDelay(3);
+    tune(178352);
+    EXPECT_EQ(status0(), CTS | STCINT);
+    send({0xB4, 0});  // ensemble information before acquisition
+    EXPECT_EQ(status0(), CTS | STCINT | ERR_CMD);
+    for (int query = 1; query <= 3; ++query) {
+        send({0xB2, 0});
+        EXPECT_EQ(read(6)[5] & 0x05, query == 3 ? 0x05 : 0) << query;
+    }
+    send({0xB4, 0});
+    EXPECT_EQ(status0(), CTS | STCINT);
+}
+
+TEST_F(ReceiverTest, HighResolutionRssiFollowsTheAntennaCapacitance) {
+    boot();
+    dabsim::Ensemble e = ensemble();
+    e.highResolutionRssi = 2000;
+    e.antcapPeak = 40;
+    e.rssiPerAntcapStep = 30;
+    chip.addEnsemble(e);
+    const uint32_t f = e.frequencyKHz;
+    send({0xB8, 1, 0, 0, uint8_t(f), uint8_t(f >> 8), uint8_t(f >> 16), 0});
+    struct Case {
+        uint16_t antcap;
+        int16_t rssi;
+    } cases[] = {{40, 2000}, {39, 1970}, {50, 1700}, {1, 830}};
+    for (const Case& c : cases) {
+        send({0xB0, 0, 0, 0, uint8_t(c.antcap), uint8_t(c.antcap >> 8)});
+        send({0xE5, 0});
+        const Bytes r = read(6);
+        EXPECT_EQ(int16_t(r[4] | r[5] << 8), c.rssi) << c.antcap;
+    }
+}
+
 TEST_F(ReceiverTest, KeepsPropertiesAndTheirWriteOrder) {
     boot();
     send({0x13, 0, 0x00, 0xB3, 0xC1, 0x00});

@@ -107,8 +107,8 @@ public:
     std::vector<uint8_t> imageMemory() const;
     uint8_t panelPixel(unsigned x, unsigned y) const;
     void setPanel(const std::vector<uint8_t>& levels);
-    // Writes what the panel shows as an 8-bit grey PNG (level * 17).
-    bool savePanelPng(const std::string& path) const;
+    // What the panel shows as 8-bit grey (level * 17), one byte per pixel.
+    std::vector<uint8_t> panelGrey() const;
 
     std::vector<uint8_t> code() const;      // instruction code received
     bool codeAccepted() const;

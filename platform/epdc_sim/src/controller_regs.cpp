@@ -1,11 +1,9 @@
 // The simulated S1D13524: registers, status, panel supply, I2C master, SPI
 // master with its flash, and the test accessors.
 #include <cstring>
-#include <lodepng.h>
 
 #include "controller_state.h"
 #include "epdc_sim.h"
-#include "kt/tFile.h"
 
 namespace epdcsim {
 
@@ -231,18 +229,10 @@ void Controller::setPanel(const std::vector<uint8_t>& levels) {
     if (levels.size() == s_->panel.size()) s_->panel = levels;
 }
 
-bool Controller::savePanelPng(const std::string& path) const {
+std::vector<uint8_t> Controller::panelGrey() const {
     std::vector<uint8_t> grey = panel();
     for (uint8_t& v : grey) v = uint8_t((v & 0x0F) * 17);
-    unsigned char* png = nullptr;
-    size_t size = 0;
-    if (lodepng_encode_memory(&png, &size, grey.data(), config_.width, config_.height, LCT_GREY, 8) != 0) {
-        free(png);
-        return false;
-    }
-    bool ok = tFile::writeFileAtomic(path.c_str(), png, size);
-    free(png);
-    return ok;
+    return grey;
 }
 
 std::vector<uint8_t> Controller::code() const {

@@ -4,6 +4,7 @@
 
 #include <cjson/cJSON.h>
 #include <cmath>
+#include <string>
 
 namespace {
 cJSON* J(void* p) { return static_cast<cJSON*>(p); }
@@ -28,8 +29,45 @@ tJson& tJson::operator=(tJson&& o) noexcept {
 
 bool tJson::parse(const tString& text) { return parse(text.data(), text.size()); }
 
+namespace {
+
+// cJSON keeps strings NUL-terminated, so a "\u0000" inside one would cut it
+// short unseen ("a.png\u0000/x" read as "a.png").  Such an escape is read
+// as SUB (U+001A) instead: the text keeps its length, and a control
+// character marks it for every check of names.  Empty when the text holds
+// no such escape.
+std::string withoutNulEscapes(const char* text, size_t length) {
+    std::string out;
+    bool inString = false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (!inString) {
+            if (c == '"') inString = true;
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+        } else if (c == '\\' && i + 1 < length) {
+            if (text[i + 1] == 'u' && i + 5 < length && std::string(text + i + 2, 4) == "0000") {
+                if (out.empty()) out.assign(text, length);
+                out[i + 4] = '1';
+                out[i + 5] = 'a';
+            }
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 bool tJson::parse(const char* text, size_t length) {
     if (!text) return false;
+    const std::string replaced = withoutNulEscapes(text, length);
+    if (!replaced.empty()) {
+        text = replaced.data();
+        length = replaced.size();
+    }
     cJSON* p = cJSON_ParseWithLength(text, length);
     if (!p) return false;
     cJSON_Delete(J(node_));

@@ -61,3 +61,14 @@ TEST(tJson, CopiesAreDeep) {
     EXPECT_EQ(a.getInt("x"), 1);
     EXPECT_EQ(b.getInt("x"), 2);
 }
+
+TEST(tJson, ANulEscapeNeverCutsAString) {
+    tJson j;
+    ASSERT_TRUE(j.parse(R"({"name":"a.png\u0000/../cfg.xml","plain":"x\\u0000y","key\u0000":"k"})"));
+    // The NUL is read as SUB, so the whole text stays and a name check sees
+    // a control character.
+    EXPECT_EQ(j.getString("name"), std::string("a.png\x1a/../cfg.xml"));
+    // An escaped backslash before "u0000" is plain text.
+    EXPECT_EQ(j.getString("plain"), "x\\u0000y");
+    EXPECT_EQ(j.getString(std::string("key\x1a").c_str()), "k");
+}

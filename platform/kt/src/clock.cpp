@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace kt {
@@ -16,6 +17,11 @@ public:
     int64_t wallSeconds() override {
         using namespace std::chrono;
         return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    }
+    bool setWallSeconds(int64_t s) override {
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(s);
+        return clock_settime(CLOCK_REALTIME, &ts) == 0;
     }
     void sleepMs(int64_t ms) override {
         if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -52,10 +58,11 @@ void ManualClock::advanceMs(int64_t ms) {
     ms_ += ms;
 }
 
-void ManualClock::setWallSeconds(int64_t s) {
+bool ManualClock::setWallSeconds(int64_t s) {
     std::lock_guard<std::mutex> l(m_);
     wallBaseSeconds_ = s;
     wallBaseMs_ = ms_;
+    return true;
 }
 
 } // namespace kt

@@ -2,11 +2,16 @@
 
 namespace kt {
 
+bool hasControlCharacter(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
 bool isSafeBaseName(const std::string& name) {
     if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
-    for (unsigned char c : name)
-        if (c == '/' || c < 0x20 || c == 0x7f) return false;
-    return true;
+    if (hasControlCharacter(name)) return false;
+    return name.find('/') == std::string::npos;
 }
 
 bool isSafeRelativePath(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "kt/tFile.h"
 
+#include "kt/file_calls.h"
 #include "kt/log.h"
 #include "kt/sha1.h"
 
@@ -42,7 +43,7 @@ long tFile::read(void* buffer, size_t size) {
 
 bool tFile::sync() {
     if (!f_) return false;
-    if (std::fflush(f_) != 0 || fsync(fileno(f_)) != 0) failed_ = true;
+    if (std::fflush(f_) != 0 || kt::fileCalls().fsync(fileno(f_)) != 0) failed_ = true;
     return !failed_;
 }
 
@@ -53,7 +54,7 @@ bool tFile::close() {
     return ok;
 }
 
-bool tFile::renameFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+bool tFile::renameFile(const char* from, const char* to) { return kt::fileCalls().rename(from, to) == 0; }
 
 bool tFile::removeFile(const char* path) { return ::unlink(path) == 0; }
 
@@ -88,6 +89,37 @@ int tFile::createAtomicTemporary(const char* path, std::string& tmpPath) {
     return -1;
 }
 
+namespace {
+
+tString directoryOf(const char* path) {
+    const tString target(path);
+    const size_t slash = target.rfind('/');
+    return slash == tString::npos ? tString(".") : tString(target.substr(0, slash + 1));
+}
+
+} // namespace
+
+bool tFile::syncDirectoryOf(const char* path) {
+    const tString directory = directoryOf(path);
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0 && kt::fileCalls().fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) kt::logf("file: syncing directory %s failed: %s", directory.c_str(), std::strerror(error));
+    return ok;
+}
+
+bool tFile::moveIntoPlace(const char* tmpPath, const char* path) {
+    if (kt::fileCalls().rename(tmpPath, path) != 0) {
+        kt::logf("file: renaming %s to %s failed: %s", tmpPath, path, std::strerror(errno));
+        ::unlink(tmpPath);
+        syncDirectoryOf(path);
+        return false;
+    }
+    // Until the directory is synced a power cut may take the rename back.
+    return syncDirectoryOf(path);
+}
+
 bool tFile::writeFileAtomic(const char* path, const void* data, size_t length, unsigned mode) {
     std::string tmp;
     int fd = createAtomicTemporary(path, tmp);
@@ -99,32 +131,43 @@ bool tFile::writeFileAtomic(const char* path, const void* data, size_t length, u
     size_t left = length;
     bool ok = true;
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        ssize_t n = kt::fileCalls().write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { ok = false; break; }
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            ok = false;
+            break;
+        }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    ok = ok && fchmod(fd, static_cast<mode_t>(mode)) == 0 && fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path) != 0) ok = false;
-    if (!ok) {
-        kt::logf("file: writing %s failed: %s", path, std::strerror(errno));
-        ::unlink(tmp.c_str());
+    ok = ok && fchmod(fd, static_cast<mode_t>(mode)) == 0 && kt::fileCalls().fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
     }
-    return ok;
+    if (!ok) {
+        kt::logf("file: writing %s failed: %s", path, std::strerror(error));
+        ::unlink(tmp.c_str());
+        syncDirectoryOf(path);
+        return false;
+    }
+    return moveIntoPlace(tmp.c_str(), path);
 }
 
 void tFile::removeAtomicLeftovers(const char* path) {
     const tString target(path);
-    const size_t slash = target.rfind('/');
-    const tString dir = slash == tString::npos ? tString(".") : tString(target.substr(0, slash + 1));
+    const tString dir = directoryOf(path);
     // The temporary names are the file's name and the suffix with its
     // placeholders filled in.
     const tString prefix = target.fileName() + tString(kAtomicSuffix).strBefor("X");
     const size_t length = target.fileName().size() + sizeof kAtomicSuffix - 1;
+    bool removed = false;
     for (const tString& name : tFileInfo::getFileList(dir.c_str(), false))
-        if (name.size() == length && name.startsWith(prefix.c_str())) removeFile((dir.completePath() + name).c_str());
+        if (name.size() == length && name.startsWith(prefix.c_str()))
+            removed = removeFile((dir.completePath() + name).c_str()) || removed;
+    if (removed) syncDirectoryOf(path);
 }
 
 bool tFileInfo::exists(const char* path) {

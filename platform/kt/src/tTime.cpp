@@ -43,6 +43,19 @@ void tTime::sleep(int64_t ms) { kt::clock().sleepMs(ms); }
 
 int64_t tTime::nowUncritical() { return kt::clock().wallSeconds(); }
 
+bool tTime::setSystemTime(uint32_t secondsSince1970) {
+    const bool set = kt::clock().setWallSeconds(secondsSince1970);
+    if (!set) kt::logf("setting the system time to %u failed", secondsSince1970);
+    return set;
+}
+
+int8_t tTime::hourOffset(const tTime& other) const {
+    int h = (hour_ - other.hour_) % 24;
+    if (h > 12) h -= 24;
+    if (h < -11) h += 24;
+    return static_cast<int8_t>(h);
+}
+
 bool tTime::setTimezone(const char* tz) {
     if (!tz || !*tz) return false;
     std::lock_guard<std::mutex> l(tzMutex);
@@ -122,8 +135,20 @@ bool changed(uint8_t& last, int value) {
 bool tim_secondChanged(uint8_t& last) { return changed(last, static_cast<int>(tTime::nowUncritical() % 60)); }
 bool tim_minuteChanged(uint8_t& last) { return changed(last, tTime::now().minute()); }
 bool tim_dayChanged(uint8_t& last) { return changed(last, tTime::now().day()); }
-int64_t tim_upTime_sec() {
+namespace {
+int64_t upTimeStartMs() {
     static const int64_t startMs = tTime::sysTime_ms();
-    return (tTime::sysTime_ms() - startMs) / 1000;
+    return startMs;
 }
+} // namespace
+
+void tim_init() {
+    {
+        std::lock_guard<std::mutex> l(tzMutex);
+        tzset();
+    }
+    upTimeStartMs();
+}
+
+int64_t tim_upTime_sec() { return (tTime::sysTime_ms() - upTimeStartMs()) / 1000; }
 int64_t tim_getTimeDiff(int64_t a, int64_t b) { return b - a; }

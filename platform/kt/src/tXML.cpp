@@ -57,6 +57,8 @@ struct XmlInit {
 
 namespace kt {
 
+bool isUtf8(const std::string& s) { return xmlCheckUTF8(reinterpret_cast<const unsigned char*>(s.c_str())) != 0; }
+
 std::string latin1ToUtf8(const std::string& s) {
     std::string r;
     r.reserve(s.size());
@@ -376,8 +378,7 @@ bool tXMLNode::setAttrUTF8(const char* attr, const char* value) const {
 bool tXMLNode::setTextUTF8(const tString& text) const {
     xmlNodePtr n = N(node_);
     if (!n || n->type != XML_ELEMENT_NODE) return false;
-    const bool valid = xmlCheckUTF8(reinterpret_cast<const unsigned char*>(text.c_str())) != 0;
-    const std::string utf8 = valid ? std::string(text.c_str()) : kt::latin1ToUtf8(text.c_str());
+    const std::string utf8 = kt::isUtf8(text) ? std::string(text.c_str()) : kt::latin1ToUtf8(text.c_str());
     xmlNodeSetContent(n, nullptr);
     xmlNodeAddContent(n, BAD_CAST utf8.c_str());
     return true;

@@ -1,5 +1,6 @@
 #include "kt/tBlob.h"
 #include "kt/tFile.h"
+#include "testsupport/file_call_recorder.h"
 #include "testsupport/log_capture.h"
 #include "testsupport/temp_dir.h"
 
@@ -7,7 +8,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
 using testsupport::TempDir;
+
+namespace {
+
+// The directory's path as the kernel resolves it (the recorder's paths).
+std::string resolved(const std::string& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+std::string contentOf(const std::string& path) {
+    tBlob b;
+    return b.loadFromFile(path.c_str()) ? std::string(b.getBuf(), b.getBuf() + b.size()) : "<missing>";
+}
+
+bool startsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+} // namespace
 
 TEST(tFile, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
     TempDir d;
@@ -88,4 +111,81 @@ TEST(tFile, AtomicLeftoversAreRemovedAndNeighboursKept) {
     tFile::removeAtomicLeftovers(p.c_str());
     EXPECT_EQ(tFileInfo::getFileList(d.path().c_str(), false),
               (tStringList{"other.txt.tmpA1b2C3", "stat.txt", "stat.txt.bak", "stat.txt.tmp", "stat.txt.tmpA1b2C3x"}));
+}
+
+// A save is durable once reported: the temporary is written and synced,
+// renamed over the file, and then the directory is synced, so a power cut
+// cannot take the rename back.
+TEST(tFileDurability, DirectoryIsSyncedAfterTheRename) {
+    TempDir d;
+    const std::string dir = resolved(d.path());
+    const std::string p = d.path() + "/a.bin";
+    testsupport::FileCallRecorder calls;
+    ASSERT_TRUE(tFile::writeFileAtomic(p.c_str(), "content", 7));
+    const std::vector<std::string> seen = calls.calls(dir);
+    ASSERT_EQ(seen.size(), 4u) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(startsWith(seen[0], "write " + dir + "/a.bin.tmp")) << seen[0];
+    EXPECT_TRUE(startsWith(seen[1], "fsync " + dir + "/a.bin.tmp")) << seen[1];
+    EXPECT_TRUE(startsWith(seen[2], "rename " + dir + "/a.bin.tmp")) << seen[2];
+    EXPECT_EQ(seen[2].substr(seen[2].rfind(' ') + 1), dir + "/a.bin");
+    EXPECT_EQ(seen[3], "fsync-directory " + dir);
+    EXPECT_EQ(contentOf(p), "content");
+}
+
+// Whichever step fails, the old file stays whole, the temporary is removed
+// (and its removal synced) and the failure is reported and logged.
+TEST(tFileDurability, FailedStepKeepsTheOldFileWhole) {
+    struct Case {
+        const char* kind;
+        int error;
+    };
+    const Case cases[] = {{"write", ENOSPC}, {"fsync", EIO}, {"fsync", ENOSPC}, {"rename", EIO}, {"rename", ENOSPC}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::strerror(c.error));
+        TempDir d;
+        const std::string dir = resolved(d.path());
+        const std::string p = d.path() + "/keep.txt";
+        ASSERT_TRUE(tFile::writeFileAtomic(p.c_str(), "old content", 11));
+        testsupport::LogCapture log;
+        testsupport::FileCallRecorder calls;
+        calls.failNext(c.kind, dir + "/keep.txt.tmp", c.error);
+        EXPECT_FALSE(tFile::writeFileAtomic(p.c_str(), "new", 3));
+        EXPECT_EQ(contentOf(p), "old content");
+        EXPECT_EQ(tFileInfo::getFileList(d.path().c_str(), false), tStringList{"keep.txt"});
+        const bool renaming = std::string(c.kind) == "rename";
+        const std::string logged =
+            (renaming ? " to " + p : "file: writing " + p) + " failed: " + std::strerror(c.error);
+        EXPECT_EQ(log.count(logged), 1u) << logged;
+        const std::vector<std::string> seen = calls.calls(dir);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), "fsync-directory " + dir);
+        EXPECT_EQ(calls.calls("rename").size(), renaming ? 1u : 0u);
+    }
+}
+
+// A failing directory sync leaves the new file in place but reports the
+// save as not made durable.
+TEST(tFileDurability, FailedDirectorySyncIsReported) {
+    TempDir d;
+    const std::string dir = resolved(d.path());
+    const std::string p = d.path() + "/cfg.xml";
+    testsupport::LogCapture log;
+    testsupport::FileCallRecorder calls;
+    calls.failNext("fsync-directory", dir, EIO);
+    EXPECT_FALSE(tFile::writeFileAtomic(p.c_str(), "new", 3));
+    EXPECT_EQ(contentOf(p), "new");
+    EXPECT_EQ(log.count("file: syncing directory " + d.path() + "/ failed: Input/output error"), 1u);
+}
+
+TEST(tFileDurability, RemovedLeftoversAreSynced) {
+    TempDir d;
+    const std::string dir = resolved(d.path());
+    const std::string p = d.path() + "/stat.txt";
+    testsupport::FileCallRecorder calls;
+    tFile::removeAtomicLeftovers(p.c_str());
+    EXPECT_TRUE(calls.calls().empty());  // nothing removed, nothing to sync
+    d.file("stat.txt.tmpA1b2C3", "left");
+    tFile::removeAtomicLeftovers(p.c_str());
+    EXPECT_EQ(calls.calls(), (std::vector<std::string>{"fsync-directory " + dir}));
+    EXPECT_FALSE(tFileInfo::exists((d.path() + "/stat.txt.tmpA1b2C3").c_str()));
 }

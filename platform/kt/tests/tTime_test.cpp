@@ -60,6 +60,25 @@ TEST(tTime, LocalFieldsInUtc) {
     EXPECT_EQ(t.format("%H:%M"), "03:04");
 }
 
+TEST(tTime, HourOffsetIsTheWayRoundTheClockFace) {
+    tTime::setTimezone("UTC");
+    const int64_t midnight = 1767225600;
+    const struct {
+        int from, to, offset;
+    } cases[] = {{0, 0, 0}, {3, 5, 2}, {5, 3, -2}, {0, 12, 12}, {12, 0, 12}, {0, 13, -11}, {23, 0, 1}, {0, 23, -1}, {12, 1, -11}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tTime(midnight + c.to * 3600).hourOffset(tTime(midnight + c.from * 3600)), c.offset)
+            << c.from << " to " << c.to;
+}
+
+TEST(tTime, SystemTimeIsSetThroughTheClockInForce) {
+    kt::ScopedManualClock clk;
+    EXPECT_TRUE(tTime::setSystemTime(1800000000u));
+    EXPECT_EQ(tTime::nowUncritical(), 1800000000);
+    clk->advanceMs(2000);
+    EXPECT_EQ(tTime::nowUncritical(), 1800000002);
+}
+
 // Other threads read the environment at any time, so the zone is set once
 // and another one waits for a restart.
 TEST(tTime, TimezoneIsSetOnceAndAnotherIsRefused) {

@@ -11,6 +11,9 @@ class tPicoTts {
 public:
     static constexpr unsigned kSampleRate = 16000;
 
+    // The engine's version: the eSpeak NG release that speaks for it.
+    static std::string version();
+
     // Takes the text-analysis and signal-generation files of one language;
     // false when either is unreadable or they name no language of the sign.
     bool init(const std::string& taFile, const std::string& sgFile);

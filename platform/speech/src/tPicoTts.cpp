@@ -1,5 +1,7 @@
 #include "tPicoTts.h"
 
+#include <espeak-ng/speak_lib.h>
+
 #include <cstdio>
 
 #include "speech_synthesis.h"
@@ -22,6 +24,11 @@ std::string languageOf(const std::string& path) {
 }
 
 } // namespace
+
+std::string tPicoTts::version() {
+    const char* release = espeak_Info(nullptr);
+    return std::string("eSpeak NG ") + (release ? release : "?");
+}
 
 bool tPicoTts::init(const std::string& taFile, const std::string& sgFile) {
     language_.clear();

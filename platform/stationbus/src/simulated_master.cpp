@@ -1,5 +1,6 @@
 #include "stationbus/simulated_master.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "stationbus/lib_kelos.h"
@@ -60,8 +61,12 @@ uint16_t SimulatedMaster::send(const uint8_t* buffer, uint16_t length) {
 }
 
 Frame SimulatedMaster::request(uint8_t address, char command, const Frame& args) {
-    Frame frame{address, uint8_t(command)};
-    frame.insert(frame.end(), args.begin(), args.end());
+    // Sized once and then filled: appending to a two-byte list made GCC's
+    // optimiser see a copy past its end.
+    Frame frame(2 + args.size());
+    frame[0] = address;
+    frame[1] = uint8_t(command);
+    std::copy(args.begin(), args.end(), frame.begin() + 2);
     return frame;
 }
 

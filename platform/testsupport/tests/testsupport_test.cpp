@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "kt/log.h"
 #include "testsupport/log_capture.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/time_scale.h"
 
 using testsupport::LogCapture;
 using testsupport::TempDir;
@@ -87,6 +90,22 @@ TEST(LogCapture, TakesLinesFromManyThreads) {
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(log.count("thread"), 400u);
     EXPECT_EQ(log.count("thread 3 "), 100u);
+}
+
+TEST(WaitUntil, GoesOnOnceTheStateHoldsAndGivesUpAfterItsScaledTimeOut) {
+    std::atomic<bool> set{false};
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        set = true;
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return set.load(); }, 60000));
+    setter.join();
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(testsupport::waitUntil([] { return false; }, 100));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(testsupport::scaledMs(100)));
+    EXPECT_GE(testsupport::timeScale(), 1);
 }
 
 } // namespace

@@ -26,10 +26,13 @@ struct tPeer {
     uint32_t lockedUntil = 0;
 };
 
+using tFailures = std::map<tString, tPeer>;
+
 struct tSessions {
     std::mutex lock;
     std::map<tString, tSession> sessions;  // by token
-    std::map<tString, tPeer> peers;        // by address
+    tFailures peers;                       // by address
+    tFailures accounts;                    // by the user name as sent
     mg_session_auth_fn auth = nullptr;
     mg_session_time_fn time = nullptr;
     mg_session_stamp_fn stamp = nullptr;
@@ -96,23 +99,31 @@ void redirectWithCookie(mg_connection* conn, const char* location, const tString
               kCookie, token.c_str(), https ? "; Secure" : "", location);
 }
 
-// Called under the lock.
-bool peerLocked(tSessions& s, const tString& peer) {
-    auto it = s.peers.find(peer);
-    return it != s.peers.end() && static_cast<int32_t>(it->second.lockedUntil - now(s)) > 0;
+// The seconds the lock-out of key has left; 0 when it has none.  Called
+// under the lock.
+uint32_t lockedFor(const tSessions& s, const tFailures& table, const tString& key) {
+    auto it = table.find(key);
+    if (it == table.end()) return 0;
+    const int32_t left = static_cast<int32_t>(it->second.lockedUntil - now(s));
+    return left > 0 ? static_cast<uint32_t>(left) : 0;
 }
 
 // Called under the lock.
-void noteFailure(tSessions& s, const tString& peer) {
-    if (s.peers.size() >= kSessionPeerTable && !s.peers.count(peer)) {
-        // The peer that failed longest ago makes room.
-        auto oldest = std::min_element(s.peers.begin(), s.peers.end(), [](const auto& a, const auto& b) {
-            return a.second.lastFailure < b.second.lastFailure;
-        });
-        s.peers.erase(oldest);
-    }
-    tPeer& p = s.peers[peer];
+void noteFailure(const tSessions& s, tFailures& table, const tString& key) {
     const uint32_t t = now(s);
+    if (table.size() >= kSessionPeerTable && !table.count(key)) {
+        // An entry whose lock-out is over makes room first, the one that
+        // failed longest ago among them: failures under other names cannot
+        // push a locked account out of the table.
+        auto victim = std::min_element(table.begin(), table.end(), [&](const auto& a, const auto& b) {
+            const bool aLocked = static_cast<int32_t>(a.second.lockedUntil - t) > 0;
+            const bool bLocked = static_cast<int32_t>(b.second.lockedUntil - t) > 0;
+            if (aLocked != bLocked) return !aLocked;
+            return aLocked ? a.second.lockedUntil < b.second.lockedUntil : a.second.lastFailure < b.second.lastFailure;
+        });
+        table.erase(victim);
+    }
+    tPeer& p = table[key];
     p.failures++;
     p.lastFailure = t;
     if (p.failures >= kSessionFreeFailures) {
@@ -120,6 +131,17 @@ void noteFailure(tSessions& s, const tString& peer) {
         const uint32_t lockout = std::min<uint32_t>(kSessionFirstLockout_s << doublings, kSessionMaxLockout_s);
         p.lockedUntil = t + lockout;
     }
+}
+
+// The log-in page, telling of a lock-out: "?locked=account&s=<seconds>"
+// when the account is locked, "?locked=address&s=..." when only the
+// client's address is.  Called under the lock.
+tString loginTarget(const tSessions& s, const char* loginPage, const tString& peer, const tString& name) {
+    const uint32_t account = lockedFor(s, s.accounts, name);
+    const uint32_t address = lockedFor(s, s.peers, peer);
+    if (!account && !address) return loginPage;
+    return tString(loginPage) + (account ? "?locked=account&s=" : "?locked=address&s=") +
+           tString::fromUInt(std::max(account, address));
 }
 
 } // namespace
@@ -149,6 +171,7 @@ void mg_session_reset() {
     std::lock_guard<std::mutex> g(s.lock);
     s.sessions.clear();
     s.peers.clear();
+    s.accounts.clear();
     s.auth = nullptr;
     s.time = nullptr;
     s.stamp = nullptr;
@@ -177,6 +200,7 @@ int mg_session_authorize(mg_connection* conn, const tString& body, const char* l
     const tString peer = tWebServer::peerAddress(conn);
     in_addr address{};
     const unsigned peerIPv4 = inet_pton(AF_INET, peer.c_str(), &address) == 1 ? ntohl(address.s_addr) : 0;
+    const tString name = form.value("user");
     tSessions& s = state();
     mg_session_auth_fn auth;
     mg_session_stamp_fn stamp;
@@ -184,10 +208,13 @@ int mg_session_authorize(mg_connection* conn, const tString& body, const char* l
         std::lock_guard<std::mutex> g(s.lock);
         auth = s.auth;
         stamp = s.stamp;
-        if (peerLocked(s, peer)) auth = nullptr;
+        // A lock-out of the address or of the account refuses even the
+        // right password, so that guessing goes no faster from many
+        // addresses or at many accounts.
+        if (lockedFor(s, s.peers, peer) || lockedFor(s, s.accounts, name)) auth = nullptr;
     }
     unsigned char mustChange = 0;
-    const int user = auth ? auth(form.value("user").c_str(), form.value("password").c_str(), peerIPv4, &mustChange) : 0;
+    const int user = auth ? auth(name.c_str(), form.value("password").c_str(), peerIPv4, &mustChange) : 0;
     const tString userStamp = user && stamp ? stamp(user) : tString();
 
     std::unique_lock<std::mutex> g(s.lock);
@@ -195,12 +222,17 @@ int mg_session_authorize(mg_connection* conn, const tString& body, const char* l
     const tString old = tokenOf(conn);
     if (!old.empty()) s.sessions.erase(old);
     if (!user || userStamp.empty()) {
-        if (auth) noteFailure(s, peer);
+        if (auth) {
+            noteFailure(s, s.peers, peer);
+            noteFailure(s, s.accounts, name);
+        }
+        const tString target = loginTarget(s, loginPage, peer, name);
         g.unlock();
-        mg_session_redirect(conn, loginPage);
+        mg_session_redirect(conn, target.c_str());
         return 0;
     }
     s.peers.erase(peer);
+    s.accounts.erase(name);
     if (s.sessions.size() >= kMaxSessions) {
         auto oldest = std::min_element(s.sessions.begin(), s.sessions.end(), [](const auto& a, const auto& b) {
             return a.second.lastUse < b.second.lastUse;

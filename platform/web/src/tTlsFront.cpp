@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -46,7 +47,8 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
 
 } // namespace
 
-tTlsFront::tTlsFront(const tString& certificateFile, int port, int backendPort) : backendPort_(backendPort) {
+tTlsFront::tTlsFront(const tString& certificateFile, int port, int backendPort, const tString& address)
+    : backendPort_(backendPort) {
     ctx_ = SSL_CTX_new(TLS_server_method());
     // A key behind a passphrase is refused instead of asking the terminal.
     if (ctx_) SSL_CTX_set_default_passwd_cb(ctx_, [](char*, int, int, void*) { return 0; });
@@ -66,9 +68,15 @@ tTlsFront::tTlsFront(const tString& certificateFile, int port, int backendPort) 
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     a.sin_port = htons(static_cast<uint16_t>(port));
+    if (!address.empty() && inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) {
+        kt::logf("web server: listen address %s is no IPv4 address", address.c_str());
+        if (fd >= 0) close(fd);
+        return;
+    }
     if (stop_ < 0 || fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 128) != 0) {
-        kt::logf("web server: cannot listen on port %d for https (%s)", port, strerror(errno));
+        kt::logf("web server: cannot listen on %s port %d for https (%s)", address.empty() ? "any" : address.c_str(),
+                 port, strerror(errno));
         if (fd >= 0) close(fd);
         return;
     }
@@ -180,14 +188,17 @@ void tTlsFront::serve(tConnection* self) {
             if (!waitForSsl(ssl, client, r, remainingMs(deadline))) break;
         }
     }
-    const int backend = shakenHands ? connectBackend() : -1;
+    std::string head;
+    const bool asked = shakenHands && readRequestHead(ssl, client, &head);
+    const int backend = asked ? connectBackend() : -1;
     if (backend >= 0) {
         const int relayPort = localPort(backend);
         {
+            // Known before the server can see the request.
             std::lock_guard<std::mutex> g(lock_);
             relays_[relayPort] = peer;
         }
-        relay(ssl, client, backend);
+        if (writeAll(backend, head.data(), head.size())) relay(ssl, client, backend);
         {
             std::lock_guard<std::mutex> g(lock_);
             relays_.erase(relayPort);
@@ -204,6 +215,24 @@ void tTlsFront::serve(tConnection* self) {
     self->done = true;
     --active_;
     slotFree_.notify_one();
+}
+
+bool tTlsFront::readRequestHead(SSL* ssl, int client, std::string* head) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstRequestMs);
+    char buffer[4096];
+    while (head->size() < kMaxHeadBytes) {
+        ERR_clear_error();
+        const int n = SSL_read(ssl, buffer, static_cast<int>(std::min(sizeof buffer, kMaxHeadBytes - head->size())));
+        if (n > 0) {
+            // The end of the head may straddle two reads.
+            const size_t from = head->size() < 3 ? 0 : head->size() - 3;
+            head->append(buffer, static_cast<size_t>(n));
+            if (head->find("\r\n\r\n", from) != std::string::npos) return true;
+        } else if (!waitForSsl(ssl, client, n, remainingMs(deadline))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void tTlsFront::relay(SSL* ssl, int client, int backend) {

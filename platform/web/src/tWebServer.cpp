@@ -50,39 +50,53 @@ public:
 
 void initLibrary() { static tLibrary library; }
 
+// A civetweb listening port: "address:port", or the port on every address.
+tString listenOn(const tString& address, int port) {
+    return address.empty() ? tString::fromInt(port) : address + ":" + tString::fromInt(port);
+}
+
+int firstPort(mg_context* ctx) {
+    mg_server_port ports[1];
+    return ctx && mg_get_server_ports(ctx, 1, ports) > 0 ? ports[0].port : 0;
+}
+
 } // namespace
 
-tWebServer::tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, int port)
+tWebServer::tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload)
+    : pre_(pre), post_(post), upload_(upload) {}
+
+tWebServer::tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, int port, const tString& address)
     : pre_(pre), post_(post), upload_(upload) {
-    start(tString::fromInt(port));
+    ctx_ = start(listenOn(address, port), kThreads, kRequestTimeoutMs, &tWebServer::onRequest);
 }
 
 tWebServer::tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, const tString& certificateFile,
-                       int httpsPort, int httpPort)
+                       int httpsPort, int httpPort, const tString& address)
     : pre_(pre), post_(post), upload_(upload) {
-    // The front's listener comes first, so it is the server's first port.
-    start(httpPort >= 0 ? "127.0.0.1:0," + tString::fromInt(httpPort) : tString("127.0.0.1:0"));
+    ctx_ = start("127.0.0.1:0", kThreads, kRequestTimeoutMs, &tWebServer::onRequest);
     if (!ctx_) return;
-    mg_server_port ports[2];
-    if (mg_get_server_ports(ctx_, 2, ports) > 0) {
-        front_ = std::make_unique<tTlsFront>(certificateFile, httpsPort, ports[0].port);
-        if (front_->running()) {
-            // From here on the request threads use the front (until then
-            // they answer 503, as the server is not ready either).
-            relayPort_.store(ports[0].port);
-            return;
-        }
+    front_ = std::make_unique<tTlsFront>(certificateFile, httpsPort, firstPort(ctx_), address);
+    if (front_->running()) {
+        // From here on the request threads use the front (until then
+        // they answer 503, as the server is not ready either).
+        relayPort_.store(firstPort(ctx_));
+        if (httpPort < 0) return;
+        redirect_ = start(listenOn(address, httpPort), kRedirectThreads, kRedirectTimeoutMs, &tWebServer::onRedirect);
+        if (redirect_) return;
     }
-    // Without its front the server serves nothing of use.
+    // Without its front or its redirect the server does not serve as asked.
+    if (redirect_) mg_stop(redirect_);
+    redirect_ = nullptr;
     front_.reset();
     mg_stop(ctx_);
     ctx_ = nullptr;
 }
 
-void tWebServer::start(const tString& ports) {
-    const tString threads = tString::fromInt(kThreads);
-    const char* options[] = {"listening_ports", ports.c_str(), "num_threads", threads.c_str(),
-                             "request_timeout_ms", "30000", nullptr};
+mg_context* tWebServer::start(const tString& ports, int threads, int timeoutMs, mg_request_handler handler) {
+    const tString threadCount = tString::fromInt(threads);
+    const tString timeout = tString::fromInt(timeoutMs);
+    const char* options[] = {"listening_ports", ports.c_str(), "num_threads", threadCount.c_str(),
+                             "request_timeout_ms", timeout.c_str(), nullptr};
     initLibrary();
     mg_callbacks callbacks{};
     // civetweb's own complaints (a refused port, a bad certificate) go to
@@ -91,28 +105,34 @@ void tWebServer::start(const tString& ports) {
         kt::logf("web server: %s", message);
         return 1;
     };
-    ctx_ = mg_start(&callbacks, this, options);
-    if (ctx_) mg_set_request_handler(ctx_, "/", &tWebServer::onRequest, this);
+    mg_context* ctx = mg_start(&callbacks, this, options);
+    if (ctx) mg_set_request_handler(ctx, "/", handler, this);
+    return ctx;
 }
 
 tWebServer::~tWebServer() {
+    // A server notices the stop only between its waits for clients (up to
+    // two seconds): both wait at the same time.
+    std::thread redirectStop;
+    if (redirect_) {
+        try {
+            redirectStop = std::thread(&mg_stop, redirect_);
+        } catch (const std::system_error&) {
+            mg_stop(redirect_);
+        }
+    }
     // The request threads ask the front for peers until they have ended.
     if (ctx_) mg_stop(ctx_);
+    if (redirectStop.joinable()) redirectStop.join();
     front_.reset();
 }
 
 int tWebServer::port() const {
     if (front_) return front_->port();
-    if (!ctx_) return 0;
-    mg_server_port ports[1];
-    return mg_get_server_ports(ctx_, 1, ports) > 0 ? ports[0].port : 0;
+    return firstPort(ctx_);
 }
 
-int tWebServer::httpPort() const {
-    if (!ctx_ || !relayPort_.load()) return 0;
-    mg_server_port ports[2];
-    return mg_get_server_ports(ctx_, 2, ports) > 1 ? ports[1].port : 0;
-}
+int tWebServer::httpPort() const { return firstPort(redirect_); }
 
 void tWebServer::addAjax(tWebAjax* ajax) {
     std::lock_guard<std::mutex> lock(objectsLock_);
@@ -146,9 +166,12 @@ int tWebServer::onRequest(mg_connection* conn, void* self) {
     return result;
 }
 
+int tWebServer::onRedirect(mg_connection* conn, void* self) {
+    return static_cast<tWebServer*>(self)->redirectToHttps(conn);
+}
+
 int tWebServer::dispatch(mg_connection* conn) {
-    if (const int relay = relayPort_.load()) {
-        if (mg_get_request_info(conn)->server_port != relay) return redirectToHttps(conn);
+    if (relayPort_.load()) {
         // Only the front talks to the relay listener.
         tString peer;
         if (!relayedPeer(conn, &peer)) return answer(conn, 403, "Forbidden");

@@ -18,6 +18,7 @@ struct tUpload {
     tString directory;
     tString pending;  // final path of the file being written
     int stored = 0;
+    tStringList refused;  // the names of the files not stored
 };
 
 std::atomic<unsigned> uploadCounter{0};
@@ -28,14 +29,17 @@ int fieldFound(const char* /*key*/, const char* filename, char* path, size_t pat
     const tString name = web::uploadName(filename);
     if (name.empty()) {
         kt::logf("web upload: file refused, no usable name (%u bytes)", static_cast<unsigned>(strlen(filename)));
+        u.refused.push_back("(no usable name)");
         return MG_FORM_FIELD_STORAGE_SKIP;
     }
     tWebUploadFilter filter = u.server->uploadFilter();
-    if (filter && !filter(u.conn, filename, name.c_str())) return MG_FORM_FIELD_STORAGE_SKIP;
-    u.pending = u.directory + name;
     // '~' never survives the name cleaning: no upload can be named like this.
-    const tString temporary = u.pending + ".~up" + tString::fromUInt(++uploadCounter);
-    if (temporary.size() >= pathlen) return MG_FORM_FIELD_STORAGE_SKIP;
+    const tString temporary = u.directory + name + ".~up" + tString::fromUInt(++uploadCounter);
+    if ((filter && !filter(u.conn, filename, name.c_str())) || temporary.size() >= pathlen) {
+        u.refused.push_back(name);
+        return MG_FORM_FIELD_STORAGE_SKIP;
+    }
+    u.pending = u.directory + name;
     memcpy(path, temporary.c_str(), temporary.size() + 1);
     return MG_FORM_FIELD_STORAGE_STORE;
 }
@@ -45,6 +49,7 @@ int fieldStored(const char* path, long long /*size*/, void* data) {
     if (!tFile::renameFile(path, u.pending.c_str())) {
         tFile::removeFile(path);
         kt::logf("web upload: cannot store %s", u.pending.c_str());
+        u.refused.push_back(u.pending.fileName());
         return MG_FORM_FIELD_HANDLE_NEXT;
     }
     ++u.stored;
@@ -54,15 +59,16 @@ int fieldStored(const char* path, long long /*size*/, void* data) {
 
 } // namespace
 
-int mg_upload(mg_connection* conn, const char* directory) {
+int mg_upload(mg_connection* conn, const char* directory, tStringList* refused) {
     const mg_request_info* ri = mg_get_request_info(conn);
     auto* server = static_cast<const tWebServer*>(ri->user_data);
     if (!server || !directory) return 0;
-    tUpload upload{conn, server, tString(directory).completePath(), tString()};
+    tUpload upload{conn, server, tString(directory).completePath(), tString(), 0, {}};
     mg_form_data_handler handler{};
     handler.field_found = &fieldFound;
     handler.field_store = &fieldStored;
     handler.user_data = &upload;
     mg_handle_form_request(conn, &handler);
+    if (refused) *refused = upload.refused;
     return upload.stored;
 }

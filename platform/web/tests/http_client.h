@@ -1,11 +1,12 @@
 #pragma once
 // A plain HTTP/1.1 client over a loopback socket: the request goes out as
-// written, the whole answer comes back (the server closes the connection).
+// written from the given loopback source address, the whole answer comes
+// back (the server closes the connection).
 #include <string>
 
 namespace webtest {
 
-std::string exchange(int port, const std::string& request);
+std::string exchange(int port, const std::string& request, const char* sourceAddress = "127.0.0.1");
 // The status code of an answer, 0 when it has none.
 int status(const std::string& answer);
 // A header's value, "" when absent.

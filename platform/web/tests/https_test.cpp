@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "testsupport/temp_dir.h"
 #include "tls_client.h"
 #include "web/mg_session.h"
+#include "web/tTlsFront.h"
 #include "web/tWebServer.h"
 #include "web/web_certificate.h"
 
@@ -48,20 +50,6 @@ int pre(mg_connection* conn) {
 
 std::string get(const char* path, const char* host = "127.0.0.1") {
     return std::string("GET ") + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
-}
-
-// A plain TCP connection that says nothing.
-int idleConnection(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 class Https : public ::testing::Test {
@@ -170,11 +158,43 @@ TEST_F(Https, NobodyButTheFrontUsesTheLoopbackListener) {
 TEST_F(Https, PlainBytesAndSilentClientsDoNotStopTheFront) {
     EXPECT_EQ(webtest::exchange(server_->port(), get("/who")).find("HTTP/"), std::string::npos);
     std::vector<int> idle;
-    for (int i = 0; i < 8; ++i) idle.push_back(idleConnection(server_->port()));
+    for (int i = 0; i < 8; ++i) idle.push_back(webtest::idleConnection(server_->port()));
     EXPECT_EQ(webtest::body(https(get("/who"))), "127.0.0.1|1");
     // The server ends while they still wait for their handshake.
     server_.reset();
     for (int fd : idle) {
+        EXPECT_GE(fd, 0);
+        close(fd);
+    }
+}
+
+TEST_F(Https, IdleClientsDoNotDelayARequest) {
+    const std::string request = get("/who");
+    auto timed = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(webtest::body(https(request)), "127.0.0.1|1");
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto alone = timed();
+    // 32 idle connections: half never start their handshake, half end it
+    // and never ask; and as many on the redirect port, whose request
+    // threads are its own.
+    std::vector<std::unique_ptr<webtest::IdleTlsConnection>> shaken;
+    std::vector<int> silent;
+    for (int i = 0; i < 16; ++i) {
+        silent.push_back(webtest::idleConnection(server_->port()));
+        silent.push_back(webtest::idleConnection(server_->httpPort()));
+        shaken.push_back(std::make_unique<webtest::IdleTlsConnection>(server_->port()));
+        ASSERT_TRUE(shaken.back()->shakenHands());
+    }
+    for (int i = 0; i < 16; ++i) silent.push_back(webtest::idleConnection(server_->httpPort()));
+    // Within 2 s, or three times an unhindered request on a machine too
+    // slow for that: either way before a silent client's time runs out.
+    const auto limit = std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(2), 3 * alone);
+    EXPECT_LT(timed(), limit);
+    // The front ends a connection that does not ask in time.
+    EXPECT_TRUE(shaken[0]->endedByServer(3 * tTlsFront::kFirstRequestMs));
+    for (int fd : silent) {
         EXPECT_GE(fd, 0);
         close(fd);
     }

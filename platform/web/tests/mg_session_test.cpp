@@ -52,10 +52,12 @@ protected:
         server.reset();
         mg_session_reset();
     }
-    std::string login(const std::string& form, const std::string& cookie = "") {
+    std::string login(const std::string& form, const std::string& cookie = "", const char* source = "127.0.0.1") {
         const std::string extra = cookie.empty() ? "" : "Cookie: ovra_session=" + cookie + "\r\n";
-        return webtest::exchange(server->port(), "POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                                                     std::to_string(form.size()) + "\r\n" + extra + "\r\n" + form);
+        return webtest::exchange(server->port(),
+                                 "POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(form.size()) +
+                                     "\r\n" + extra + "\r\n" + form,
+                                 source);
     }
     std::string who(const std::string& token, const char* path = "/who") {
         return webtest::body(webtest::exchange(
@@ -126,7 +128,8 @@ TEST_F(SessionTest, RepeatedFailuresLockThePeerOutForADoublingTime) {
     for (unsigned i = 0; i < kSessionFreeFailures; ++i) login("user=op&password=bad");
     EXPECT_EQ(authCalls.load(), 5);
     // Locked: even the right password is not tried.
-    EXPECT_EQ(webtest::headerValue(login("user=op&password=p+w%26%3D"), "Location"), "/login.html");
+    EXPECT_EQ(webtest::headerValue(login("user=op&password=p+w%26%3D"), "Location"),
+              "/login.html?locked=account&s=" + std::to_string(kSessionFirstLockout_s));
     EXPECT_EQ(authCalls.load(), 5);
     clock_s += kSessionFirstLockout_s;
     login("user=op&password=bad");  // the sixth failure: locked twice as long
@@ -138,6 +141,41 @@ TEST_F(SessionTest, RepeatedFailuresLockThePeerOutForADoublingTime) {
     // Success forgets the peer's failures.
     login("user=op&password=bad");
     EXPECT_EQ(webtest::headerValue(login("user=op&password=p+w%26%3D"), "Location"), "/index.html");
+}
+
+TEST_F(SessionTest, TheAccountIsLockedOutForEveryAddress) {
+    authCalls = 0;
+    // Five failures at op from five addresses: no address is locked, the account is.
+    const char* sources[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
+    std::string last;
+    for (const char* source : sources) last = login("user=op&password=bad", "", source);
+    EXPECT_EQ(webtest::headerValue(last, "Location"), "/login.html?locked=account&s=30");
+    clock_s += 10;
+    const std::string refused = login("user=op&password=p+w%26%3D", "", "127.0.0.7");
+    EXPECT_EQ(webtest::headerValue(refused, "Location"), "/login.html?locked=account&s=20");
+    EXPECT_EQ(authCalls.load(), 5);
+    // Other accounts and the addresses themselves are not locked.
+    EXPECT_EQ(webtest::headerValue(login("user=ann&password=bad", "", "127.0.0.2"), "Location"), "/login.html");
+    EXPECT_EQ(authCalls.load(), 6);
+    clock_s += 20;
+    EXPECT_EQ(webtest::headerValue(login("user=op&password=p+w%26%3D", "", "127.0.0.7"), "Location"), "/index.html");
+}
+
+TEST_F(SessionTest, AnAddressLockOutTellsItIsTheAddress) {
+    const char* names[] = {"a", "b", "c", "d", "e"};
+    for (const char* name : names) login(std::string("user=") + name + "&password=bad");
+    EXPECT_EQ(webtest::headerValue(login("user=op&password=p+w%26%3D"), "Location"), "/login.html?locked=address&s=30");
+    EXPECT_EQ(webtest::headerValue(login("user=op&password=p+w%26%3D", "", "127.0.0.2"), "Location"), "/index.html");
+}
+
+TEST_F(SessionTest, FailuresUnderOtherNamesDoNotPushALockedAccountOut) {
+    for (int i = 0; i < 5; ++i) login("user=op&password=bad", "", "127.0.0.2");
+    // A full table of other names, each from an address of its own.
+    for (size_t i = 0; i < kSessionPeerTable + 10; ++i)
+        login("user=n" + std::to_string(i) + "&password=bad", "", ("127.0.1." + std::to_string(i % 250 + 1)).c_str());
+    EXPECT_EQ(webtest::headerValue(login("user=op&password=p+w%26%3D", "", "127.0.0.3"), "Location").rfind(
+                  "/login.html?locked=account", 0),
+              0u);
 }
 
 } // namespace

@@ -140,8 +140,9 @@ public:
     uint8_t kelos_getAddress() const { return v_.kelosAddress; }
     bool kelos_setAddress(uint8_t a) { return change(v_.kelosAddress, a); }
 
-    // Keys 0..11.  Setters ignore a key outside that range and a value
-    // outside the usage or event range (a negative one included).
+    // Keys 0..11.  Setters ignore a key outside that range and a usage or
+    // event above its range (a negative one is stored and means nothing);
+    // cfg.xml's values are kept as they stand.
     tePkKeyUsage key_getUsage(int key) const;
     void key_setUsage(int key, int usage);
     tePkKeyEvent key_getEvent(int key) const;

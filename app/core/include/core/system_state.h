@@ -112,9 +112,9 @@ struct tTimeslots;
 // component keeps a pointer to the controller's one table and never copies
 // it.  The controller fills every slot except 55 and 56, which it sets only
 // when automatic waveform or VCOM loading is configured; a caller tests
-// those two before calling.  Every slot answers its neutral value (false,
-// 0, an empty text or list) while the controller is not ready or the
-// component it reaches does not exist.  Tests of a component fill only the
+// those two before calling.  While the controller is not ready, or the
+// component a slot reaches is absent on this sign (no modem, no module),
+// the slot answers false, 0, or an empty text or list.  Tests of a component fill only the
 // slots it calls.
 struct tstPkGeneralMethods {
     bool (*test_deviceIsInTestMode)() = nullptr;                                        // 0

@@ -1,17 +1,13 @@
 // The twelve keys: what each does, on which edge, on which logical display.
-// Values from the file pass the same checks as the setters, so a key never
-// holds a usage or event the program has no meaning for.
+// Values from the file are kept as they stand, also a usage or event the
+// program has no meaning for (the key then does nothing and the file keeps
+// it); the setters check what the program itself sets.
 #include "config/cfg_section.h"
 
 namespace {
 
-// A number beyond int is no usage or event either.
-int keyValue(const tXMLNode& key, const char* name) {
-    const int64_t v = key.attrIntDef(name, -1);
-    return v < INT32_MIN || v > INT32_MAX ? -1 : int(v);
-}
-
 void readKeys(pk_config& c, tXML& xml, const tCfgSection&) {
+    tCfgKey* keys = cfgValues(c).keys;
     bool usageSeen[tCfgValues::KEY_COUNT] = {}, eventSeen[tCfgValues::KEY_COUNT] = {},
          dispSeen[tCfgValues::KEY_COUNT] = {};
     for (const tXMLNode& key : xml.select("/ovra/keys/key[@idx]")) {
@@ -20,15 +16,15 @@ void readKeys(pk_config& c, tXML& xml, const tCfgSection&) {
         const int i = int(idx);
         if (!usageSeen[i] && key.hasAttr("usage")) {
             usageSeen[i] = true;
-            c.key_setUsage(i, keyValue(key, "usage"));
+            keys[i].usage = int32_t(key.attrIntDef("usage", PK_KEY_USAGE_NONE));
         }
         if (!eventSeen[i] && key.hasAttr("event")) {
             eventSeen[i] = true;
-            c.key_setEvent(i, keyValue(key, "event"));
+            keys[i].event = int32_t(key.attrIntDef("event", PK_KEY_EVENT_UP));
         }
         if (!dispSeen[i] && key.hasAttr("logDisp")) {
             dispSeen[i] = true;
-            c.key_setLogicalDisplay(i, uint16_t(key.attrIntDef("logDisp", 0)));
+            keys[i].logDisp = uint16_t(key.attrIntDef("logDisp", 0));
         }
     }
 }

@@ -12,6 +12,11 @@
 // the running service; PUP_STATE is 0 before POWER_UP, 2 in the boot loader,
 // 3 once the loaded image booted.
 //
+// Plausible values for the bench tools: TEST_GET_RSSI follows the antenna
+// capacitance of the tune (script.h, Ensemble::antcapPeak), a tune completes
+// after setTuneDelay status reads and acquires after setAcquisitionDelay
+// signal queries; GET_PART_INFO answers chip revision 2, ROM id 6, part 4684.
+//
 // Reply layouts the driver's command table does not fix are the chip's:
 // GET_DIGITAL_SERVICE_DATA carries service id [8], component id [12], user
 // application type [16], byte count [18], segment [20], segments [22] and the
@@ -49,6 +54,10 @@ public:
     void announceReconfiguration(bool warningOnly);
     // A tune completes after this many status reads (0: at once).
     void setTuneDelay(unsigned statusReads);
+    // After a tune the ensemble is acquired (ACQ and VALID, ensemble
+    // information, service list) only from the n-th DAB_DIGRAD_STATUS on
+    // (0: at once, the default); a real chip needs some 100 ms.
+    void setAcquisitionDelay(unsigned digradReads);
 
     // --- Faults ---
     // CTS stays clear for the next count status reads; withholdCtsForever
@@ -129,6 +138,8 @@ private:
     bool stcInt_ = false;
     unsigned tuneDelay_ = 0;
     unsigned tunePending_ = 0;
+    unsigned acquisitionDelay_ = 0;
+    unsigned acquisitionPending_ = 0;
     bool tuneDone_ = false;
     uint16_t antcap_ = 0;
     bool faded_ = false;

@@ -54,6 +54,12 @@ struct Ensemble {
     int8_t fftOffset = 0;
     uint16_t cuLevel = 300;
     int16_t highResolutionRssi = 4000;
+    // TEST_GET_RSSI against the antenna capacitance of the tune, as a board
+    // antenna behaves: highResolutionRssi at antcapPeak, falling by
+    // rssiPerAntcapStep for every step of capacitance away from it.  0: the
+    // same value at every capacitance.
+    uint16_t antcapPeak = 0;
+    int16_t rssiPerAntcapStep = 10;
     // Service list bytes as sent (from the version field on); when empty they
     // are built from services.  Lets a test send lists of any size.
     std::vector<uint8_t> rawServiceList;

@@ -12,6 +12,9 @@ public:
     virtual ~Clock() = default;
     virtual int64_t monotonicMs() = 0;      // never jumps, starts anywhere
     virtual int64_t wallSeconds() = 0;      // seconds since 1970 (UTC)
+    // Sets the wall clock; false when it cannot be set (the system clock
+    // needs the right to set the time; a clock of a test may keep its own).
+    virtual bool setWallSeconds(int64_t) { return false; }
     virtual void sleepMs(int64_t ms) = 0;
 };
 
@@ -30,7 +33,7 @@ public:
     int64_t wallSeconds() override;
     void sleepMs(int64_t ms) override;
     void advanceMs(int64_t ms);
-    void setWallSeconds(int64_t s);
+    bool setWallSeconds(int64_t s) override;
 private:
     std::mutex m_;
     int64_t ms_;

@@ -1,6 +1,7 @@
 #pragma once
 // Files of the base library.  Whole files the system writes go through
-// writeFileAtomic: a temporary file in the same directory, flushed, renamed.
+// writeFileAtomic: a temporary file in the same directory, flushed, renamed,
+// the directory synced.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +35,18 @@ public:
     static bool removeFile(const char* path);
     // Writes the whole file through a temporary file in its directory; the
     // file gets the permission bits mode (0600 for files holding secrets).
+    // The temporary is synced, renamed over path and the directory synced,
+    // so a save reported done survives a power cut; on any failure the old
+    // file stays whole, the temporary is removed and the reason logged.
     static bool writeFileAtomic(const char* path, const void* data, size_t length, unsigned mode = 0644);
+    // The last steps of such a save for a temporary file written and synced
+    // by its caller: renames tmpPath over path and syncs the directory.
+    // When the rename fails the temporary is removed.  False (logged) on
+    // any failure.
+    static bool moveIntoPlace(const char* tmpPath, const char* path);
+    // Syncs the directory holding path, so that names created, renamed or
+    // removed in it last a power cut.
+    static bool syncDirectoryOf(const char* path);
     // Creates the temporary file beside path that an atomic write of path
     // fills before renaming it (mode 0600, close-on-exec); its name goes to
     // tmpPath.  The descriptor, or -1 with errno set.

@@ -15,6 +15,9 @@ public:
     static int64_t sysTime_ms();          // monotonic milliseconds
     static void sleep(int64_t ms);
     static int64_t nowUncritical();       // seconds since 1970
+    // Sets the system clock (through kt::clock(), so a test clock takes
+    // it); false without the right to set the time.
+    static bool setSystemTime(uint32_t secondsSince1970);
 
     // Time zone for local times, as a TZ text ("Europe/Berlin", "UTC"), set
     // once at start-up.  Setting the same zone again changes nothing; another
@@ -40,6 +43,9 @@ public:
     int yearDay() const { return yearDay_; } // 0..365
     // strftime-style text of the local time.
     tString format(const char* fmt) const;
+    // The hours from other's hour of the day to this one's, on the clock
+    // face: -11 to +12.
+    int8_t hourOffset(const tTime& other) const;
 
 private:
     int64_t secs_ = 0;
@@ -64,6 +70,8 @@ private:
     int64_t deadlineMs_ = 0;
 };
 
+// Starts the time module: reads the time zone and starts the up-time count.
+void tim_init();
 // True once per new second, minute or day; last keeps the caller's state.
 bool tim_secondChanged(uint8_t& last);
 bool tim_minuteChanged(uint8_t& last);

@@ -151,4 +151,6 @@ private:
 namespace kt {
 std::string latin1ToUtf8(const std::string& s);
 std::string utf8ToLatin1(const std::string& s);
+// True when s (up to its first zero byte) is valid UTF-8.
+bool isUtf8(const std::string& s);
 } // namespace kt

@@ -8,9 +8,10 @@
 // after the idle time-out, and when the user's stamp (rights, role,
 // password; empty for a removed user) differs from the one taken at log-in.
 //
-// Log-ins are rationed per peer: after kFreeFailures failures a peer is
-// refused at once for a lock-out that doubles with each further failure,
-// up to kMaxLockout_s.  No thread waits.
+// Log-ins are rationed per peer and per account (the user name as sent):
+// after kSessionFreeFailures failures of either, a log-in is refused at
+// once, whatever the password, for a lock-out that doubles with each
+// further failure, up to kSessionMaxLockout_s.  No thread waits.
 #include <cstdint>
 
 #include "kt/tString.h"
@@ -45,7 +46,9 @@ bool mg_session_is_authorized(const mg_connection* conn, const char* const* exem
 // Answers the request itself: on success a new session (any session the
 // request came with is ended) and a redirect to startPage, or to
 // changePasswordPage when the user must change the password first (returns
-// 1); otherwise a redirect to loginPage (returns 0).
+// 1); otherwise a redirect to loginPage (returns 0), with the query
+// "locked=account&s=<seconds>" while the account is locked out, or
+// "locked=address&s=<seconds>" while only the client's address is.
 int mg_session_authorize(mg_connection* conn, const tString& body, const char* loginPage,
                          const char* changePasswordPage, const char* startPage);
 // The session's user id; 0 without a live session.

@@ -9,7 +9,11 @@
 //
 // Served with a certificate, the public port speaks HTTPS only (tTlsFront
 // relays to a loopback listener of the server), and the optional plain
-// HTTP port answers every request with a redirect to HTTPS.
+// HTTP port answers every request with a redirect to HTTPS, on request
+// threads of its own with a short request time-out: clients of the
+// redirect, idle or not, never hold a thread of the pages.
+//
+// address names the IPv4 address the public ports listen on (empty: all).
 #include <civetweb.h>
 
 #include <atomic>
@@ -35,12 +39,15 @@ using tWebUploadFilter = bool (*)(mg_connection*, const char* clientName, const 
 
 class tWebServer {
 public:
+    // Serves nothing (serverRunning() is false): the server of a program
+    // whose ports were refused.
+    tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload);
     // HTTP on port.
-    tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, int port);
+    tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, int port, const tString& address = tString());
     // HTTPS on httpsPort with the certificate and key of the PEM file, and
     // the redirect to it on httpPort (none when negative).
     tWebServer(tWebHook pre, tWebHook post, tWebUploadHook upload, const tString& certificateFile, int httpsPort,
-               int httpPort);
+               int httpPort, const tString& address = tString());
     ~tWebServer();
     tWebServer(const tWebServer&) = delete;
     tWebServer& operator=(const tWebServer&) = delete;
@@ -76,16 +83,28 @@ public:
     // Whether the request came over HTTPS.
     static bool isHttps(const mg_connection* conn);
 
-    // Request threads: handlers block for seconds (saves, commits).
-    static constexpr int kThreads = 8;
+    // Request threads of the pages.  Only complete requests reach them
+    // (the front holds connections until their first request has come);
+    // handlers block for seconds (saves, commits), and a page load asks for
+    // up to six files at once per browser: room for two operators while a
+    // save runs, and for the footer polls of a few more.
+    static constexpr int kThreads = 16;
+    // The longest wait for a request's next bytes (slow uploads over the
+    // mobile link).
+    static constexpr int kRequestTimeoutMs = 30000;
+    // Request threads of the redirect port and its time-out for a request.
+    static constexpr int kRedirectThreads = 2;
+    static constexpr int kRedirectTimeoutMs = 5000;
 
     // Used by the upload layer (web_upload.cpp).
     tWebUploadHook uploadHook() const { return upload_; }
     tWebUploadFilter uploadFilter() const { return uploadFilter_; }
 
 private:
-    void start(const tString& ports);
+    // A server on ports with its request handler; null when it does not run.
+    mg_context* start(const tString& ports, int threads, int timeoutMs, mg_request_handler handler);
     static int onRequest(mg_connection* conn, void* self);
+    static int onRedirect(mg_connection* conn, void* self);
     int dispatch(mg_connection* conn);
     // The client's address when the front relays the request; false for
     // any other request.
@@ -98,6 +117,7 @@ private:
     tWebUploadFilter uploadFilter_ = nullptr;
     std::atomic<bool> ready_{false};
     mg_context* ctx_ = nullptr;
+    mg_context* redirect_ = nullptr;  // the plain port of an HTTPS server
     std::unique_ptr<tTlsFront> front_;  // stopped before the server
     std::atomic<int> relayPort_{0};     // set once front_ serves
 
@@ -161,5 +181,6 @@ private:
 int mg_printBinary(mg_connection* conn, const void* bytes, size_t n);
 // Stores each file of a multipart POST in directory under a safe base name
 // (tWebServer's upload filter decides first), calls the upload hook with
-// each stored path and returns the number of files stored.
-int mg_upload(mg_connection* conn, const char* directory);
+// each stored path and returns the number of files stored; refused (when
+// given) receives the cleaned names of the files not stored.
+int mg_upload(mg_connection* conn, const char* directory, tStringList* refused = nullptr);
