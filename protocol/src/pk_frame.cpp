@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <utility>
 
 #include "kt/tTime.h"
 
@@ -53,34 +57,55 @@ bool appendMessage(std::vector<uint8_t>& out, uint8_t flags, uint32_t source, ui
     const uint8_t* msg = message.getBuf();
     const uint16_t msgType = total >= 2 ? get16(msg) : 0;
     out.reserve(out.size() + total + count * (kHeaderSize + kCrcSize));
+    FrameHeader header;
+    header.flags = flags;
+    header.msgType = msgType;
+    header.source = source;
+    header.destination = destination;
+    header.transaction = transaction;
+    header.fragCount = static_cast<uint16_t>(count);
+    header.totalLength = static_cast<uint32_t>(total);
     for (size_t i = 0; i < count; ++i) {
         const size_t offset = i * maxPayload;
-        const size_t length = std::min(maxPayload, total - offset);
-        const size_t start = out.size();
-        out.push_back(kMagic0);
-        out.push_back(kMagic1);
-        out.push_back(kFormatVersion);
-        out.push_back(flags);
-        put16(out, msgType);
-        put32(out, source);
-        put32(out, destination);
-        put32(out, transaction);
-        put16(out, static_cast<uint16_t>(i));
-        put16(out, static_cast<uint16_t>(count));
-        put32(out, static_cast<uint32_t>(total));
-        put16(out, static_cast<uint16_t>(length));
-        out.insert(out.end(), msg + offset, msg + offset + length);
-        put32(out, crc32(out.data() + start, out.size() - start));
+        header.fragIndex = static_cast<uint16_t>(i);
+        appendFrame(out, header, msg + offset, static_cast<uint16_t>(std::min(maxPayload, total - offset)));
     }
     return true;
 }
 
+void appendFrame(std::vector<uint8_t>& out, const FrameHeader& header, const uint8_t* payload, uint16_t length) {
+    const size_t start = out.size();
+    out.push_back(kMagic0);
+    out.push_back(kMagic1);
+    out.push_back(kFormatVersion);
+    out.push_back(header.flags);
+    put16(out, header.msgType);
+    put32(out, header.source);
+    put32(out, header.destination);
+    put32(out, header.transaction);
+    put16(out, header.fragIndex);
+    put16(out, header.fragCount);
+    put32(out, header.totalLength);
+    put16(out, length);
+    out.insert(out.end(), payload, payload + length);
+    put32(out, crc32(out.data() + start, out.size() - start));
+}
+
 void FrameReader::feed(const uint8_t* data, size_t length) {
+    if (length) lastFeedMs_ = tTime::sysTime_ms();
     if (pos_ > 0 && (pos_ >= buf_.size() || pos_ > 65536)) {
         buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_));
         pos_ = 0;
     }
     buf_.insert(buf_.end(), data, data + length);
+}
+
+void FrameReader::reset() {
+    if (buffered()) logLine(log_, "%zu bytes of the previous connection dropped", buffered());
+    std::vector<uint8_t>().swap(buf_);
+    pos_ = 0;
+    skipped_ = 0;
+    inBadRun_ = false;
 }
 
 void FrameReader::dropped(const char* why) {
@@ -129,7 +154,15 @@ bool FrameReader::next(Frame& out) {
             continue;
         }
         const size_t frameSize = kHeaderSize + hd.payloadLength + kCrcSize;
-        if (buf_.size() - pos_ < frameSize) return false;
+        if (buf_.size() - pos_ < frameSize) {
+            // Bytes that stopped coming in the middle of a frame are not a
+            // frame (the sender restarted, or the line lost them); what came
+            // after its header may hold whole frames, so the search goes on
+            // one byte further, as after any bad frame.
+            if (tTime::sysTime_ms() - lastFeedMs_ < kCutFrameSilenceMs) return false;
+            dropped("cut short, then silence");
+            continue;
+        }
         if (crc32(h, frameSize - kCrcSize) != get32(h + frameSize - kCrcSize)) {
             dropped("CRC mismatch");
             continue;
@@ -144,9 +177,67 @@ bool FrameReader::next(Frame& out) {
     }
 }
 
-bool Reassembler::add(const Frame& f, tBlob& out) {
-    const FrameHeader& h = f.header;
-    const int64_t now = tTime::sysTime_ms();
+AssemblyBuffer::AssemblyBuffer(size_t capacity) : capacity_(capacity) {
+    if (capacity == 0) return;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    mapped_ = (capacity + page - 1) / page * page;
+    void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+        mapped_ = 0;
+        capacity_ = 0;
+        return;
+    }
+    data_ = static_cast<uint8_t*>(p);
+}
+
+AssemblyBuffer::~AssemblyBuffer() { release(); }
+
+AssemblyBuffer::AssemblyBuffer(AssemblyBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)),
+      size_(std::exchange(other.size_, 0)) {}
+
+AssemblyBuffer& AssemblyBuffer::operator=(AssemblyBuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        capacity_ = std::exchange(other.capacity_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void AssemblyBuffer::release() {
+    if (data_) munmap(data_, mapped_);
+    data_ = nullptr;
+    capacity_ = mapped_ = size_ = 0;
+}
+
+bool AssemblyBuffer::append(const uint8_t* bytes, size_t length) {
+    if (length > capacity_ - size_) return false;
+    if (length) std::copy(bytes, bytes + length, data_ + size_);
+    size_ += length;
+    return true;
+}
+
+void Reassembler::reset() {
+    for (const Partial& p : partials_) logLine(log_, "message %u dropped: connection renewed", p.transaction);
+    partials_.clear();
+}
+
+size_t Reassembler::pendingBytes() const {
+    size_t total = 0;
+    for (const Partial& p : partials_) total += p.total;
+    return total;
+}
+
+void Reassembler::expire() {
+    if (!partials_.empty()) dropStale(tTime::sysTime_ms());
+}
+
+void Reassembler::dropStale(int64_t now) {
     partials_.erase(std::remove_if(partials_.begin(), partials_.end(),
                                    [&](const Partial& p) {
                                        bool stale = now - p.lastMs > kStaleMs;
@@ -154,6 +245,12 @@ bool Reassembler::add(const Frame& f, tBlob& out) {
                                        return stale;
                                    }),
                     partials_.end());
+}
+
+bool Reassembler::add(const Frame& f, tBlob& out) {
+    const FrameHeader& h = f.header;
+    const int64_t now = tTime::sysTime_ms();
+    dropStale(now);
     if (h.fragCount == 1) {
         if (h.payloadLength != h.totalLength) {
             logLine(log_, "message %u dropped: length %u in a frame of %u", h.transaction, h.totalLength,
@@ -171,27 +268,33 @@ bool Reassembler::add(const Frame& f, tBlob& out) {
             logLine(log_, "message %u dropped: started again", h.transaction);
             partials_.erase(it);
         }
-        if (partials_.size() >= kMaxPartial) {
+        // The oldest give way, by number and by the memory they may take.
+        while (!partials_.empty() &&
+               (partials_.size() >= kMaxPartial || pendingBytes() + h.totalLength > kMaxPartialBytes)) {
             logLine(log_, "message %u dropped: too many messages in assembly", partials_.front().transaction);
             partials_.erase(partials_.begin());
         }
-        partials_.push_back(Partial{h.source, h.transaction, h.flags, 0, h.fragCount, h.totalLength, {}, now});
+        AssemblyBuffer buffer(h.totalLength);
+        if (!buffer.valid()) {
+            logLine(log_, "message %u dropped: no room for %u bytes", h.transaction, h.totalLength);
+            return false;
+        }
+        partials_.push_back(
+            Partial{h.source, h.transaction, h.flags, 0, h.fragCount, h.totalLength, std::move(buffer), now});
         it = partials_.end() - 1;
-        // Address space only: pages are taken as fragments fill them.
-        it->data.reserve(h.totalLength);
     } else if (it == partials_.end()) {
         logLine(log_, "fragment %u of message %u without its start dropped", h.fragIndex, h.transaction);
         return false;
     }
     Partial& p = *it;
     if (h.fragIndex != p.next || h.fragCount != p.count || h.totalLength != p.total ||
-        p.data.size() + f.payload.size() > p.total || f.payload.empty()) {
+        f.payload.size() > p.total - p.data.size() || f.payload.empty()) {
         logLine(log_, "message %u dropped: fragment %u out of order or of wrong length", h.transaction,
                 h.fragIndex);
         partials_.erase(it);
         return false;
     }
-    p.data.insert(p.data.end(), f.payload.begin(), f.payload.end());
+    p.data.append(f.payload.data(), f.payload.size());
     p.next++;
     p.lastMs = now;
     if (p.next < p.count) return false;
@@ -200,7 +303,7 @@ bool Reassembler::add(const Frame& f, tBlob& out) {
         partials_.erase(it);
         return false;
     }
-    out.bytes().swap(p.data);
+    out.setBlob(p.data.data(), p.data.size());
     partials_.erase(it);
     return true;
 }

@@ -13,8 +13,9 @@
 
 namespace {
 std::atomic<pk_message::tLogHook> g_logHook{nullptr};
+} // namespace
 
-pk_message* create(unsigned type, unsigned version) {
+pk_message* pk_message::create(unsigned type, unsigned version) {
     switch (type) {
     case pk_message::TYPE_STATE_REQ: return new pk_messageStateReq(version);
     case pk_message::TYPE_STATE_RSP: return new pk_messageStateRsp(version);
@@ -36,7 +37,6 @@ pk_message* create(unsigned type, unsigned version) {
     default: return nullptr;
     }
 }
-} // namespace
 
 void pk_logf(const char* fmt, ...) {
     va_list args;

@@ -51,9 +51,15 @@ void pk_protocol::poll(void* server, void* context, tSendFn send, tReceiveFn rec
         }
         if (reassembler_.add(frame, message)) handleMessage(frame.header, message);
     }
+    reassembler_.expire();
     queueOwnRequests();
     if (send) flush(server, context, send);
     expireRequests();
+}
+
+void pk_protocol::resetReceive() {
+    reader_.reset();
+    reassembler_.reset();
 }
 
 void pk_protocol::receiveAll(void* server, void* context, tReceiveFn receive) {

@@ -191,6 +191,126 @@ TEST(Fragments, AMessageWhoseFragmentsStopIsDroppedAfterAMinute) {
     EXPECT_TRUE(log.contains("fragments stopped"));
 }
 
+TEST(FrameStream, AFrameCutShortIsDroppedAfterSilenceAndTheNextOneIsRead) {
+    kt::ScopedManualClock clock;
+    Lines log;
+    pk_wire::FrameReader reader(2048, log.fn());
+    const std::vector<uint8_t> whole = frames(timeMessage(7), 3);
+    // The header and part of the body, then nothing.
+    reader.feed(whole.data(), pk_wire::kHeaderSize + 2);
+    EXPECT_TRUE(readAll(reader).empty());
+    clock->advanceMs(pk_wire::FrameReader::kCutFrameSilenceMs - 1);
+    EXPECT_TRUE(readAll(reader).empty());
+    EXPECT_FALSE(log.contains("cut short"));
+    clock->advanceMs(2);
+    EXPECT_TRUE(readAll(reader).empty());
+    EXPECT_TRUE(log.contains("cut short"));
+    EXPECT_LE(reader.buffered(), 1u);
+    const std::vector<uint8_t> next = frames(timeMessage(8), 4);
+    reader.feed(next.data(), next.size());
+    const std::vector<pk_wire::Frame> got = readAll(reader);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].header.transaction, 4u);
+}
+
+TEST(FrameStream, AWholeFrameBehindACutHeaderIsReadOnceTheLineFallsSilent) {
+    kt::ScopedManualClock clock;
+    Lines log;
+    pk_wire::FrameReader reader(2048, log.fn());
+    // The cut frame claims the largest payload; the whole one behind it
+    // cannot fill that.
+    std::vector<uint8_t> big(3000, 9);
+    std::vector<uint8_t> stream = frames(tBlob(big.data(), big.size()), 3);
+    stream.resize(pk_wire::kHeaderSize + 100);
+    const std::vector<uint8_t> whole = frames(timeMessage(8), 4);
+    stream.insert(stream.end(), whole.begin(), whole.end());
+    reader.feed(stream.data(), stream.size());
+    EXPECT_TRUE(readAll(reader).empty());
+    clock->advanceMs(pk_wire::FrameReader::kCutFrameSilenceMs);
+    const std::vector<pk_wire::Frame> got = readAll(reader);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].header.transaction, 4u);
+    EXPECT_TRUE(log.contains("frame dropped: cut short, then silence"));
+}
+
+TEST(FrameStream, AResetForgetsTheCutFrameOfThePreviousConnection) {
+    Lines log;
+    pk_wire::FrameReader reader(2048, log.fn());
+    pk_wire::Reassembler assembler(log.fn());
+    const std::vector<uint8_t> whole = frames(timeMessage(7), 3);
+    reader.feed(whole.data(), pk_wire::kHeaderSize + 2);
+    std::vector<uint8_t> big(3000, 5);
+    const std::vector<uint8_t> started = frames(tBlob(big.data(), big.size()), 9);
+    pk_wire::FrameReader other(2048, nullptr);
+    other.feed(started.data(), started.size());
+    const std::vector<pk_wire::Frame> parts = readAll(other);
+    ASSERT_EQ(parts.size(), 2u);
+    tBlob out;
+    EXPECT_FALSE(assembler.add(parts[0], out));
+    EXPECT_EQ(assembler.pendingMessages(), 1u);
+
+    reader.reset();
+    assembler.reset();
+    EXPECT_EQ(reader.buffered(), 0u);
+    EXPECT_EQ(assembler.pendingMessages(), 0u);
+    EXPECT_TRUE(log.contains("connection renewed"));
+    // The new connection's first frame comes through at once; the old
+    // message's second fragment has no start any more.
+    const std::vector<uint8_t> next = frames(timeMessage(8), 4);
+    reader.feed(next.data(), next.size());
+    const std::vector<pk_wire::Frame> got = readAll(reader);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(assembler.add(got[0], out));
+    EXPECT_FALSE(assembler.add(parts[1], out));
+}
+
+TEST(Fragments, MessagesInAssemblyAreBoundedInTotalOldestFirst) {
+    Lines log;
+    pk_wire::Reassembler assembler(log.fn());
+    // Starts of messages of the largest length, from different transactions.
+    auto start = [](uint32_t transaction) {
+        pk_wire::Frame f;
+        f.header.transaction = transaction;
+        f.header.source = 1;
+        f.header.fragIndex = 0;
+        f.header.fragCount = 8193;
+        f.header.totalLength = static_cast<uint32_t>(pk_wire::kMaxMessageSize);
+        f.header.payloadLength = 2048;
+        f.payload.assign(2048, 0x11);
+        return f;
+    };
+    tBlob out;
+    for (uint32_t t = 1; t <= 6; ++t) {
+        EXPECT_FALSE(assembler.add(start(t), out));
+        EXPECT_LE(assembler.pendingBytes(), pk_wire::Reassembler::kMaxPartialBytes);
+    }
+    EXPECT_EQ(assembler.pendingMessages(), 1u);
+    EXPECT_TRUE(log.contains("message 5 dropped: too many messages in assembly"));
+    // Small messages share what is left, up to the count.
+    for (uint32_t t = 10; t < 14; ++t) {
+        pk_wire::Frame f = start(t);
+        f.header.fragCount = 2;
+        f.header.totalLength = 4000;
+        EXPECT_FALSE(assembler.add(f, out));
+    }
+    EXPECT_EQ(assembler.pendingMessages(), pk_wire::Reassembler::kMaxPartial);
+    EXPECT_TRUE(log.contains("message 6 dropped"));
+}
+
+TEST(Fragments, AssemblyBufferTakesExactlyItsCapacity) {
+    pk_wire::AssemblyBuffer buffer(5000);
+    ASSERT_TRUE(buffer.valid());
+    std::vector<uint8_t> bytes(4000, 3);
+    EXPECT_TRUE(buffer.append(bytes.data(), bytes.size()));
+    EXPECT_FALSE(buffer.append(bytes.data(), 1001));
+    EXPECT_TRUE(buffer.append(bytes.data(), 1000));
+    EXPECT_EQ(buffer.size(), 5000u);
+    pk_wire::AssemblyBuffer moved(std::move(buffer));
+    EXPECT_FALSE(buffer.valid());
+    EXPECT_EQ(moved.size(), 5000u);
+    EXPECT_EQ(moved.data()[4999], 3);
+}
+
 // ---- the transport ----
 
 struct Peer {

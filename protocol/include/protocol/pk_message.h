@@ -44,6 +44,9 @@ public:
     static const char* typeName(unsigned type);
     unsigned version() const { return version_; }
 
+    // An empty message of a known type (null for another type); the caller
+    // deletes it.
+    static pk_message* create(unsigned type, unsigned version);
     // Decodes one whole message; null (with a log line) for anything that
     // does not read.  The caller deletes the result.
     static pk_message* getMessage(const tBlob* blob);

@@ -57,6 +57,13 @@ public:
     // callback may be null.
     void poll(void* server, void* context, tSendFn send, tReceiveFn receive);
 
+    // Forgets the bytes and the messages in assembly of the previous
+    // connection; the owner calls it on its polling thread whenever the link
+    // is (re)opened.  Replies and requests queued stay.
+    void resetReceive();
+    // Messages in assembly now.
+    size_t pendingAssemblies() const { return reassembler_.pendingMessages(); }
+
     // Queues a request of the device; false (handler not called) when the
     // message is empty or too long or maxPending requests already wait.
     // May be called from any thread.

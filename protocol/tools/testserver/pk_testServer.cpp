@@ -1,5 +1,6 @@
 #include "pk_testServer.h"
 
+#include <cerrno>
 #include <chrono>
 #include <sys/socket.h>
 
@@ -267,6 +268,29 @@ bool pk_testServer::request(pk_message& message, uint32_t destination, int timeo
     }
     reply = waiter->reply;
     record(1, "in", destination, &reply, "");
+    return true;
+}
+
+bool pk_testServer::sendRaw(const std::vector<uint8_t>& bytes, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (!client1_) return false;
+            int error = 0;
+            const size_t piece = std::min<size_t>(bytes.size() - sent, 1 << 20);
+            const int n = client1_->SendBuf(bytes.data() + sent, static_cast<int>(piece), &error, MSG_DONTWAIT);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && error != EAGAIN && error != EWOULDBLOCK) return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    record(1, "out", 0, nullptr, "raw bytes: " + std::to_string(bytes.size()));
     return true;
 }
 

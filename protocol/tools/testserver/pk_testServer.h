@@ -42,6 +42,10 @@ public:
     // Sends a telegram on link 2 and waits for the next JSON object the
     // device sends there.
     bool sendJson(const std::string& telegram, std::string& answer, int timeout_ms);
+    // Writes bytes on link 1 as they are, frames or not (hostile cases:
+    // a cut frame, fragments that never end); false when the device is not
+    // connected or the link did not take them all within timeout_ms.
+    bool sendRaw(const std::vector<uint8_t>& bytes, int timeout_ms);
     // The reply to the requests the device starts itself (null: none).
     void setAnswer(std::unique_ptr<pk_message> answer);
 

@@ -7,13 +7,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "auxradio/simulated_module.h"
 #include "dfi_log_capture.h"
 #include "kt/tFile.h"
 #include "pk_networkRoute.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/time_scale.h"
 
 using auxradio::Command;
 using auxradio::SimulatedModule;
@@ -37,11 +37,7 @@ Seen* seen = nullptr;
 
 template <class F>
 bool waitFor(F condition, int ms = 10000) {
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
+    return testsupport::waitUntil(condition, ms);
 }
 
 tString deviceName(const tString&, bool, bool) {

@@ -1,5 +1,6 @@
 #include "pcdi/pcdi_names.h"
 
+#include "core/own_files.h"
 #include "kt/safe_name.h"
 
 namespace pcdi {
@@ -7,11 +8,10 @@ namespace pcdi {
 namespace {
 
 bool keptBySystem(const tString& name, const tStringList& vpnFiles) {
-    // By ending, so the temporary and backup forms of these files are kept too.
-    static const char* const kEndings[] = {"cfg.xml",  "cfg_tmp.xml",     "fileInfo.xml", "ttsInfo.xml", "events.xml",
-                                           "statistics.stat", ".log", ".readErr", ".7z"};
-    for (const char* ending : kEndings)
-        if (name.endsWith(ending)) return true;
+    if (ovra::file_isKeptBySystem(name)) return true;
+    // Besides the program's own files: the update packages and the VPN
+    // credentials, which only the server brings.
+    if (name.endsWith(".7z")) return true;
     for (const tString& file : vpnFiles)
         if (!file.empty() && file.fileName() == name) return true;
     return false;

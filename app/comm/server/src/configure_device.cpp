@@ -10,6 +10,7 @@
 #include "core/dfi_ovra_log.h"
 #include "core/tParam.h"
 #include "json/tJson.h"
+#include "masked_secret.h"
 #include "protocol/pk_messageConfig.h"
 #include "server/pk_protocolSlave.h"
 
@@ -45,12 +46,13 @@ bool pk_protocolSlave::jsonConfigureDevice(tJson& request, tJson& response) {
     // Only the groups a customer system may change; the rest stays with
     // the central server.
     static const char* const kCustomerGroups[] = {"pcdi", "display", "audio", "illumination", "sleepmode"};
+    tStringList refused;
     auto allowed = [&](const char* group) {
         if (source == TLG_SRC_CENTRAL_SERVER) return true;
         for (const char* g : kCustomerGroups)
             if (tString(g) == group) return true;
-        dfi_ovra_log("prtS: handleConfigureDevice: group '%s' is not allowed for source %d", group,
-                     static_cast<int>(source));
+        dfi_ovra_log("prtS: handleConfigureDevice: group '%s' refused for the %s", group, sourceName(source));
+        refused.push_back(group);
         return false;
     };
     const char* reason = nullptr;
@@ -73,7 +75,7 @@ bool pk_protocolSlave::jsonConfigureDevice(tJson& request, tJson& response) {
             changed = true;
         }
         if (group.getObject("sim", part)) {
-            mobile.pin = textOr(part, "PIN");
+            mobile.pin = ovra::receivedSecret(textOr(part, "PIN"), mobile.pin);
             // The PIN itself stays out of the log.
             dfi_ovra_log("prtS: handleConfigureDevice: set new PIN");
             reason = "protocol.mobile.sim";
@@ -82,7 +84,7 @@ bool pk_protocolSlave::jsonConfigureDevice(tJson& request, tJson& response) {
         if (group.getObject("apn", part)) {
             mobile.umtsControl.providerDomain = textOr(part, "domain");
             mobile.umtsControl.username = textOr(part, "username");
-            mobile.umtsControl.password = textOr(part, "password");
+            mobile.umtsControl.password = ovra::receivedSecret(textOr(part, "password"), mobile.umtsControl.password);
             tString dial;
             if (part.getString("dialString", dial)) {
                 mobile.umtsControl.atdDialString = dial;
@@ -242,6 +244,14 @@ bool pk_protocolSlave::jsonConfigureDevice(tJson& request, tJson& response) {
     }
 
     if (reason) methods_->saveConfig(reason);
-    response.set("errorCode", 0);
+    if (refused.empty()) {
+        response.set("errorCode", 0);
+        return true;
+    }
+    // The groups it may change are applied; the peer reads which were not.
+    tString groups;
+    for (const tString& group : refused) groups += (groups.empty() ? "" : ", ") + group;
+    response.set("errorCode", kRefusedForSource);
+    response.set("errorText", "groups not allowed for the " + tString(sourceName(source)) + ": " + groups);
     return true;
 }

@@ -9,16 +9,12 @@
 #include "core/pk_sys.h"
 #include "core/tParam.h"
 #include "json/tJson.h"
+#include "masked_secret.h"
 #include "protocol/pk_messageEvents.h"
 #include "server/pk_protocolSlave.h"
 #include "tNetworkInterface.h"
 
 namespace {
-
-// Secrets never leave the sign; whether one is set may.
-const char kMasked[] = "****";
-
-tString masked(const tString& secret) { return secret.empty() ? tString() : tString(kMasked); }
 
 tString sizeText(uint64_t bytes) {
     const char* units[] = {"bytes", "KB", "MB", "GB", "TB"};
@@ -160,14 +156,14 @@ bool pk_protocolSlave::jsonGetMobileState(tJson& request, tJson& response) {
         sim.set("number", state.sim.number);
         sim.set("ccid", state.sim.ccid);
         sim.set("imsi", state.sim.imsi);
-        sim.set("PIN", masked(config.pin));
+        sim.set("PIN", ovra::maskedSecret(config.pin));
         response.set("sim", sim);
     }
     if (request.getBool("apnInfo")) {
         tJson apn;
         apn.set("domain", config.umtsControl.providerDomain);
         apn.set("username", config.umtsControl.username);
-        apn.set("password", masked(config.umtsControl.password));
+        apn.set("password", ovra::maskedSecret(config.umtsControl.password));
         apn.set("dialString", config.umtsControl.atdDialString);
         response.set("apn", apn);
     }

@@ -1,6 +1,7 @@
 // JSON telegrams: one object with an "action", answered into a response
 // object.  The central server may run every action; the customer system,
-// which passes on what it does not know itself, only those marked for it.
+// which passes on what it does not know itself, only those marked for it:
+// another is answered "errorCode" 13 with an "errorText".
 #include <memory>
 
 #include "core/dfi_ovra_log.h"
@@ -21,6 +22,14 @@ bool readRequest(Message& message, tJson& request, const char* what) {
 }
 
 } // namespace
+
+const char* pk_protocolSlave::sourceName(teTlgSource_ source) {
+    switch (source) {
+    case TLG_SRC_CENTRAL_SERVER: return "central server";
+    case TLG_SRC_CUSTOMER_INTERFACE: return "customer system";
+    }
+    return "unknown source";
+}
 
 bool pk_protocolSlave::responseHasItems(const tJson& response) { return response.getJson(false) != "{}"; }
 
@@ -69,8 +78,11 @@ bool pk_protocolSlave::handleJsonTelegram(tJson& request, tJson& response, teTlg
     const tJsonAction* action = findJsonAction(name);
     if (!action) return false;
     if (!(action->sources & (1u << source))) {
-        dfi_ovra_log("prtS: action '%s' is not allowed for source %d", name.c_str(), static_cast<int>(source));
-        return false;
+        // Answered as refused, so the peer can tell it from an unknown action.
+        dfi_ovra_log("prtS: action '%s' refused for the %s", name.c_str(), sourceName(source));
+        response.set("errorCode", kRefusedForSource);
+        response.set("errorText", "action '" + name + "' is not allowed for the " + sourceName(source));
+        return true;
     }
     source_ = source;
     return (this->*action->run)(request, response);

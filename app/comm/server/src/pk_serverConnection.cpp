@@ -15,6 +15,8 @@ namespace {
 
 const unsigned kPayloadLimit = 2048;
 const int kPiece = 1024;
+// Taken link-1 bytes are dropped from the receive buffer once this many.
+const size_t kCompactAt = size_t(1) << 20;
 // How long an answer may wait for room on link 2 before it is given up.
 const int kSendWaitPasses = 3000;
 const int kSendWait_ms = 10;
@@ -78,6 +80,7 @@ void pk_serverConnection::changeOwnAddress(uint32_t ownAddress) {
 }
 
 int pk_serverConnection::loop() {
+    if (link1Renewed_.exchange(false)) protocol_->resetReceive();
     protocol_->poll(this, nullptr, &pk_serverConnection::miso, &pk_serverConnection::mosi);
     if (!stayIdle(20)) return 1;
     if (!settingsTimer_.initialized() || settingsTimer_.timeoutOccured()) {
@@ -220,6 +223,12 @@ void pk_serverConnection::onLinkEvent(tLink& link, int event, int err) {
         {
             tLockGuard guard(rxLock_, "connected");
             link.watchdog.setTimeout(kWatchdog_s);
+            // Nothing of the previous connection belongs to this one.
+            if (first) {
+                rx1_.clear();
+                rx1Pos_ = 0;
+                link1Renewed_ = true;
+            }
         }
         break;
     case SOCKET_EV_CONNECTING:
@@ -293,10 +302,25 @@ int pk_serverConnection::miso(void* server, void*, const uint8_t* data, int leng
 int pk_serverConnection::mosi(void* server, void*, uint8_t* buffer, int maxLength, int*) {
     auto* self = static_cast<pk_serverConnection*>(server);
     tLockGuard guard(self->rxLock_, "mosi");
+    if (self->link1Renewed_) return 0;
     std::vector<uint8_t>& bytes = self->rx1_.bytes();
-    const size_t n = std::min(bytes.size(), static_cast<size_t>(maxLength > 0 ? maxLength : 0));
+    size_t& pos = self->rx1Pos_;
+    const size_t n = std::min(bytes.size() - pos, static_cast<size_t>(maxLength > 0 ? maxLength : 0));
     if (n == 0) return 0;
-    memcpy(buffer, bytes.data(), n);
-    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    memcpy(buffer, bytes.data() + pos, n);
+    pos += n;
+    // Taken bytes leave the buffer in large steps, not one piece at a time:
+    // moving megabytes for every piece would stall the link.
+    if (pos == bytes.size()) {
+        // After a burst the buffer's memory goes back too.
+        if (bytes.capacity() > kCompactAt)
+            std::vector<uint8_t>().swap(bytes);
+        else
+            bytes.clear();
+        pos = 0;
+    } else if (pos >= kCompactAt) {
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pos));
+        pos = 0;
+    }
     return static_cast<int>(n);
 }

@@ -36,8 +36,8 @@ protected:
 };
 
 // Every action from both sources: the central server may run all of them;
-// the customer system only its own, and a refused one leaves the response
-// empty and changes nothing.
+// the customer system only its own, and a refused one is answered as
+// refused (code 13 and a text naming the action) and changes nothing.
 TEST_F(JsonTelegramsTest, ActionsBySource) {
     struct Row {
         const char* telegram;
@@ -77,9 +77,14 @@ TEST_F(JsonTelegramsTest, ActionsBySource) {
 
         const size_t eventsBefore = fake.events.size() + fake.delayedEvents.size();
         tJson customer;
-        EXPECT_EQ(handle(row.telegram, customer, TLG_SRC_CUSTOMER_INTERFACE), row.customer) << row.telegram;
-        if (!row.customer) {
-            EXPECT_FALSE(pk_protocolSlave::responseHasItems(customer)) << row.telegram;
+        EXPECT_EQ(handle(row.telegram, customer, TLG_SRC_CUSTOMER_INTERFACE), known) << row.telegram;
+        if (known && !row.customer) {
+            EXPECT_EQ(customer.getInt("errorCode"), pk_protocolSlave::kRefusedForSource) << row.telegram;
+            tJson asked;
+            ASSERT_TRUE(asked.parse(row.telegram));
+            const std::string action = asked.getString("action");
+            EXPECT_EQ(customer.getString("errorText"),
+                      "action '" + action + "' is not allowed for the customer system");
             EXPECT_EQ(fake.events.size() + fake.delayedEvents.size(), eventsBefore) << row.telegram;
         }
     }
@@ -138,8 +143,20 @@ TEST_F(JsonTelegramsTest, MobileSecretsNeverLeave) {
     EXPECT_EQ(text.find("4711"), std::string::npos);
     EXPECT_EQ(text.find("geheim"), std::string::npos);
     EXPECT_NE(text.find("internet.example"), std::string::npos);
+    // The server sees that a secret is set: "****", never a real PIN.
+    EXPECT_NE(text.find(R"("PIN":"****")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("password":"****")"), std::string::npos) << text;
+    fake.mobile.umtsControl.password.clear();
+    ASSERT_TRUE(handle(R"({"action":"getMobileState","apnInfo":true})", response));
+    EXPECT_NE(response.getJson().find(R"("password":"")"), std::string::npos) << response.getJson();
     ASSERT_TRUE(handle(R"({"action":"configureDevice","mobile":{"sim":{"PIN":"1234"},)"
                        R"("apn":{"domain":"d","username":"u","password":"p4ss"}}})",
+                       response));
+    EXPECT_EQ(fake.mobile.pin, "1234");
+    EXPECT_EQ(fake.mobile.umtsControl.password, "p4ss");
+    // A peer that sends the mask back keeps the stored secrets.
+    ASSERT_TRUE(handle(R"({"action":"configureDevice","mobile":{"sim":{"PIN":"****"},)"
+                       R"("apn":{"domain":"d","username":"u","password":"****"}}})",
                        response));
     EXPECT_EQ(fake.mobile.pin, "1234");
     EXPECT_EQ(fake.mobile.umtsControl.password, "p4ss");
@@ -237,6 +254,14 @@ TEST_F(JsonTelegramsTest, CustomerSystemReachesOnlyItsOwnGroups) {
     EXPECT_EQ(fake.hw.heatingType, 1);
     EXPECT_EQ(fake.audio.volume, 50);
     EXPECT_EQ(fake.saveReasons, std::vector<std::string>{"protocol.audio"});
+    // The peer reads which groups were refused.
+    EXPECT_EQ(response.getInt("errorCode"), pk_protocolSlave::kRefusedForSource);
+    EXPECT_EQ(response.getString("errorText"), "groups not allowed for the customer system: mobile, powerSupply");
+
+    tJson own;
+    ASSERT_TRUE(handle(R"({"action":"configureDevice","audio":{"volume":40}})", own, TLG_SRC_CUSTOMER_INTERFACE));
+    EXPECT_EQ(own.getInt("errorCode"), 0);
+    EXPECT_FALSE(own.has("errorText"));
 }
 
 } // namespace

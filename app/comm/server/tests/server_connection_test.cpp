@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "dfi_log_capture.h"
 #include "fake_controller.h"
@@ -16,16 +14,12 @@
 #include "protocol/pk_messages.h"
 #include "server/pk_protocolSlave.h"
 #include "server/pk_serverConnection.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
 bool waitFor(const std::function<bool()>& condition, int timeout_ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
+    return testsupport::waitUntil(condition, timeout_ms);
 }
 
 class ServerConnectionTest : public ::testing::Test {
@@ -39,6 +33,9 @@ protected:
         connection = std::make_unique<pk_serverConnection>(nullptr, 4711, &fake.methods, false);
         ASSERT_TRUE(server.waitForDevice(20000));
         ASSERT_TRUE(server.waitForJsonLink(20000));
+        // The server accepts before the connection's own thread has seen
+        // its link up.
+        ASSERT_TRUE(waitFor([&] { return connection->connected(); }));
     }
     void TearDown() override {
         connection.reset();

@@ -13,6 +13,7 @@
 #include "sound/pk_sound.h"
 #include "sound_test_support.h"
 #include "testsupport/emulator.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct Controller : kt::CommandRunner {
     }
     bool waitUntil(const std::function<bool()>& done) {
         std::unique_lock<std::mutex> l(m);
-        return changed.wait_for(l, std::chrono::seconds(60), done);
+        return changed.wait_for(l, std::chrono::milliseconds(testsupport::scaledMs(60000)), done);
     }
     void open() {
         std::lock_guard<std::mutex> l(m);

@@ -7,6 +7,7 @@
 #include "kt/log.h"
 #include "kt/tClientSocket.h"
 #include "kt/tServerSocket.h"
+#include "port_holder.h"
 
 namespace {
 const char kKeepAliveMessage[] = "{\"action\":\"keepAlive\"}";
@@ -222,9 +223,13 @@ void pk_sync::onSocketEvent(void* owner, tClientSocket* socket, int event, int e
         break;
     case SOCKET_EV_SERVER_ERROR:
         self->log("on server error (errno: %d)", err);
-        // Another program holds the port: it is left alone and listening is
+        // Another program holds the port: it is left alone (it may be
+        // anything), the operator is told which one it is, and listening is
         // tried again later.
-        if (err == EADDRINUSE) self->log("address allready in use, listen again in %d s", kRetry_s);
+        if (err == EADDRINUSE)
+            self->log("address allready in use by %s: stop that program or choose another port in the display "
+                      "synchronisation settings; listen again in %d s",
+                      sync_port::holderOf(self->port_).c_str(), kRetry_s);
         break;
     default: break;
     }

@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "kt/clock.h"
 #include "kt/tClientSocket.h"
 #include "kt/tServerSocket.h"
 #include "sync/pk_sync.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -32,12 +37,13 @@ void onContent(const tJson& message) {
 }
 
 // Real time: sockets and the thread's idle periods do not follow the test clock.
-bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+bool waitFor(const std::function<bool()>& done) { return testsupport::waitUntil(done, 10000); }
+
+std::string readText(const char* path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 bool logged(const std::string& text) {
@@ -194,7 +200,14 @@ TEST_F(SyncLink, PortHeldByAnotherProgramIsLeftToItAndListeningTriedAgain) {
     pk_sync source(pk_sync::Role::Source, &logLine, "", other.port(), nullptr);
     EXPECT_EQ("Master (reconnect in 25s)", source.getState());
     pass(pk_sync::kRetry_s);
-    ASSERT_TRUE(waitFor([&] { return logged("address allready in use, listen again in 25 s"); }));
+    // The log names the holder (this test program) and what the operator can do.
+    const std::string self = readText("/proc/self/comm");
+    ASSERT_TRUE(waitFor([&] {
+        return logged("address allready in use by " + self.substr(0, self.find('\n')) + " (pid " +
+                      std::to_string(getpid()) +
+                      "): stop that program or choose another port in the display synchronisation settings; "
+                      "listen again in 25 s");
+    }));
     ASSERT_TRUE(waitFor([&] { return logged("not listening, listen again in 25 s"); }));
     EXPECT_TRUE(waitFor([&] { return source.getState() == "Master (reconnect in 25s)"; })) << source.getState();
     EXPECT_TRUE(other.isListening());

@@ -4,8 +4,8 @@
 // address and the clock, downloads pictures in blocks into the file list
 // and has one of them shown.  The bus protocol is the station-bus
 // library's; this thread registers the handlers with it and polls it
-// every 10 ms.  Nothing in the program creates it yet: a creator hands in
-// the controller's station-bus members as the callbacks.
+// every 10 ms.  It is optional and the sign's program creates none; a
+// creator hands in the controller's station-bus members as the callbacks.
 #include <atomic>
 #include <cstdint>
 #include <mutex>

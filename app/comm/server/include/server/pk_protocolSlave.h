@@ -56,6 +56,11 @@ public:
 
     // Whether a response holds anything to send.
     static bool responseHasItems(const tJson& response);
+    // The "errorCode" of a telegram, or of a group of "configureDevice",
+    // that its source may not use; "errorText" says which and why.
+    static constexpr int kRefusedForSource = 13;
+    // The name of a telegram source in logs and refusals.
+    static const char* sourceName(teTlgSource_ source);
 
     // Fill a telegram for the server connection; false for null.
     bool notifySleep(tTelegramData* telegram, uint32_t seconds, int responseTimeout_s);

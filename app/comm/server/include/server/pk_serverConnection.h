@@ -80,6 +80,10 @@ private:
 
     tCriticalSection rxLock_{"_sc"};
     tBlob rx1_;                      // guarded by rxLock_
+    size_t rx1Pos_ = 0;              // bytes of rx1_ the transport took; guarded by rxLock_
+    // Link 1 opened again: the transport forgets the old stream before it
+    // takes a byte of the new one (set under rxLock_, taken by loop()).
+    std::atomic<bool> link1Renewed_{false};
     tTimeout staleTimer_{tTimeout::SECONDS};  // guarded by rxLock_
     tTelegramCutter cutter_;         // guarded by rxLock_
 
