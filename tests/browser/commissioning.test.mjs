@@ -7,9 +7,10 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { base, browserPages, logIn } from './sign.mjs';
 import { readBoardRecord } from './board_record.mjs';
+import { scaledMs } from './time_scale.mjs';
 
 // The commit takes as long as saving the configuration and the board record.
-const kCommitMs = 90000;
+const kCommitMs = scaledMs(90000);
 
 const withPage = browserPages();
 

@@ -5,101 +5,47 @@
 // after a reseller turned the display by half a turn, has its block on the
 // other panel.  The panels' pictures are read back from the files the
 // simulated board writes, decoded by the browser.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import {
-  closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, writeFileSync,
-} from 'node:fs';
-import { freePort } from './free_port.mjs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { kBin, ownSign, waitFor as waitUntil } from './own_sign.mjs';
 import { browserPages } from './sign.mjs';
+import { scaledMs } from './time_scale.mjs';
 
-const kRepo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const kBin = process.env.OVRA_BIN;
-const kStartMs = 60000;
-const kShowMs = 90000;
+const kShowMs = scaledMs(90000);
 const kPanelW = 1280;
 const kPanelH = 960;
 const kUser = 'tech';
 const kPassword = 'tech-Pass1';
 
 const withPage = browserPages();
-let dir;
-let ovra;
-let base;
-
-async function waitFor(what, ms, check) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const result = await check();
-    if (result) return result;
-    if (Date.now() > deadline) assert.fail(`${what}: not within ${ms} ms\n${ovraOutput()}`);
-    await new Promise((r) => setTimeout(r, 250));
-  }
-}
-
-function ovraOutput() {
-  const log = join(dir, 'ovra.log');
-  return existsSync(log) ? readFileSync(log, 'utf8').split('\n').slice(-40).join('\n') : '';
-}
-
-before(async () => {
-  assert.ok(kBin, 'OVRA_BIN names the directory of ovra and ovra_demo_setup');
-  dir = mkdtempSync(join(tmpdir(), 'ovra-rotation-'));
-  for (const sub of ['root/tmp', 'work', 'panels', 'show']) mkdirSync(join(dir, sub), { recursive: true });
-  const work = join(dir, 'work');
-  execFileSync(join(kBin, 'ovra_demo_setup'), ['--panels', work]);
-  execFileSync('bash', [join(kRepo, 'scripts/install-web.sh'), join(work, 'web')]);
-  // The display section is a reseller's (role 64).  A stored SHA-1 is the
-  // legacy form the users store still takes.
-  const hash = createHash('sha1').update(kPassword).digest('hex');
-  writeFileSync(join(work, 'cfg.xml'),
-                `<?xml version="1.0"?><ovra><device timezone="UTC"/><users><user name="${kUser}" role="64" ` +
-                `rights="16777215" pwMatchRules="true" passphraseCipher="${hash}"/></users></ovra>`);
-
-  const port = await freePort();
-  base = `https://127.0.0.1:${port}`;
-  const log = openSync(join(dir, 'ovra.log'), 'w');
-  ovra = spawn(join(kBin, 'ovra'), [`-path${work}/`], {
-    env: {
-      ...process.env,
-      OVRA_ROOT: join(dir, 'root'),
-      OVRA_CFG_WAIT_MS: '1000',
-      OVRA_SIM_BOARD: '1',
-      OVRA_WEB_PORTS: String(port),
-      OVRA_SIM_EPDC: '0:1280x960:32,1:1280x960:33',
-      OVRA_SIM_EPDC_OUT: join(dir, 'panels'),
-      OVRA_TEST_SHOW_DIR: join(dir, 'show'),
-    },
-    stdio: ['ignore', log, log],
-  });
-  closeSync(log);
-  await waitFor('ovra started', kStartMs, () => {
-    assert.equal(ovra.exitCode, null, `ovra ended\n${ovraOutput()}`);
-    return ovraOutput().includes('main: app.inited');
-  });
+const sign = ownSign('rotation', {
+  prepare(work, dir) {
+    for (const sub of ['panels', 'show']) mkdirSync(join(dir, sub));
+    execFileSync(join(kBin, 'ovra_demo_setup'), ['--panels', work]);
+    // The display section is a reseller's (role 64).  A stored SHA-1 is the
+    // legacy form the users store still takes.
+    const hash = createHash('sha1').update(kPassword).digest('hex');
+    writeFileSync(join(work, 'cfg.xml'),
+                  `<?xml version="1.0"?><ovra><device timezone="UTC"/><serverConnection ena="false"/><users><user name="${kUser}" role="64" ` +
+                  `rights="16777215" pwMatchRules="true" passphraseCipher="${hash}"/></users></ovra>`);
+  },
+  env: (dir) => ({
+    OVRA_SIM_EPDC: `0:${kPanelW}x${kPanelH}:32,1:${kPanelW}x${kPanelH}:33`,
+    OVRA_SIM_EPDC_OUT: join(dir, 'panels'),
+    OVRA_TEST_SHOW_DIR: join(dir, 'show'),
+  }),
 });
-
-after(async () => {
-  if (ovra && ovra.exitCode === null) {
-    const ended = new Promise((r) => ovra.once('exit', r));
-    ovra.kill('SIGTERM');
-    const timer = setTimeout(() => ovra.kill('SIGKILL'), 30000);
-    await ended;
-    clearTimeout(timer);
-  }
-  if (dir) rmSync(dir, { recursive: true, force: true });
-});
+const waitFor = (what, ms, check) => waitUntil(what, ms, check, () => sign.output());
 
 // Shows a picture of the work directory through the display road.
 let requests = 0;
 function show(name) {
   requests += 1;
-  const request = join(dir, 'show', `${requests}.show`);
+  const request = join(sign.dir, 'show', `${requests}.show`);
   writeFileSync(`${request}.tmp`, name);
   renameSync(`${request}.tmp`, request);
 }
@@ -108,7 +54,7 @@ function show(name) {
 // picture, or null for a panel that has not been written yet.
 async function panelHalves(page) {
   const pictures = [0, 1].map((port) => {
-    const file = join(dir, 'panels', `panel${port}.png`);
+    const file = join(sign.dir, 'panels', `panel${port}.png`);
     return existsSync(file) ? readFileSync(file).toString('base64') : null;
   });
   return page.evaluate(async ({ pictures, w, h }) => {
@@ -153,7 +99,7 @@ async function waitForPanels(page, what, check) {
 }
 
 async function logIn(page) {
-  await page.goto(`${base}/login.html`);
+  await page.goto(`${sign.base}/login.html`);
   await page.fill('#idPkLoginUser', kUser);
   await page.fill('#idPkLoginPw', kPassword);
   await page.click('#idPkLoginSubmit');
@@ -164,7 +110,7 @@ test('the frame editor shows the display and stores the frame it adds', () => wi
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await logIn(page);
-  await page.goto(`${base}/config.html`);
+  await page.goto(`${sign.base}/config.html`);
   await page.click('label[for="idAncDisplayConfig"]');
   const display = page.locator('#idFrameContainer .clsFrmDisplay').first();
   assert.match(await display.locator('p').textContent(), /\(1280 x 1920\)$/);
@@ -182,7 +128,7 @@ test('the frame editor shows the display and stores the frame it adds', () => wi
   const answer = await (await stored).json();
   const frame = answer.displays[0].frames.find((f) => f.Name === 'clock');
   assert.deepEqual({ width: frame.width, height: frame.height }, { width: 200, height: 64 });
-  assert.match(readFileSync(join(dir, 'work', 'cfg.xml'), 'utf8'), /name="clock"/);
+  assert.match(readFileSync(join(sign.work, 'cfg.xml'), 'utf8'), /name="clock"/);
   await page.locator('#idFrameContainer .clsFrmFrame', { hasText: 'clock' }).waitFor();
   assert.deepEqual(errors, []);
 }));
@@ -204,7 +150,7 @@ test('turning the display by half a turn moves the picture to the other panel', 
     ctx.fillRect(0, 0, w / 2, h / 2);
     return canvas.toDataURL('image/png').split(',')[1];
   }, { w: kPanelW, h: 2 * kPanelH });
-  writeFileSync(join(dir, 'work', 'corner.png'), Buffer.from(png, 'base64'));
+  writeFileSync(join(sign.work, 'corner.png'), Buffer.from(png, 'base64'));
 
   // Upright, the display's top half is the upper panel (port 1), which
   // is mounted upside down: the block lies on its right.
@@ -212,7 +158,7 @@ test('turning the display by half a turn moves the picture to the other panel', 
   await waitForPanels(page, 'the picture upright', ([p0, p1]) => white(p0) && darkRight(p1));
 
   await logIn(page);
-  await page.goto(`${base}/config.html`);
+  await page.goto(`${sign.base}/config.html`);
   await page.click('label[for="idAncDisplayConfig"]');
   const rotation = page.locator('select[name="cfgDisplayRotation"]');
   assert.equal(await rotation.inputValue(), '0');
@@ -222,7 +168,7 @@ test('turning the display by half a turn moves the picture to the other panel', 
     page.click('form[action="/config/display.act"] input[type="submit"]'),
   ]);
   assert.equal(await page.locator('select[name="cfgDisplayRotation"]').inputValue(), '180');
-  assert.match(readFileSync(join(dir, 'work', 'cfg.xml'), 'utf8'), /rot="2"/);
+  assert.match(readFileSync(join(sign.work, 'cfg.xml'), 'utf8'), /rot="2"/);
 
   // Turned, the block is the display's bottom-right quarter: the lower
   // panel's right half.

@@ -10,9 +10,10 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { chromium } from 'playwright-core';
+import { scaledMs } from './time_scale.mjs';
 
 const [base, user, password, pngPath] = process.argv.slice(2);
-const kWaitMs = 60000;
+const kWaitMs = scaledMs(60000);
 
 // Drops files made in the page ({name, type, size} or {name, type, base64})
 // on the element "filedrag", as a user's drag and drop does.

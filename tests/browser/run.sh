@@ -23,11 +23,16 @@ trap cleanup EXIT
 
 USER_NAME=op
 PASSWORD=op-Pass1
-mkdir -p "$TMP/root/tmp" "$TMP/work"
+# The maker's service account (role 73) sees every configuration section.
+TECH_NAME=tech
+TECH_PASSWORD=tech-Pass1
+# The network page writes the interfaces file below the root.
+mkdir -p "$TMP/root/tmp" "$TMP/root/etc/network" "$TMP/work"
 # A stored SHA-1 is the legacy form the users store still takes.
 HASH=$(printf %s "$PASSWORD" | sha1sum | cut -d' ' -f1)
+TECH_HASH=$(printf %s "$TECH_PASSWORD" | sha1sum | cut -d' ' -f1)
 cat >"$TMP/work/cfg.xml" <<XML
-<?xml version="1.0"?><ovra><users><user name="$USER_NAME" role="2" rights="16777215" pwMatchRules="true" passphraseCipher="$HASH"/></users></ovra>
+<?xml version="1.0"?><ovra><serverConnection ena="false"/><users><user name="$USER_NAME" role="2" rights="16777215" pwMatchRules="true" passphraseCipher="$HASH"/><user name="$TECH_NAME" role="73" rights="16777215" pwMatchRules="true" passphraseCipher="$TECH_HASH"/></users></ovra>
 XML
 bash "$REPO/scripts/install-web.sh" "$TMP/work/web"
 
@@ -36,7 +41,9 @@ OVRA_ROOT="$TMP/root" OVRA_CFG_WAIT_MS=1000 OVRA_SIM_BOARD=1 OVRA_WEB_PORTS="$PO
   "$BIN/ovra" "-path$TMP/work/" >"$TMP/ovra.log" 2>&1 &
 PID=$!
 
-deadline=$((SECONDS + 120))
+# The start may take long on a small machine (time-outs scale as in the
+# tests, time_scale.mjs).
+deadline=$((SECONDS + 120 * ${OVRA_TEST_TIME_SCALE:-1}))
 until grep -q "web : start web server ... o.k." "$TMP/ovra.log"; do
   if ! kill -0 "$PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
     echo "browser tests: ovra did not start its web server" >&2
@@ -51,7 +58,8 @@ export OVRA_WORK="$TMP/work"
 status=0
 # The test files share one sign (its footer messages, its board record):
 # one file at a time.
-OVRA_URL="https://127.0.0.1:$PORT" NODE_EXTRA_CA_CERTS="$TMP/work/security/web_cert.pem" OVRA_USER="$USER_NAME" OVRA_PASSWORD="$PASSWORD" OVRA_LOG="$TMP/ovra.log" \
+OVRA_URL="https://127.0.0.1:$PORT" NODE_EXTRA_CA_CERTS="$TMP/work/security/web_cert.pem" OVRA_USER="$USER_NAME" OVRA_PASSWORD="$PASSWORD" \
+  OVRA_TECH_USER="$TECH_NAME" OVRA_TECH_PASSWORD="$TECH_PASSWORD" OVRA_LOG="$TMP/ovra.log" \
   node --test --test-concurrency=1 "$HERE"/*.test.mjs || status=$?
 if [ "$status" -ne 0 ]; then
   echo "---- ovra output (last lines) ----" >&2

@@ -4,11 +4,12 @@
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
+import { scaledMs } from './time_scale.mjs';
 
 export const base = process.env.OVRA_URL;
 export const user = process.env.OVRA_USER;
 const password = process.env.OVRA_PASSWORD;
-export const kWaitMs = 30000;
+export const kWaitMs = scaledMs(30000);
 
 // One browser for the calling test file, open while its tests run; gives
 // withPage(body), which runs body on a page of its own and closes that page
@@ -24,6 +25,7 @@ export function browserPages() {
     });
     // The sign's certificate is its own, made at its first start.
     context = await browser.newContext({ ignoreHTTPSErrors: true });
+    context.setDefaultTimeout(kWaitMs);
   });
   after(async () => {
     if (browser) await browser.close();
@@ -38,12 +40,16 @@ export function browserPages() {
   };
 }
 
-// Logs the operator in on the log-in page; the sign answers with its
-// redirect to the start page.
-export async function logIn(page) {
-  await page.goto(`${base}/login.html`);
-  await page.fill('#idPkLoginUser', user);
-  await page.fill('#idPkLoginPw', password);
+// The maker's service account, which sees every configuration section.
+export const tech = { user: process.env.OVRA_TECH_USER, password: process.env.OVRA_TECH_PASSWORD };
+
+// Logs the operator (or the account given) in on the log-in page of the
+// suite's sign (or of the sign at the address given); the sign answers
+// with its redirect to the start page.
+export async function logIn(page, account = { user, password }, at = base) {
+  await page.goto(`${at}/login.html`);
+  await page.fill('#idPkLoginUser', account.user);
+  await page.fill('#idPkLoginPw', account.password);
   const answer = page.waitForResponse((r) => r.url().endsWith('/sessionauthorize'));
   await page.click('#idPkLoginSubmit');
   assert.equal((await answer).status(), 302);

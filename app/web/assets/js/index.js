@@ -12,10 +12,28 @@ function idx_set(sId, v) {
   if (o && v !== undefined && v !== null) o.textContent = v;
 }
 
-// A temperature; 120 is the sign's value for "no sensor".
+// A temperature as the sign reads it.  120 is the top of the sensors'
+// range: a sensor that is missing or open reads it as well as one that is
+// that hot, and the sign treats it as overtemperature (the events page says
+// so); the cell shows the reading marked as a warning.
+var IDX_TEMP_LIMIT = 120;
 function idx_temperature(sId, v) {
   if (v === undefined || v === null || v === "") return;
-  idx_set(sId, Number(v) == 120 ? "---" : v);
+  var o = document.getElementById(sId);
+  if (!o) return;
+  var bLimit = Number(v) >= IDX_TEMP_LIMIT;
+  o.textContent = v;
+  o.className = o.className.replace(/ ?clsWarning/g, "") + (bLimit ? " clsWarning" : "");
+  o.title = bLimit ? "sensor reads its limit: overtemperature or no sensor" : "";
+}
+
+// The humidity the sign has no measurement for.
+var IDX_HUM_NONE = 200;
+
+// The mean power is the largest 32-bit number while there is no mean yet.
+function idx_power(sId, v) {
+  if (v === undefined || v === null || v === "") return;
+  idx_set(sId, Number(v) >= 4294967295 ? "---" : v);
 }
 
 function idx_handleAnswer(d) {
@@ -27,7 +45,7 @@ function idx_handleAnswer(d) {
   idx_temperature("idT3", d.t3);
   idx_temperature("idT4", d.t4);
   idx_temperature("idT5", d.t5);
-  idx_set("idHum", d.hum);
+  idx_set("idHum", (d.hum !== undefined && Number(d.hum) == IDX_HUM_NONE) ? "---" : d.hum);
   idx_set("idImgUpdCntrl", d.stateImgUpdCntrl);
   idx_set("idStateScheduler", d.stateScheduler);
   idx_set("idStateVisHandMode", d.stateVisHcMode);
@@ -43,7 +61,7 @@ function idx_handleAnswer(d) {
   idx_set("idKey11KeystrokeCnt", d.key11KeyStrokeCnt);
   idx_set("idVhcmActivationCnt", d.vhcmActivationCnt);
   idx_set("idPowerOwn", d.powOwn);
-  idx_set("idPowerMean", d.powMean);
+  idx_power("idPowerMean", d.powMean);
   idx_set("idEnergyOwn", d.energyOwn);
   idx_set("idEnergyConsumptionPerDay", d.energyConsPerDay);
   if (d.highPowerActive !== undefined && d.highPowerActive !== null)

@@ -44,9 +44,10 @@ function pageCntrl_start() {
 }
 
 // The device's log lines for the element "idConsole", as text; the last
-// 64 kB are kept.
+// 64 kB are kept.  The sign sends each line break as "__nl__".
 function addConsoleOutput(sText) {
   if (sText === undefined || sText === null || sText === "") return;
+  sText = String(sText).split("__nl__").join("\n");
   var o = document.getElementById("idConsole");
   if (!o) return;
   var bValue = (o.tagName == "TEXTAREA");

@@ -2,9 +2,11 @@
 // temperature simulation, debug, identify, forced heating and trace level
 // controls go to "/ajaxTest" (test=1) every two seconds and at once when
 // one changes, and the answer shows what the sign made of them: the
-// heating state, the lines, and the stored values where the sign refused
-// a value out of range.  A control left empty is not sent, so the sign
-// keeps its setting.
+// heating state, the lines, and the stored waveform values where the sign
+// refused a value out of range.  The sign takes a control the poll does
+// not carry as its default (waveform automatic, offset and temperatures 0,
+// switches off), so every control of the form goes with every poll; an
+// empty text field counts as its default.
 (function () {
   var POLL_MS = 2000;
   var bBusy = false;

@@ -24,7 +24,13 @@ tString text(const tString& value) { return kt::htmlEscape(value); }
 
 tString readOnly(const char* name, const tString& value) { return H::td(H::inputText(name, value, 0, 0, true)); }
 
-tString isSet(const tString& secret) { return secret.empty() ? "&nbsp;(not set)" : "&nbsp;(set)"; }
+// Whether a secret is stored, and the box that clears a stored one.
+tString isSet(const tString& secret, const char* field) {
+    if (secret.empty()) return "&nbsp;(not set)";
+    const tString box = tString(field) + "Clear";
+    return "&nbsp;(set)&nbsp;" + H::inputCheckBox(box, false, false, "", "id" + box) + "<label for=\"id" + box +
+           "\">clear</label>";
+}
 
 const char* modeText(int mode) {
     switch (mode) {
@@ -142,7 +148,7 @@ tString pk_wp_config::mobileConfig(const tCfgViewer&) const {
     rows += H::tr(label(478) + readOnly("manu", state.device.manufacturer + " - " + state.device.product));
     rows += H::tr("<td colspan=\"2\">LAC:</td>" + H::td(H::inputTextInt("lac", int64_t(state.lac), 0, 0, true)));
     rows += H::tr("<td colspan=\"2\">CID:</td>" + H::td(H::inputTextInt("cid", int64_t(state.cid), 0, 0, true)));
-    rows += H::tr(label(232) + H::td(H::inputText("cfgSmsPin", "", 4, 4) + isSet(cfg.pin) + puk));
+    rows += H::tr(label(232) + H::td(H::inputText("cfgSmsPin", "", 4, 4) + isSet(cfg.pin, "cfgSmsPin") + puk));
     rows += H::tr(label(233) + H::td(H::inputCheckBox("cfgSmsUserEnable", cfg.smsEnabled)));
     rows += H::tr(label(235) + H::td(H::inputCheckBox("cfgSmsAllowAnySender", cfg.allowAnySender)));
     rows += H::tr(label(236) + H::td(H::inputText("cfgSmsWhiteList", cfg.whiteList, 48, 128)));
@@ -157,7 +163,7 @@ tString pk_wp_config::mobileConfig(const tCfgViewer&) const {
     rows += H::tr(linkRow(272, 274, "cfgMobileUmtsUsername", u.username));
     rows += H::tr("<td colspan=\"2\">" + pk_lang::get(273) + ":<br/>" + pk_lang::get(274) + "</td>" +
                   H::td(H::inputText("cfgMobileUmtsPassword", "", 0, 0, false, "idcfgMobileUmtsPassword") +
-                        isSet(u.password)));
+                        isSet(u.password, "cfgMobileUmtsPassword")));
     rows += H::tr(linkRow(275, 274, "cfgMobileUmtsProviderDomain", u.providerDomain));
     rows += H::tr(linkRow(276, 0, "cfgMobileUmtsAtdDialString", u.atdDialString));
     rows += H::tr(linkRow(176, 0, "cfgMobileCreditReqtStr", u.creditRequestStr));

@@ -12,8 +12,13 @@ void text(const tWebQuery& query, const char* key, tString& value) {
     if (query.valuePresent(key)) value = query.value(key);
 }
 
+// The stored secret is never shown: an empty field keeps it, and only its
+// ticked clear box (key + "Clear") removes it.
 void secret(const tWebQuery& query, const char* key, tString& value) {
-    if (!query.value(key).empty()) value = query.value(key);
+    if (query.checkboxChecked((tString(key) + "Clear").c_str()))
+        value.clear();
+    else if (!query.value(key).empty())
+        value = query.value(key);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "webconfig/pk_wa_configTtsTest.h"
 
+#include <algorithm>
+
 #include "core/device_events.h"
 #include "core/tParam.h"
 #include "web/mg_session.h"
@@ -30,24 +32,32 @@ uint8_t pk_wa_configTtsTest::volumeOf(const tWebQuery& form, uint8_t current) {
     return v > 100 ? 100 : v;
 }
 
-bool pk_wa_configTtsTest::apply(const tWebQuery& form, int soundIndex, webconfig::tTtsSettings& tts) {
+tString pk_wa_configTtsTest::apply(const tWebQuery& form, int soundIndex, const tStringList& voices,
+                                   webconfig::tTtsSettings& tts) {
     webconfig::tTtsSettings t = tts;
     int v = 0;
     if (field(form, "cfgTtsPitch", 0, UINT16_MAX, v)) t.pitch = uint16_t(v);
     if (field(form, "cfgTtsSpeed", 0, UINT16_MAX, v)) t.speed = uint16_t(v);
     if (form.valuePresent("cfgTtsText")) {
         t.testText = form.value("cfgTtsText");
-        if (t.testText.size() > kMaxTestText) return false;
+        if (t.testText.size() > kMaxTestText) return "test text longer than " + tString::fromUInt(kMaxTestText);
         for (char& c : t.testText)
             if (c == '+') c = ' ';
     }
-    t.voiceName = form.value("nuanVoices");
+    if (form.valuePresent("nuanVoices")) {
+        t.voiceName = form.value("nuanVoices");
+        if (!t.voiceName.empty() && std::find(voices.begin(), voices.end(), t.voiceName) == voices.end())
+            return "voice not installed";
+    }
     if (field(form, "cfgTtsEngineType", PK_TTS_PICO, PK_TTS_ARISTECH, v)) t.engine = v;
-    if (form.valuePresent("cfgSndOutDevice")) t.soundHw = soundIndex < 0 ? 0u : unsigned(soundIndex);
+    if (form.valuePresent("cfgSndOutDevice")) {
+        if (soundIndex < 0) return "no such sound output";
+        t.soundHw = unsigned(soundIndex);
+    }
     if (field(form, "cfgTtsLang", 0, 5, v)) t.lang = v;
     if (field(form, "cfgTtsTrigger", TTS_TRIGGER_NONE, TTS_TRIGGER_KEY_STROKE, v)) t.trigger = v;
     tts = t;
-    return true;
+    return tString();
 }
 
 void pk_wa_configTtsTest::handleAction(const char* query) {
@@ -59,10 +69,9 @@ void pk_wa_configTtsTest::handleAction(const char* query) {
     const int soundIndex = form.valuePresent("cfgSndOutDevice")
                                ? pk_web_htmlDropDown_soundOutputDevice(-1).indexOfSelectedOption(form.value("cfgSndOutDevice"))
                                : -1;
-    if (!apply(form, soundIndex, tts)) {
-        if (m.addDeviceEvent)
-            m.addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE,
-                             {"speech settings not stored: test text longer than " + tString::fromUInt(kMaxTestText)});
+    const tString refusal = apply(form, soundIndex, calls_.ttsVoices ? calls_.ttsVoices() : tStringList(), tts);
+    if (!refusal.empty()) {
+        if (m.addDeviceEvent) m.addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, {"speech settings not stored: " + refusal});
         return;
     }
     tAudio audio;

@@ -36,6 +36,13 @@ uint32_t pk_wa_configUserBase::roleOf(int user) const {
     return roleUser;
 }
 
+uint32_t pk_wa_configUserBase::rightsOf(int user) const {
+    uint32_t rights = 0;
+    for (const webconfig::tRightColumn& c : webconfig::kRightColumns)
+        if (methods_->user_hasRight && methods_->user_hasRight(user, c.right)) rights |= c.right;
+    return rights;
+}
+
 void pk_wa_configUserBase::footer(const tString& text) const {
     if (methods_->addDeviceEvent) methods_->addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, {text});
 }
@@ -83,7 +90,8 @@ void pk_wa_configUserChange::handle(int requester, const char* query) {
     for (const webconfig::tAccount& a : accounts)
         if (a.handle == target) newRights |= a.user.rights & ~webconfig::kTableRightsMask;
 
-    tString refusal = webconfig::refuseChange(accounts, requester, requesterRole, target, newRole, newRights);
+    tString refusal =
+        webconfig::refuseChange(accounts, requester, requesterRole, rightsOf(requester), target, newRole, newRights);
     if (refusal.empty() && (name.empty() || name.size() > kMaxNameLength)) refusal = "invalid name";
     if (!refusal.empty()) {
         dfi_ovra_log("wCnf: changing user %d refused: %s", target, refusal.c_str());

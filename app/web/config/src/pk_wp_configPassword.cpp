@@ -13,6 +13,10 @@ using H = pk_web_htmlHelper;
 namespace {
 
 const char* const kFailed = "changing user password FAILED";
+// Every page leads here while the account's password is unsafe.
+const char* const kWhy =
+    "The password of this account is the initial one or does not meet the rules below. "
+    "Choose a new password to go on; you then log in again with it.";
 
 tString ruleList() {
     tString items;
@@ -39,7 +43,7 @@ tString userManagementChPwDialog(const mg_connection* conn) {
 tString pk_wp_configPassword::page(mg_connection* conn, const char*) {
     return pk_web_pages::responseHead_(conn, pk_web_pages::hlNone, {"password.js"},
                                        {"jquery-ui.css", "style.css", "pk_framing.css"}, false, false) +
-           userManagementChPwDialog(conn) + pk_web_pages::responseTail(methods_, true, conn);
+           "<h1>" + pk_lang::get(304) + "</h1><p>" + kWhy + "</p>" + userManagementChPwDialog(conn) + pk_web_pages::responseTail(methods_, true, conn);
 }
 
 void pk_wa_configUserChangePassword::handleActionPost(mg_connection* conn) {

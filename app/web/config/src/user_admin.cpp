@@ -63,14 +63,15 @@ uint32_t submittedRole(const tString& text, uint32_t storedRole, bool requesterI
     return storedRole;
 }
 
-tString refuseChange(const std::vector<tAccount>& accounts, int requester, uint32_t requesterRole, int target,
-                     uint32_t newRole, uint32_t newRights) {
+tString refuseChange(const std::vector<tAccount>& accounts, int requester, uint32_t requesterRole,
+                     uint32_t requesterRights, int target, uint32_t newRole, uint32_t newRights) {
     const tAccount* account = findAccount(accounts, target);
     const tString refusal = refuseTarget(account, requesterRole);
     if (!refusal.empty()) return refusal;
     const bool changesAccess = newRole != account->user.role || newRights != account->user.rights;
     if (target == requester && changesAccess) return "own role and rights cannot be changed";
     if (newRole > requesterRole) return "role above your own";
+    if (newRights & ~account->user.rights & ~requesterRights) return "a right you do not hold";
     if (isAdminRole(account->user.role) && !isAdminRole(newRole) && adminCount(accounts) == 1)
         return "the last administrator cannot be demoted";
     return tString();

@@ -214,6 +214,12 @@ TEST_F(DeviceSections, EpdcSectionShowsPartialUpdateOnlyWhenSwitchedOnAndActiveP
     EXPECT_EQ(rec.partialEvery, 25);
 }
 
+TEST_F(DeviceSections, WaitIconIsChosenAmongTheSystemImages) {
+    rec.op.waitIcon = "logo.png";
+    const std::string icons = content().strAfter("name=\"cfgEpdcWaitIcon\"").strBefor("</select>");
+    EXPECT_EQ(icons, " size=\"1\"><option></option><option>wait.png</option><option selected=\"selected\">logo.png</option>");
+}
+
 // --- radio module ---
 
 TEST_F(DeviceSections, RadioActionNeedsEveryRight) {

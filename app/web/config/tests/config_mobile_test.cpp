@@ -100,6 +100,14 @@ TEST_F(Mobile, SectionNeedsMobileCommunication) {
     EXPECT_TRUE(has(content(), "href=\"#navididAncMobile\""));
 }
 
+TEST_F(Mobile, TemplatesAreTheFilesOfTheMobileDirectory) {
+    work_.file("mobile/wvdial.conf.0", "[Dialer Defaults]\n");
+    work_.file("wvdial.conf.1", "[Dialer]\n");
+    store.cfg.cfgFileTemplate = "wvdial.conf.0";
+    const std::string options = section().strAfter("name=\"cfgMobileCfgTemplateFile\"").strBefor("</select>");
+    EXPECT_EQ(options, " size=\"1\"><option selected=\"selected\">wvdial.conf.0</option><option>wvdial.tmpl</option>");
+}
+
 TEST_F(Mobile, SecretsShowOnlyWhetherTheyAreSet) {
     store.cfg.pin = "4711";
     store.cfg.umtsControl.password = "s3cret";
@@ -212,6 +220,17 @@ TEST_F(Mobile, SubmitStoresSavesAndRestartsTheLink) {
     submit("cfgSmsPin=9876&cfgMobileUmtsPassword=new");
     EXPECT_EQ(store.cfg.pin, "9876");
     EXPECT_EQ(store.cfg.umtsControl.password, "new");
+}
+
+TEST_F(Mobile, StoredSecretsAreClearedOnlyByTheirBox) {
+    store.cfg.pin = "1234";
+    store.cfg.umtsControl.password = "old";
+    EXPECT_TRUE(has(section(), "(set)&nbsp;<input name=\"cfgSmsPinClear\" type=\"checkbox\""));
+    EXPECT_TRUE(has(section(), "<label for=\"idcfgMobileUmtsPasswordClear\">clear</label>"));
+    submit("cfgSmsPin=&cfgSmsPinClear=on&cfgMobileUmtsPassword=&cfgMobileUmtsPasswordClear=on");
+    EXPECT_EQ(store.cfg.pin, "");
+    EXPECT_EQ(store.cfg.umtsControl.password, "");
+    EXPECT_FALSE(has(section(), "cfgSmsPinClear"));
 }
 
 TEST_F(Mobile, WithoutMobileOnlyTheCommonFieldsChange) {

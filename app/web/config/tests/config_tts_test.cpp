@@ -3,6 +3,7 @@
 
 #include "config_test_device.h"
 #include "core/tParam.h"
+#include "tAlsaControl.h"
 #include "web/tWebQuery.h"
 #include "webconfig/pk_wa_configTtsTest.h"
 
@@ -65,6 +66,20 @@ TEST_F(Speech, SectionNeedsAudio) {
     EXPECT_TRUE(has(content(), "navididAncTTS"));
 }
 
+TEST_F(Speech, SectionOffersTheInstalledVoicesAndTheSoundDevices) {
+    store.tts.voiceName = "anna";
+    store.tts.soundHw = 0;
+    tString s;
+    {
+        alsa::ScopedCardList cards({{"USB Audio", "hw:1", 1}});
+        s = section();
+    }
+    EXPECT_EQ(s.strAfter("name=\"nuanVoices\"").strBefor("</select>"),
+              " size=\"1\"><option selected=\"selected\">anna</option><option>&lt;b&gt;voice</option>");
+    EXPECT_EQ(s.strAfter("name=\"cfgSndOutDevice\"").strBefor("</select>"),
+              " size=\"1\" id=\"idTtsHw\"><option selected=\"selected\">USB_Audio</option><option>default</option>");
+}
+
 TEST_F(Speech, VolumeSliderEndsByBoardRevision) {
     store.baseRevision = 2;
     EXPECT_TRUE(has(section(), "max=\"60\""));
@@ -109,7 +124,25 @@ TEST_F(Speech, SubmitStoresRestartsAndSaves) {
     // a test text beyond its length is refused whole
     submit("cfgTtsPitch=100&cfgTtsText=" + tString(407, 'x'));
     EXPECT_EQ(store.tts.pitch, 120);
-    EXPECT_EQ(device.footer.size(), 1u);
+    EXPECT_EQ(device.footer, tStringList{"speech settings not stored: test text longer than 406"});
+}
+
+TEST_F(Speech, AVoiceOrSoundOutputTheSignLacksIsRefused) {
+    store.tts.voiceName = "anna";
+    store.tts.soundHw = 0;
+    submit("cfgTtsPitch=99&nuanVoices=..%2F..%2Fetc");
+    submit("cfgTtsPitch=99&cfgSndOutDevice=no+such+card");
+    EXPECT_EQ(store.tts.pitch, 90);
+    EXPECT_EQ(store.tts.voiceName, "anna");
+    EXPECT_EQ(store.applied, 0);
+    EXPECT_EQ(device.footer, tStringList({"speech settings not stored: voice not installed",
+                                          "speech settings not stored: no such sound output"}));
+    // No voice at all, or a form without the field, is taken.
+    submit("cfgTtsPitch=99");
+    EXPECT_EQ(store.tts.voiceName, "anna");
+    submit("nuanVoices=");
+    EXPECT_EQ(store.tts.voiceName, "");
+    EXPECT_EQ(store.tts.pitch, 99);
 }
 
 } // namespace

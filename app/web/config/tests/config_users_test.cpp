@@ -146,6 +146,26 @@ TEST_F(ConfigUsers, ChangeSetsTheTableRightsAndKeepsOthers) {
     EXPECT_EQ(device.footer, tStringList({"user data successful changed"}));
 }
 
+TEST_F(ConfigUsers, NobodyGrantsARightTheyDoNotHold) {
+    // bert administers with the configuration right only; carl holds the
+    // configuration and log rights.
+    change.handle(admin2, changeQuery("carl", user, "user", rightConfig | rightLog | rightUpdate).c_str());
+    EXPECT_EQ(account(user)->user.rights, uint32_t(rightConfig | rightLog));
+    EXPECT_EQ(device.footer.back(), "changing user refused: a right you do not hold");
+    const int fresh = addAccount("newUser", roleUser, 0);
+    change.handle(admin2, changeQuery("newUser", fresh, "user", rightUpdate | rightLog).c_str());
+    EXPECT_EQ(account(fresh)->user.rights, 0u);
+    EXPECT_EQ(device.saves.size(), 0u);
+    // A right the account holds already may stay or go; one the requester
+    // holds may be granted.
+    change.handle(admin2, changeQuery("carl", user, "user", rightLog).c_str());
+    EXPECT_EQ(account(user)->user.rights, uint32_t(rightLog));
+    change.handle(admin2, changeQuery("newUser", fresh, "user", rightConfig).c_str());
+    EXPECT_EQ(account(fresh)->user.rights, uint32_t(rightConfig));
+    change.handle(admin, changeQuery("newUser", fresh, "user", rightUpdate | rightLog).c_str());
+    EXPECT_EQ(account(fresh)->user.rights, uint32_t(rightUpdate | rightLog));
+}
+
 TEST_F(ConfigUsers, DuplicateOrEmptyNamesChangeNothing) {
     change.handle(admin, changeQuery("bert", user, "admin", 0).c_str());
     EXPECT_EQ(account(user)->user.name, "carl");

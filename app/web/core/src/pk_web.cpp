@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
+#include "core/device_events.h"
 #include "core/dfi_ovra_log.h"
 #include "core/tParam.h"
 #include "file_types.h"
@@ -73,6 +75,32 @@ void sendPng(mg_connection* conn, const char* header, const tBlob& png) {
     mg_printBinary(conn, png.getBuf(), png.size());
 }
 
+// The images page shows its thumbnails 200 pixels wide.
+constexpr uint32_t kThumbWidth = 200;
+
+// A file the browser cannot draw itself (a PDF, a departure board, an SVG
+// the pages show as the sign renders it) is sent as the picture the
+// framebuffer cache rendered for the default display; a thumbnail is that
+// picture scaled down to the width the images page shows.
+bool sendRendered(mg_connection* conn, tstPkGeneralMethods& m, const tString& file, bool thumb) {
+    tImage image;
+    if (!m.getBufferedImage(file.fileName(), &image, static_cast<uint8_t>(m.getDefaultLogicalDisplay())))
+        return false;
+    tImage small;
+    if (thumb && image.width() > kThumbWidth) {
+        const uint32_t height = std::max<uint32_t>(1, image.height() * kThumbWidth / image.width());
+        if (!small.init(kThumbWidth, height, 3)) return false;
+        image.resize(&small, true);
+    }
+    tBlob png;
+    if (!(small.width() ? small : image).savePngToBlob(&png)) return false;
+    sendPng(conn,
+            "HTTP/1.1 200 OK\r\nCache: no-cache, no-store, must-revalidate\r\nPragma: no-cache\r\n"
+            "Expires: 0\r\nContent-Type: image/png\r\nContent-Length: %d\r\n\r\n",
+            png);
+    return true;
+}
+
 } // namespace
 
 pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* methods,
@@ -85,15 +113,15 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
       startup_(std::make_unique<pk_web_startup>(owner, methods, calls.startup)),
       pages_(std::make_unique<pk_web_pages>(methods, calls.userName)) {
     pages_->setStartupForm([this](const mg_connection* conn) { return startup_->page(conn); });
-    server_ = webtransport::startServer(workDir_, calls_.ports, &pre_event_handler, &post_event_handler,
-                                        &handleUploadCallback);
+    server_ = webtransport::startServer(workDir_, calls_.ports, calls_.address, &pre_event_handler,
+                                        &post_event_handler, &handleUploadCallback);
     server_->setUploadFilter(&uploadAllowed);
 
     mg_session_registerAuthCallback(&onAuthorize);
     mg_session_registerGetTimeFunction(&getTime);
     mg_session_registerStampFunction(calls_.sessionStamp);
 
-    // Objects of later versions join here in their order.
+    // The AJAX channels and the test page, in their order.
     server_->addAjax(new pk_wjx_stayOnline(methods_));
     server_->addAjax(new pk_ajax(calls_.handleAjax));
     // The test page and its channel.
@@ -203,10 +231,23 @@ void pk_web::handleUploadCallback(mg_connection*, const char* path) {
     web->methods_->addDeviceEvent(PK_EVENT_FILE_RECEIVED, tStringList{path});
 }
 
-int pk_web::handleUpload(mg_connection* conn) {
+int pk_web::handleUpload(mg_connection* conn, tStringList* refused) {
     // Every upload changes the sign.
-    if (!tWebServer::sameOrigin(conn)) return 0;
-    return mg_upload(conn, workDir_.c_str());
+    if (!tWebServer::sameOrigin(conn)) {
+        *refused = {"(sent from a foreign page)"};
+        return 0;
+    }
+    return mg_upload(conn, workDir_.c_str(), refused);
+}
+
+int pk_web::answerUpload(mg_connection* conn, int stored, const tStringList& refused, const char* page) {
+    if (stored > 0 && refused.empty()) return redirect(conn, page);
+    const tString text = "upload refused: " + (refused.empty() ? tString("no file") : refused.join(", "));
+    dfi_ovra_log("web : %s", text.c_str());
+    if (methods_->addDeviceEvent) methods_->addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, tStringList{text});
+    mg_printf(conn, "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s",
+              static_cast<unsigned>(text.size()), text.c_str());
+    return 1;
 }
 
 bool pk_web::answerDownload(mg_connection* conn, const tString& path) {
@@ -261,41 +302,33 @@ int pk_web::pre_event_handler(mg_connection* conn) {
                 png);
         return 1;
     }
+    tStringList refused;
     if (uri == "/upload/sched.act") {
         dfi_ovra_log("web : upload schedule requested (uri: %s)", uri.c_str());
-        web->handleUpload(conn);
-        return redirect(conn, "/schedule.html");
+        const int count = web->handleUpload(conn, &refused);
+        return web->answerUpload(conn, count, refused, "/schedule.html");
     }
     if (uri == "/upload/firmware.act") {
         dfi_ovra_log("web : upload firmware requested (uri: %s)", uri.c_str());
-        const int count = web->handleUpload(conn);
+        const int count = web->handleUpload(conn, &refused);
         if (count)
             dfi_ovra_log("web : %d files uploaded", count);
         else
             dfi_ovra_log("web : NO files uploaded");
-        return redirect(conn, "/index.html");
+        return web->answerUpload(conn, count, refused, "/index.html");
     }
     if (uri == "/upload/image.act") {
         dfi_ovra_log("upload image requested (uri: %s)", uri.c_str());
-        if (!web->handleUpload(conn)) dfi_ovra_log("web : mg_upload failed");
-        return redirect(conn, "/images.html");
+        const int count = web->handleUpload(conn, &refused);
+        if (!count) dfi_ovra_log("web : mg_upload failed");
+        return web->answerUpload(conn, count, refused, "/images.html");
     }
     if (uri.startsWith("/file/") || uri.startsWith("/fileThumb/")) {
         const bool thumb = uri.startsWith("/fileThumb/");
         const tString file = webpaths::resolveInside(web->workDir_, uri.strAfter(thumb ? "/fileThumb/" : "/file/"));
         if (file.empty() || !ovra::img_isSupported(file)) return 0;
-        if (!thumb && ovra::file_isSvg(file)) {
-            tImage image;
-            tBlob png;
-            if (!m.getBufferedImage(file.fileName(), &image, static_cast<uint8_t>(m.getDefaultLogicalDisplay())) ||
-                !image.savePngToBlob(&png))
-                return 0;
-            sendPng(conn,
-                    "HTTP/1.1 200 OK\r\nCache: no-cache, no-store, must-revalidate\r\nPragma: no-cache\r\n"
-                    "Expires: 0\r\nContent-Type: image/png\r\nContent-Length: %d\r\n\r\n",
-                    png);
-            return 1;
-        }
+        const bool rendered = ovra::file_isSvg(file) || (thumb && !ovra::file_isImage(file));
+        if (rendered) return sendRendered(conn, m, file, thumb) ? 1 : 0;
         return web->answerDownload(conn, file) ? 1 : 0;
     }
     if (uri.startsWith("/log/")) {

@@ -27,16 +27,25 @@ void addNames(pk_web_htmlDropDown& d, const tStringList& names, const tString& s
 
 } // namespace
 
+tString soundOutputShownName(const tString& cardName) {
+    tString text = cardName;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) c = '_';
+    return text;
+}
+
 pk_web_htmlDropDown_soundOutputDevice::pk_web_htmlDropDown_soundOutputDevice(int selectedIndex)
     : pk_web_htmlDropDown("cfgSndOutDevice", 1) {
     tSoundDeviceList devices;
-    if (!tAlsaControl::listDevices(devices)) return;
+    tAlsaControl::listDevices(devices);
     for (size_t i = 0; i < devices.count(); ++i) {
-        tString text = devices.getSoundDeviceByIndex(i)->name;
-        for (char& c : text)
-            if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) c = '_';
-        addPlainOption(text, static_cast<int>(i) == selectedIndex);
+        const tString shown = soundOutputShownName(devices.getSoundDeviceByIndex(i)->name);
+        addPlainOption(shown, static_cast<int>(i) == selectedIndex);
     }
+    // ALSA's own default device, which every system has, even one without
+    // a card.  It comes last so that the indexes stay the cards'; choosing
+    // it names no card, which selects the first card, ALSA's default.
+    addPlainOption(kDefaultDevice, static_cast<int>(devices.count()) == selectedIndex);
 }
 
 pk_web_htmlDropDown_frameSelection::pk_web_htmlDropDown_frameSelection(const tFrameList& frames, uint32_t selectedId)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/pk_lang.h"
 #include "webcore/pk_web_htmlHelper.h"
 
 using H = pk_web_htmlHelper;
@@ -71,5 +72,9 @@ tString pk_web_htmlDropDown::pk_web_htmlHelper(bool enabled) const {
         html += "<option" + (values_[i].empty() ? tString() : attr("value", values_[i])) +
                 (static_cast<int32_t>(i) == selected_ ? attr("selected", "selected") : tString()) + ">" + texts_[i] +
                 "</option>";
+    // Nothing to choose from (no image, voice or sound card yet): the list
+    // says so.  A disabled option is never submitted, so the form sends
+    // what it sent without it.
+    if (texts_.empty()) html += "<option value=\"\" disabled=\"disabled\" selected=\"selected\">" + pk_lang::get(543) + "</option>";
     return html + "</select>";
 }

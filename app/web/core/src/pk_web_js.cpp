@@ -115,9 +115,11 @@ function handleResponseContent(rspContent) {
   if (!rspContent) return;
   addConsoleOutput(rspContent.console);
   g_lastOnline = Date.now() / 1000;
+  // 120 is the invalid dew point; without a humidity (200) the sign
+  // computes one from the marker, which is no dew point either.
   var o = dash_el("idDewPoint");
   if (o && rspContent.dewPt !== undefined && rspContent.dewPt !== "")
-    o.textContent = (rspContent.dewPt == 120) ? "---" : rspContent.dewPt;
+    o.textContent = (rspContent.dewPt == 120 || rspContent.hum == 200) ? "---" : rspContent.dewPt;
   dash_dot("idEpdcPwrState", rspContent.epdcPower === true, "Green", "Red");
   dash_dot("idCusSrvConn", rspContent.cusSrvConn === true, "Green", "Red");
   dash_dot("idSysPower", rspContent.pwrState === true, "Green", "Red");

@@ -3,6 +3,7 @@
 #include "core/pk_lang.h"
 #include "core/tParam.h"
 #include "web/mg_session.h"
+#include "web/tWebQuery.h"
 #include "webcore/pk_web_htmlHelper.h"
 #include "webcore/pk_web_js.h"
 
@@ -202,9 +203,23 @@ tString pk_web_pages::startupPage(const mg_connection* conn) const {
            responseTail(methods_, true, conn);
 }
 
+tString pk_web_pages::loginLockNote(const char* query) {
+    const tWebQuery q(query ? query : "");
+    const tString what = q.value("locked");
+    const int seconds = q.valueIntDef("s", 0);
+    if ((what != "account" && what != "address") || seconds <= 0) return tString();
+    const tString wait = seconds < 120 ? tString::fromInt(seconds) + " seconds"
+                                       : tString::fromInt((seconds + 59) / 60) + " minutes";
+    const tString text = what == "account" ? "This account is locked after too many failed log-ins."
+                                           : "Log-ins from this address are locked after too many failures.";
+    return "<p id=\"idPkLoginLocked\" class=\"clsError\">" + text + " Try again in " + wait + ".</p>\r\n";
+}
+
 tString pk_web_pages::loginPage(const mg_connection* conn) const {
+    const mg_request_info* ri = conn ? mg_get_request_info(conn) : nullptr;
     const tString form =
-        "<center>\r\n<h2>luVorn login</h2>\r\n" + scriptFile("sha1.js") + inlineScript(kLoginScript) +
+        "<center>\r\n<h2>luVorn login</h2>\r\n" + loginLockNote(ri ? ri->query_string : nullptr) +
+        scriptFile("sha1.js") + inlineScript(kLoginScript) +
         "<form id=\"frmLogin\" name=\"frmLogin\" method=\"post\" action=\"/sessionauthorize\" "
         "onsubmit=\"return completeSubmit();\">" +
         H::table(H::tr(H::td("name:") +

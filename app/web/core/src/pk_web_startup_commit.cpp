@@ -1,6 +1,6 @@
-// The commit of the commissioning form: the whole form is read and
-// checked first, then stored through the controller's locking facades,
-// saved, and the e-paper controllers started afresh with it.
+// The commit of the commissioning form: read over the stored values, then
+// stored through the controller's locking facades, saved, and the e-paper
+// controllers started afresh with it.
 
 #include "core/cfg_structs.h"
 #include "core/dfi_ovra_log.h"
@@ -43,14 +43,6 @@ tString pk_web_startup::commitFailure() const {
 
 void pk_web_startup::handleAction(const char* query) {
     tstPkGeneralMethods& m = *methods_;
-    startupform::tValues form;
-    tString error;
-    if (!startupform::parse(query, &form, &error)) {
-        dfi_ovra_log("stUp: commit refused: %s", error.c_str());
-        setOutcome("start up: " + error, false);
-        m.addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, tStringList{"start up: " + error});
-        return;
-    }
     setOutcome(tString(), false);
     tString failure;
 
@@ -60,6 +52,23 @@ void pk_web_startup::handleAction(const char* query) {
     if (!m.getHwCfg(&hw)) hw = tHwConfig();
     tEpdcOpCfg op;
     if (!m.getEpdcOpCfg(&op)) op = tEpdcOpCfg();
+
+    // The form is read over what is stored, so that what identifies the
+    // board keeps its value where the form sends none that fits.
+    startupform::tValues form;
+    if (!calls_.getIdentity || !calls_.getIdentity(&form.identity)) {
+        dfi_ovra_log("stUp: board identity not readable, nothing stored");
+        setOutcome("start up: board identity not readable, nothing stored", false);
+        return;
+    }
+    form.powerSupplyType = hw.heatingType;
+    for (int n = 0; n < tEpdcConfig::PORT_COUNT; ++n) {
+        form.port[n].vcom = epdc.port[n].vcom;
+        form.port[n].displayId = epdc.port[n].displayId;
+        form.port[n].epdcSerial = epdc.port[n].epdcSerial;
+    }
+    for (const tString& key : startupform::parse(query, &form))
+        dfi_ovra_log("stUp: field '%s' missing or invalid, stored value kept", printable(key).c_str());
 
     hw.heatingType = form.powerSupplyType;
     hw.baseRevision = form.baseRevision;

@@ -23,14 +23,14 @@ struct tLine {
     int test;
     const char* key;
     bool (*tstPkGeneralMethods::*set)(bool on);
-    const char* name;  // in the log line
+    const char* name;  // in the log line; null: not logged
 };
 const tLine kLines[] = {
     {2, "mobileEna", &tstPkGeneralMethods::enableMobileDevice, "mobile"},
     {3, "usbHubEna", &tstPkGeneralMethods::enableUsbHub, "usb hub"},
     {4, "audioAmplifierEna", &tstPkGeneralMethods::enableAudioAmplifier, "audio amplifier"},
     {5, "audioAmplifierUnmuteEna", &tstPkGeneralMethods::unmuteAudioAmplifier, "audio amplifier mute"},
-    {6, "BBB3VEna", &tstPkGeneralMethods::enableBBB3V, "BBB 3V"},
+    {6, "BBB3VEna", &tstPkGeneralMethods::enableBBB3V, nullptr},
     {7, "mobileWakeEna", &tstPkGeneralMethods::enableMobileWake, "mobile wake"},
 };
 
@@ -62,15 +62,11 @@ tString pk_wjx_test::answer(const char* query) {
     return "";
 }
 
-bool pk_wjx_test::takeInt(const tWebQuery& q, const char* key, teCfgVlaueInt index, const char* format) {
-    if (!q.valuePresent(key)) return false;
-    const int value = q.valueIntDef(key, 0);
+bool pk_wjx_test::takeInt(int value, teCfgVlaueInt index, const char* format) {
     if (value == methods_->get_globalInt(index)) return false;
+    // The store keeps its old value when this one is out of range; the
+    // answer then shows the stored one.
     methods_->set_globalInt(index, value);
-    if (methods_->get_globalInt(index) != value) {
-        dfi_ovra_log("test: %s %d refused, out of range", key, value);
-        return false;
-    }
     if (format) dfi_ovra_log(format, value);
     return true;
 }
@@ -79,7 +75,8 @@ void pk_wjx_test::takeTraceLevels(const tWebQuery& q) {
     bool changed = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        for (const tTraceLevel& level : kTraceLevels) changed |= takeInt(q, level.key, level.index, level.format);
+        for (const tTraceLevel& level : kTraceLevels)
+            if (q.valuePresent(level.key)) changed |= takeInt(q.valueIntDef(level.key, 0), level.index, level.format);
     }
     if (changed) methods_->refreshTracing();
 }
@@ -93,42 +90,39 @@ tString pk_wjx_test::poll(const tWebQuery& q) {
     bool on12V = false, on230V = false;
     const bool heatedBefore = heatingRuns(&on12V, &on230V);
 
-    // A key the request does not carry leaves its setting as it is.
+    // Every key of the poll counts, a missing one with its default: the
+    // page sends its whole form each time.
+    const bool simulate = q.valueIntDef("simTmpEna", 0) == 1;
+    const bool identify = q.valueIntDef("identify", 0) == 1;
+    int simTemp[4];
+    for (int i = 0; i < 4; ++i) simTemp[i] = q.valueIntDef(kSimTemps[i], 0);
     bool save = false;
-    bool debug = false, identify = false;
+    bool debug = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        save |= takeInt(q, "wfId", CFG_INT_TEST_WF_ID, "test: change desired waveform id to %d");
-        save |= takeInt(q, "wfOffset", CFG_INT_TEST_WF_TEMP_OFFSET, "test: change desired temp offset to %d");
-        if (q.valuePresent("identify")) {
-            identify_ = q.valueIntDef("identify", 0) == 1;
-            if (calls_.identify) calls_.identify(identify_);
-        }
-        if (q.valuePresent("simTmpEna")) {
-            const bool on = q.valueIntDef("simTmpEna", 0) == 1;
-            if (on != methods_->get_globalBool(CFG_BOOL_SIM_TEMP)) {
-                dfi_ovra_log(on ? "test: activate temperature simulation" : "test: deactivate temperature simulation");
-                methods_->set_globalBool(CFG_BOOL_SIM_TEMP, on);
-                save = true;
-            }
+        save |= takeInt(q.valueIntDef("wfId", -1), CFG_INT_TEST_WF_ID, "test: change desired waveform id to %d");
+        save |= takeInt(q.valueIntDef("wfOffset", 0), CFG_INT_TEST_WF_TEMP_OFFSET,
+                        "test: change desired temp offset to %d");
+        if (calls_.identify) calls_.identify(identify);
+        if (simulate != methods_->get_globalBool(CFG_BOOL_SIM_TEMP)) {
+            dfi_ovra_log("test: activate temperature simulation");
+            methods_->set_globalBool(CFG_BOOL_SIM_TEMP, simulate);
+            save = true;
         }
         for (int i = 0; i < 4; ++i)
-            save |= takeInt(q, kSimTemps[i], static_cast<teCfgVlaueInt>(CFG_INT_TEST_TEMP_D1 + i), nullptr);
-        if (q.valuePresent("dbg")) {
-            const bool on = q.valueIntDef("dbg", 0) == 1;
-            if (on != debug_) {
-                debug_ = on;
-                if (calls_.auxCntrl_debugMode) calls_.auxCntrl_debugMode(on);
-            }
+            save |= takeInt(simTemp[i], static_cast<teCfgVlaueInt>(CFG_INT_TEST_TEMP_D1 + i), nullptr);
+        const bool on = q.valueIntDef("dbg", 0) == 1;
+        if (on != debug_) {
+            debug_ = on;
+            if (calls_.auxCntrl_debugMode) calls_.auxCntrl_debugMode(on);
         }
         debug = debug_;
-        identify = identify_;
     }
 
     if (q.valuePresent("forceHeat")) {
         const bool on = q.valueIntDef("forceHeat", -1) == 1;
         if (on != heatedBefore) {
-            dfi_ovra_log(on ? "test: enable heating" : "test: disable heating");
+            dfi_ovra_log("test: enable heating");
             methods_->heating_enable(on);
         }
     } else if (!heatedBefore) {
@@ -146,9 +140,8 @@ tString pk_wjx_test::poll(const tWebQuery& q) {
     a.set("cur12", on12V ? 1 : 0);
     a.set("cur34", on230V ? 1 : 0);
     a.set("dbg", debug ? 1 : 0);
-    a.set("simTmpEna", methods_->get_globalBool(CFG_BOOL_SIM_TEMP) ? 1 : 0);
-    for (int i = 0; i < 4; ++i)
-        a.set(kSimTemps[i], methods_->get_globalInt(static_cast<teCfgVlaueInt>(CFG_INT_TEST_TEMP_D1 + i)));
+    a.set("simTmpEna", simulate ? 1 : 0);
+    for (int i = 0; i < 4; ++i) a.set(kSimTemps[i], simTemp[i]);
     a.set("identify", identify ? 1 : 0);
     a.set("mobileEna", methods_->get_enableMobileDevice() ? 1 : 0);
     a.set("mobileWakeEna", methods_->get_mobileWake() ? 1 : 0);
@@ -164,12 +157,8 @@ tString pk_wjx_test::poll(const tWebQuery& q) {
 void pk_wjx_test::switchLine(int test, const tWebQuery& q) {
     for (const tLine& line : kLines) {
         if (line.test != test) continue;
-        if (!q.valuePresent(line.key)) {
-            dfi_ovra_log("test: io request %d without '%s' ignored", test, line.key);
-            return;
-        }
         const bool on = q.valueIntDef(line.key, 0) == 1;
-        dfi_ovra_log("test: change %s io state to '%s'", line.name, on ? "on" : "off");
+        if (line.name) dfi_ovra_log("test: change %s io state to '%s'", line.name, on ? "on" : "off");
         (methods_->*line.set)(on);
         return;
     }

@@ -1,11 +1,14 @@
 #pragma once
-// The commissioning form as the browser sends it, read and checked whole
-// before anything is stored.  The form always sends every number and text
-// field; a query without one of them is refused, because storing the
-// defaults in its place would overwrite the board's serials and the
-// driver timings.  Checkboxes and radio buttons are absent when not
-// ticked, and the lists read at run time (display hardware, waveforms)
-// are absent when they have no entries: those keep the stored value.
+// The commissioning form as the browser sends it, read field by field over
+// the stored values.  A number field that is missing or no number takes
+// its default, and a number too wide for its target is cut to it, as the
+// form always did; checkboxes are absent when not ticked.  The exception
+// is what identifies the board (its serials, the panels' display ids,
+// controller serials and VCOM, the heating resistance, the LCD offset and
+// the device names): there the default would be 0 or nothing, so a
+// missing, unreadable or too wide value keeps the stored one.  The lists
+// read at run time (display hardware, waveforms) keep the stored value
+// when they send nothing.
 #include <cstdint>
 
 #include "core/board_identity.h"
@@ -26,8 +29,8 @@ struct tPortValues {
 
 struct tValues {
     tBoardIdentity identity;
-    int powerSupplyType = 1;  // 0..2
-    int baseRevision = 2;     // 0..5
+    int powerSupplyType = 1;  // only 0..2 replace the stored type
+    int baseRevision = 2;
     int spreading = 0;        // 0 dedicated, 1 top display
     int tempSource = 1;       // 1 board sensor, 2 assume 25 °C
     bool autoLoadWaveform = false;
@@ -41,15 +44,17 @@ struct tValues {
     tString customer;         // logged only
 };
 
-// False with the reason for the user in *error when a field is missing or
-// holds a value its target cannot take; out is then incomplete.
-bool parse(const char* query, tValues* out, tString* error);
+// Reads the query over *values, which the caller fills with the stored
+// identity, power supply type and ports first.  Returns the keys whose
+// stored value was kept because the form sent none that fits.
+tStringList parse(const char* query, tValues* values);
 
 // A serial as scanned: one leading "LU" is dropped, the rest must be a
 // decimal number of at most max.
 bool parseSerial(const tString& text, uint64_t max, uint64_t* out);
-// A current-sensor factor in thousandths: a decimal number from 0 to
-// 65.535 with at most three decimals.
-bool parseFactor(const tString& text, uint16_t* out);
+// A current-sensor factor in thousandths: the decimal number times 1000,
+// the fraction dropped, negative numbers 0, the low 16 bits; 935 (0.935)
+// when the text is no number.
+uint16_t parseFactor(const tString& text);
 
 } // namespace startupform

@@ -41,7 +41,7 @@ const char kCircleRed[] = OVRA_CIRCLE("#E00000");
 #undef OVRA_CIRCLE
 
 const char kFormat[] = R"css(
-/* ovra web interface: the style of every page */
+/* the page styles */
 html, body {
   margin: 0;
   padding: 0;
@@ -109,8 +109,9 @@ html, body {
 }
 div.banner {
   position: fixed;
-  top: 10px;
+  top: calc(6% + 8px);
   right: 10px;
+  max-width: 45%;
   z-index: 10;
   padding: 8px 12px;
   color: #FFFFFF;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/own_files.h"
 #include "file_types.h"
 #include "kt/safe_name.h"
 
@@ -65,13 +66,12 @@ uint8_t framebufferDisplay(const tString& path) {
 }
 
 uint32_t uploadRight(const tString& name) {
-    static const char* const kProgramFiles[] = {"fileInfo.xml", "ttsInfo.xml", "events.xml", "statistics.stat",
-                                                "centralSchedules.xml"};
-    for (const char* f : kProgramFiles)
-        if (name == f) return 0;
+    // The program's own files, the configuration among them, never come
+    // through the web: it takes the configuration only from the server.
+    if (ovra::file_isKeptBySystem(name)) return 0;
     const tString lower = name.toLower();
     if (lower.endsWith(".txt")) return rightSched;
-    if (lower.endsWith(".7z") || lower.endsWith(".ttf") || name == "cfg.xml") return rightUpdate;
+    if (lower.endsWith(".7z") || lower.endsWith(".ttf")) return rightUpdate;
     if (name.contains("luRadio") && name.endsWith(".bin")) return rightUpdate;
     if (ovra::img_isSupported(name)) return rightImages;
     return 0;

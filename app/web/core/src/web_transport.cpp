@@ -1,5 +1,6 @@
 #include "web_transport.h"
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,9 +12,11 @@
 namespace webtransport {
 namespace {
 
-int portOr(const tString& text, int def) {
-    const int p = text.trim().toIntDef(-1);
-    return p >= 0 && p <= 65535 ? p : def;
+// A port number: digits only, 0 to 65535; -1 for anything else.
+int portOf(const tString& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != tString::npos) return -1;
+    const int p = text.toIntDef(-1);
+    return p <= 65535 ? p : -1;
 }
 
 void createCertificate(const tString& path) {
@@ -28,8 +31,34 @@ void createCertificate(const tString& path) {
 
 } // namespace
 
-std::unique_ptr<tWebServer> startServer(const tString& workDir, const tString& ports, tWebHook pre, tWebHook post,
-                                        tWebUploadHook upload) {
+bool parsePorts(const tString& text, int* https, int* http) {
+    if (text.empty()) {
+        *https = 443;
+        *http = 80;
+        return true;
+    }
+    const size_t comma = text.find(',');
+    *https = portOf(text.substr(0, comma));
+    *http = comma == tString::npos ? -1 : portOf(text.substr(comma + 1));
+    return *https >= 0 && (comma == tString::npos || *http >= 0);
+}
+
+std::unique_ptr<tWebServer> startServer(const tString& workDir, const tString& ports, const tString& address,
+                                        tWebHook pre, tWebHook post, tWebUploadHook upload) {
+    int https = 0;
+    int http = 0;
+    in_addr parsed{};
+    if (!parsePorts(ports, &https, &http)) {
+        dfi_ovra_log("web : ports \"%s\" refused: give \"https[,http]\", each a port from 0 to 65535",
+                     tString(ports.substr(0, 64)).c_str());
+        return std::make_unique<tWebServer>(pre, post, upload);
+    }
+    if (!address.empty() && inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
+        dfi_ovra_log("web : listen address \"%s\" refused: give an IPv4 address such as 127.0.0.1",
+                     tString(address.substr(0, 64)).c_str());
+        return std::make_unique<tWebServer>(pre, post, upload);
+    }
+    const tString where = address.empty() ? tString("every address") : address;
     const tString certificate = workDir + "security/web_cert.pem";
     // A damaged certificate would leave the sign without its interface:
     // it is kept aside and replaced like a missing one.
@@ -41,15 +70,19 @@ std::unique_ptr<tWebServer> startServer(const tString& workDir, const tString& p
     // The interface is never served in the clear while the sign can keep
     // a certificate of its own.
     if (!tFileInfo::exists(certificate.c_str())) createCertificate(certificate);
-    const tString https = ports.strBefor(",");
-    const tString http = ports.strAfter(",");
     if (tFileInfo::exists(certificate.c_str())) {
-        dfi_ovra_log("web : use https on port 443");
-        return std::make_unique<tWebServer>(pre, post, upload, certificate, portOr(https, 443),
-                                            ports.empty() ? 80 : portOr(http, -1));
+        auto server = std::make_unique<tWebServer>(pre, post, upload, certificate, https, http, address);
+        if (!server->serverRunning()) return server;
+        if (server->httpPort())
+            dfi_ovra_log("web : use https on port %d of %s, redirect from http port %d", server->port(),
+                         where.c_str(), server->httpPort());
+        else
+            dfi_ovra_log("web : use https on port %d of %s", server->port(), where.c_str());
+        return server;
     }
-    dfi_ovra_log("web : use http on port 80");
-    return std::make_unique<tWebServer>(pre, post, upload, portOr(http.empty() ? https : http, 80));
+    auto server = std::make_unique<tWebServer>(pre, post, upload, http >= 0 ? http : https, address);
+    if (server->serverRunning()) dfi_ovra_log("web : use http on port %d of %s", server->port(), where.c_str());
+    return server;
 }
 
 } // namespace webtransport

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "core/cfg_structs.h"
+
 namespace {
 
 // Every field the commissioning page sends, as a technician fills it in.
@@ -43,14 +45,13 @@ std::string query(const std::map<std::string, std::string>& f) {
     return q;
 }
 
-TEST(StartupForm, FullFormIsReadWithScannedSerialsAndExactFactors) {
+TEST(StartupForm, FullFormIsReadWithScannedSerialsAndFactors) {
     auto f = fullForm();
     f["cfgStartupLcdActive"] = "on";
     f["cfgMesTempSrc"] = "cfgMesTempSrcIgnore";
     f["wavfrm2"] = "panel.wbf";
     startupform::tValues v;
-    tString error;
-    ASSERT_TRUE(startupform::parse(query(f).c_str(), &v, &error)) << error;
+    EXPECT_TRUE(startupform::parse(query(f).c_str(), &v).empty());
     EXPECT_EQ(12345u, v.identity.deviceSerial);
     EXPECT_EQ(4294967295u, v.identity.baseSerial);
     EXPECT_EQ(2, v.powerSupplyType);
@@ -67,6 +68,7 @@ TEST(StartupForm, FullFormIsReadWithScannedSerialsAndExactFactors) {
     EXPECT_EQ("/dev/spidev1.0", v.identity.lcdSpiDevice);
     EXPECT_EQ(-3, v.identity.lcdTopOffset);
     EXPECT_EQ(45u, v.identity.mobileSignalTimeout_s);
+    EXPECT_EQ(3300u, v.identity.heatingResistance_mOhm);
     EXPECT_EQ(18446744073709551615ull, v.port[3].displayId);
     EXPECT_EQ(3000000003u, v.port[3].epdcSerial);
     EXPECT_EQ(-2100, v.port[0].vcom);
@@ -77,51 +79,78 @@ TEST(StartupForm, FullFormIsReadWithScannedSerialsAndExactFactors) {
 
 TEST(StartupForm, WithoutTheTemperatureChoiceTheBoardSensorIsUsed) {
     startupform::tValues v;
-    ASSERT_TRUE(startupform::parse(query(fullForm()).c_str(), &v, nullptr));
+    startupform::parse(query(fullForm()).c_str(), &v);
     EXPECT_EQ(1, v.tempSource);
 }
 
-// A cut query would store defaults over the board's data: refused whole,
-// and so is any value its target cannot take.
-TEST(StartupForm, MissingOrInvalidFieldsRefuseTheWholeForm) {
-    const struct {
+// Settings take the form's default when missing or no number and are cut
+// to their width; what identifies the board keeps its stored value instead
+// of becoming 0, and a name outside its directory is never taken.
+TEST(StartupForm, EachFieldTakesItsDefaultOrKeepsTheStoredIdentity) {
+    struct Case {
         const char* key;
         const char* value;  // null: the key is left out
-        const char* error;
-    } cases[] = {
-        {"cfgPowerSupplyType", nullptr, "field 'cfgPowerSupplyType' missing, nothing stored"},
-        {"cfgLuvornBaseRevision", nullptr, "field 'cfgLuvornBaseRevision' missing, nothing stored"},
-        {"epdcTim7", nullptr, "field 'epdcTim7' missing, nothing stored"},
-        {"serial", nullptr, "field 'serial' missing, nothing stored"},
-        {"cfgTestUart", nullptr, "field 'cfgTestUart' missing, nothing stored"},
-        {"cfgPowerSupplyType", "3", "invalid value in field 'cfgPowerSupplyType', nothing stored"},
-        {"cfgPowerSupplyType", "-1", "invalid value in field 'cfgPowerSupplyType', nothing stored"},
-        {"serial", "4294967296", "invalid value in field 'serial', nothing stored"},
-        {"serial", "-5", "invalid value in field 'serial', nothing stored"},
-        {"serial", "12a", "invalid value in field 'serial', nothing stored"},
-        {"in1219ACurFac", "65.536", "invalid value in field 'in1219ACurFac', nothing stored"},
-        {"in1219ACurFac", "-0.5", "invalid value in field 'in1219ACurFac', nothing stored"},
-        {"in1219BCurFac", "abc", "invalid value in field 'in1219BCurFac', nothing stored"},
-        {"in1219BCurFac", "0.9355", "invalid value in field 'in1219BCurFac', nothing stored"},
-        {"cfgPort1VCOM", "40000", "invalid value in field 'cfgPort1VCOM', nothing stored"},
-        {"cfgStartupLcdTopOffset", "128", "invalid value in field 'cfgStartupLcdTopOffset', nothing stored"},
-        {"cfgMobileSigQualityTimeout", "256", "invalid value in field 'cfgMobileSigQualityTimeout', nothing stored"},
-        {"wavfrm0", "../../cfg.xml", "invalid value in field 'wavfrm0', nothing stored"},
-        {"cfgTestUart", "/dev/../etc/shadow", "invalid value in field 'cfgTestUart', nothing stored"},
-        {"cfgStartupLcdSpiDevice", "/etc/passwd", "invalid value in field 'cfgStartupLcdSpiDevice', nothing stored"},
-        {"cfgMobileUmtsCfgFile", "/etc/ppp/../shadow", "invalid value in field 'cfgMobileUmtsCfgFile', nothing stored"},
-        {"cfgMesTempSrc", "elsewhere", "invalid value in field 'cfgMesTempSrc', nothing stored"},
+        bool kept;          // the key is reported as kept
+        void (*check)(const startupform::tValues& v);
     };
-    for (const auto& c : cases) {
+    const Case cases[] = {
+        {"cfgPowerSupplyType", nullptr, false, [](const startupform::tValues& v) { EXPECT_EQ(1, v.powerSupplyType); }},
+        {"cfgPowerSupplyType", "3", false, [](const startupform::tValues& v) { EXPECT_EQ(7, v.powerSupplyType); }},
+        {"cfgLuvornBaseRevision", nullptr, false, [](const startupform::tValues& v) { EXPECT_EQ(2, v.baseRevision); }},
+        {"cfgLuvornBaseRevision", "9", false, [](const startupform::tValues& v) { EXPECT_EQ(9, v.baseRevision); }},
+        {"epdcTim7", nullptr, false, [](const startupform::tValues& v) { EXPECT_EQ(tEpdcOpCfg().timing[7], v.timing[7]); }},
+        {"epdcTim7", "x", false, [](const startupform::tValues& v) { EXPECT_EQ(tEpdcOpCfg().timing[7], v.timing[7]); }},
+        {"in1219ACurOff", "abc", false, [](const startupform::tValues& v) { EXPECT_EQ(-11, v.identity.currentOffset_mA[0]); }},
+        {"in1219ACurFac", nullptr, false, [](const startupform::tValues& v) { EXPECT_EQ(935, v.identity.currentFactor_m[0]); }},
+        {"in1219ACurFac", "-0.5", false, [](const startupform::tValues& v) { EXPECT_EQ(0, v.identity.currentFactor_m[0]); }},
+        {"in1219BCurFac", "0.9355", false, [](const startupform::tValues& v) { EXPECT_EQ(935, v.identity.currentFactor_m[1]); }},
+        {"in1219BCurFac", "65.537", false, [](const startupform::tValues& v) { EXPECT_EQ(1, v.identity.currentFactor_m[1]); }},
+        {"cfgMobileSigQualityTimeout", "256", false, [](const startupform::tValues& v) { EXPECT_EQ(0, v.identity.mobileSignalTimeout_s); }},
+        {"cfgMobileSigQualityTimeout", nullptr, false, [](const startupform::tValues& v) { EXPECT_EQ(30, v.identity.mobileSignalTimeout_s); }},
+        {"cfgStartupLcdSpiSpeedHz", "fast", false, [](const startupform::tValues& v) { EXPECT_EQ(350000u, v.identity.lcdSpiSpeedHz); }},
+        {"serial", nullptr, true, [](const startupform::tValues& v) { EXPECT_EQ(77u, v.identity.deviceSerial); }},
+        {"serial", "4294967296", true, [](const startupform::tValues& v) { EXPECT_EQ(77u, v.identity.deviceSerial); }},
+        {"serial", "12a", true, [](const startupform::tValues& v) { EXPECT_EQ(77u, v.identity.deviceSerial); }},
+        {"luVornBaseSerial", "", true, [](const startupform::tValues& v) { EXPECT_EQ(78u, v.identity.baseSerial); }},
+        {"powerBackupSerial", "-5", true, [](const startupform::tValues& v) { EXPECT_EQ(79u, v.identity.powerBackupSerial); }},
+        {"heatingRes", nullptr, true, [](const startupform::tValues& v) { EXPECT_EQ(80u, v.identity.heatingResistance_mOhm); }},
+        {"cfgStartupLcdTopOffset", "128", true, [](const startupform::tValues& v) { EXPECT_EQ(5, v.identity.lcdTopOffset); }},
+        {"cfgPort1VCOM", "40000", true, [](const startupform::tValues& v) { EXPECT_EQ(-1900, v.port[1].vcom); }},
+        {"cfgPort1DisplayId", nullptr, true, [](const startupform::tValues& v) { EXPECT_EQ(901u, v.port[1].displayId); }},
+        {"cfgPort2EpdcSerial", "x", true, [](const startupform::tValues& v) { EXPECT_EQ(902u, v.port[2].epdcSerial); }},
+        {"cfgTestUart", nullptr, true, [](const startupform::tValues& v) { EXPECT_EQ("/dev/ttyS9", v.identity.testIface); }},
+        {"cfgTestUart", "/dev/../etc/shadow", true, [](const startupform::tValues& v) { EXPECT_EQ("/dev/ttyS9", v.identity.testIface); }},
+        {"cfgStartupLcdSpiDevice", "/etc/passwd", true, [](const startupform::tValues& v) { EXPECT_EQ("/dev/spidev9.0", v.identity.lcdSpiDevice); }},
+        {"cfgMobileUmtsCfgFile", "/etc/ppp/../shadow", true, [](const startupform::tValues& v) { EXPECT_EQ("/etc/stored.conf", v.identity.mobileConfigFile); }},
+        {"cfgMobileUmtsCfgFile", "", false, [](const startupform::tValues& v) { EXPECT_EQ("", v.identity.mobileConfigFile); }},
+        {"wavfrm0", "../../cfg.xml", true, [](const startupform::tValues& v) { EXPECT_EQ("", v.port[0].waveform); }},
+        {"cfgMesTempSrc", "elsewhere", false, [](const startupform::tValues& v) { EXPECT_EQ(1, v.tempSource); }},
+    };
+    for (const Case& c : cases) {
         auto f = fullForm();
         if (c.value)
             f[c.key] = c.value;
         else
             f.erase(c.key);
         startupform::tValues v;
-        tString error;
-        EXPECT_FALSE(startupform::parse(query(f).c_str(), &v, &error)) << c.key;
-        EXPECT_EQ(c.error, error) << c.key;
+        v.powerSupplyType = 7;
+        v.identity.deviceSerial = 77;
+        v.identity.baseSerial = 78;
+        v.identity.powerBackupSerial = 79;
+        v.identity.heatingResistance_mOhm = 80;
+        v.identity.lcdTopOffset = 5;
+        v.identity.testIface = "/dev/ttyS9";
+        v.identity.lcdSpiDevice = "/dev/spidev9.0";
+        v.identity.mobileConfigFile = "/etc/stored.conf";
+        for (int p = 0; p < 4; ++p) {
+            v.port[p].vcom = int16_t(-2000 + 100 * p);
+            v.port[p].displayId = 900u + unsigned(p);
+            v.port[p].epdcSerial = 900u + unsigned(p);
+        }
+        const tStringList kept = startupform::parse(query(f).c_str(), &v);
+        SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(none)"));
+        EXPECT_EQ(c.kept ? tStringList{c.key} : tStringList{}, kept);
+        c.check(v);
     }
 }
 
@@ -134,16 +163,11 @@ TEST(StartupForm, SerialsAndFactorsAtTheirEdges) {
     EXPECT_FALSE(startupform::parseSerial("99999999999999999999", UINT64_MAX, &u));
     const struct {
         const char* text;
-        int thousandths;  // -1: refused
-    } factors[] = {{"0.935", 935}, {"1.001", 1001}, {"65.535", 65535}, {"65.536", -1}, {"2", 2000},
-                   {".5", 500},    {"1.", 1000},    {"-1", -1},        {"1e3", -1},     {"", -1}};
-    for (const auto& c : factors) {
-        uint16_t f = 0;
-        EXPECT_EQ(c.thousandths >= 0, startupform::parseFactor(c.text, &f)) << c.text;
-        if (c.thousandths >= 0) {
-            EXPECT_EQ(c.thousandths, f) << c.text;
-        }
-    }
+        int thousandths;
+    } factors[] = {{"0.935", 935}, {"1.001", 1001}, {"65.535", 65535}, {"65.536", 0}, {"2", 2000},
+                   {".5", 500},    {"1.", 1000},    {"-1", 0},         {"1e3", 16960}, {"", 935},
+                   {"nan", 935},   {"inf", 935},    {"1e300", 0}};
+    for (const auto& c : factors) EXPECT_EQ(c.thousandths, startupform::parseFactor(c.text)) << c.text;
 }
 
 } // namespace

@@ -188,19 +188,31 @@ TEST_F(StartupPage, CommitStoresTheFormAndSavesIt) {
     EXPECT_EQ("board record not saved", startup.commitFailure());
 }
 
-TEST_F(StartupPage, RefusedCommitStoresNothingAndSaysWhy) {
-    fake.options[CFG_BOOL_SAVE_ALL_IMAGES] = true;
+// A cut query: the settings take their defaults, the board's serials and
+// panel data keep what was stored, and the log names the kept fields.
+TEST_F(StartupPage, CutCommitStoresDefaultsButKeepsTheStoredIdentity) {
     fake.identity.deviceSerial = 77;
-    startup.handleAction(fullQuery().strBefor("&cfgLuvornBaseRevision").c_str());
-    EXPECT_FALSE(fake.identityStored);
+    fake.identity.heatingResistance_mOhm = 4700;
+    fake.epdc.port[2].displayId = 555;
+    fake.epdc.port[2].vcom = -1800;
+    fake.hw.heatingType = 2;
+    startup.handleAction("cfgLuvornBaseRevision=4&cfgPort2VCOM=x");
+    EXPECT_TRUE(fake.identityStored);
     EXPECT_EQ(77u, fake.identity.deviceSerial);
-    EXPECT_TRUE(fake.options[CFG_BOOL_SAVE_ALL_IMAGES]);
-    EXPECT_TRUE(fake.saves.empty());
-    EXPECT_EQ(0, fake.bidSaveRequests);
-    ASSERT_EQ(1u, fake.events.size());
-    EXPECT_EQ(PK_EVENT_WEB_FOOTER_MESSAGE, fake.events[0].first);
-    EXPECT_EQ("start up: field 'cfgLuvornBaseRevision' missing, nothing stored", startup.commitFailure());
-    EXPECT_EQ(tStringList{startup.commitFailure()}, fake.events[0].second);
+    EXPECT_EQ(4700u, fake.identity.heatingResistance_mOhm);
+    EXPECT_EQ(935u, fake.identity.currentFactor_m[0]);
+    EXPECT_EQ(-11, fake.identity.currentOffset_mA[1]);
+    EXPECT_EQ(30u, fake.identity.mobileSignalTimeout_s);
+    EXPECT_EQ(555u, fake.epdc.port[2].displayId);
+    EXPECT_EQ(-1800, fake.epdc.port[2].vcom);
+    EXPECT_EQ(1, fake.hw.heatingType);
+    EXPECT_EQ(4, fake.hw.baseRevision);
+    EXPECT_EQ(tEpdcOpCfg().timing[5], fake.op.timing[5]);
+    EXPECT_EQ(tStringList{"startup"}, fake.saves);
+    EXPECT_TRUE(has(fake.log, "stUp: field 'serial' missing or invalid, stored value kept"));
+    EXPECT_TRUE(has(fake.log, "stUp: field 'cfgPort2VCOM' missing or invalid, stored value kept"));
+    EXPECT_FALSE(has(fake.log, "'in1219ACurFac'"));
+    EXPECT_EQ("", startup.commitFailure());
 }
 
 TEST_F(StartupPage, FailedSaveIsReportedNotForwardedAsSuccess) {

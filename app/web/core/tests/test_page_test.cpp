@@ -174,23 +174,26 @@ TEST_F(TestPage, WithoutControllerOnlyTheFixedPartsRemain) {
     EXPECT_EQ(bareAjax.answer("test=1"), "");
 }
 
-TEST_F(TestPage, TraceLevelsAreTakenFromEveryRequestWithinTheirBounds) {
+TEST_F(TestPage, TraceLevelsAreTakenFromEveryRequest) {
     EXPECT_EQ(ajax.answer("svgTrLevel=3"), "");
     EXPECT_EQ(sign->ints[CFG_INT_SVG_TRACE_LEVEL], 3);
     EXPECT_TRUE(log.contains("test: change svg trace level to 3"));
     EXPECT_EQ(sign->tracingRefreshes, 1);
 
-    // The same level again, and a level the store refuses: no change told.
+    // The same level again changes nothing; a level out of the store's
+    // bounds is not stored, but told and traced like a change.
     log.clear();
-    EXPECT_EQ(ajax.answer("test=9&svgTrLevel=3&pngTrLevel=6"), "");
-    EXPECT_EQ(sign->ints[CFG_INT_PNG_TRACE_LEVEL], 0);
-    EXPECT_FALSE(log.contains("change png trace level"));
-    EXPECT_TRUE(log.contains("test: pngTrLevel 6 refused, out of range"));
+    EXPECT_EQ(ajax.answer("test=9&svgTrLevel=3"), "");
+    EXPECT_FALSE(log.contains("change svg trace level"));
     EXPECT_EQ(sign->tracingRefreshes, 1);
+    EXPECT_EQ(ajax.answer("test=9&pngTrLevel=6"), "");
+    EXPECT_EQ(sign->ints[CFG_INT_PNG_TRACE_LEVEL], 0);
+    EXPECT_TRUE(log.contains("test: change png trace level to 6"));
+    EXPECT_EQ(sign->tracingRefreshes, 2);
 
     EXPECT_EQ(ajax.answer("test=2&mobileEna=1&dabTrLevel=7"), "");
     EXPECT_EQ(sign->ints[CFG_INT_DAB_TRACE_LEVEL], 7);
-    EXPECT_EQ(sign->tracingRefreshes, 2);
+    EXPECT_EQ(sign->tracingRefreshes, 3);
 }
 
 TEST_F(TestPage, PollAnswersItsMembersInOrder) {
@@ -223,25 +226,38 @@ TEST_F(TestPage, RepeatedPollSavesNothing) {
     EXPECT_EQ(sign->debugCalls, (std::vector<bool>{true, false}));
 }
 
-TEST_F(TestPage, PollWithoutKeysKeepsTheSettings) {
+// Missing keys count with their defaults: automatic waveform, offset 0,
+// simulation, debug and identify off.
+TEST_F(TestPage, PollWithoutKeysSetsTheDefaults) {
     sign->simTemp = true;
     sign->ints[CFG_INT_TEST_WF_ID] = 3;
+    sign->ints[CFG_INT_TEST_WF_TEMP_OFFSET] = 7;
+    ajax.answer("test=1&dbg=1");
     const tString answer = ajax.answer("test=1");
-    EXPECT_NE(answer.find("\"simTmpEna\":1"), tString::npos);
-    EXPECT_NE(answer.find("\"wfId\":3"), tString::npos);
-    EXPECT_TRUE(sign->simTemp);
-    EXPECT_EQ(sign->saves, 0);
-    EXPECT_TRUE(sign->identifyCalls.empty());
+    EXPECT_NE(answer.find("\"dbg\":0,\"simTmpEna\":0,\"simTmp1\":0,"), tString::npos) << answer;
+    EXPECT_NE(answer.find("\"wfId\":-1,\"wfOffset\":0}"), tString::npos) << answer;
+    EXPECT_FALSE(sign->simTemp);
+    EXPECT_EQ(sign->ints[CFG_INT_TEST_TEMP_D1], 0);
+    EXPECT_EQ(sign->saves, 1);  // the second poll changes nothing but the debug mode
+    for (const char* line : {"test: change desired waveform id to -1", "test: change desired temp offset to 0",
+                             "test: activate temperature simulation"})
+        EXPECT_TRUE(log.contains(line)) << line;
+    EXPECT_EQ(sign->identifyCalls, (std::vector<bool>{false, false}));
+    EXPECT_EQ(sign->debugCalls, (std::vector<bool>{true, false}));
 }
 
-TEST_F(TestPage, RefusedValuesAreNeitherLoggedNorSaved) {
+// A value out of the store's bounds is not stored, but logged and saved
+// like a change; the answer shows the stored waveform values, so the page
+// sees the refusal, and the request's own temperatures.
+TEST_F(TestPage, RefusedValuesAreLoggedAndSavedButNotStored) {
     const tString answer = ajax.answer("test=1&wfId=9&wfOffset=51&simTmp2=71");
-    EXPECT_EQ(sign->saves, 0);
-    EXPECT_FALSE(log.contains("test: change desired"));
-    EXPECT_TRUE(log.contains("test: wfId 9 refused, out of range"));
-    // The page sees the refusal in the stored values.
-    EXPECT_NE(answer.find("\"simTmp2\":20"), tString::npos);
-    EXPECT_NE(answer.find("\"wfId\":-1,\"wfOffset\":0}"), tString::npos);
+    EXPECT_EQ(sign->saves, 1);
+    EXPECT_TRUE(log.contains("test: change desired waveform id to 9"));
+    EXPECT_TRUE(log.contains("test: change desired temp offset to 51"));
+    EXPECT_TRUE(log.contains("test: save config"));
+    EXPECT_EQ(sign->ints[CFG_INT_TEST_TEMP_D2], 20);
+    EXPECT_NE(answer.find("\"simTmp2\":71"), tString::npos) << answer;
+    EXPECT_NE(answer.find("\"wfId\":-1,\"wfOffset\":0}"), tString::npos) << answer;
 }
 
 TEST_F(TestPage, ForcedHeatingIsReportedAfterTheSwitch) {
@@ -253,7 +269,7 @@ TEST_F(TestPage, ForcedHeatingIsReportedAfterTheSwitch) {
     EXPECT_FALSE(log.contains("heating"));
     EXPECT_NE(ajax.answer("test=1&forceHeat=0").find("{\"curSys\":0,"), tString::npos);
     EXPECT_FALSE(sign->heating);
-    EXPECT_TRUE(log.contains("test: disable heating"));
+    EXPECT_TRUE(log.contains("test: enable heating"));  // the one line for either change
 }
 
 TEST_F(TestPage, LineSwitchesActOnTheirLineOnly) {
@@ -268,7 +284,7 @@ TEST_F(TestPage, LineSwitchesActOnTheirLineOnly) {
         {"test=2&mobileEna=1", 0, true, "test: change mobile io state to 'on'"},
         {"test=4&audioAmplifierEna=1", 4, true, "test: change audio amplifier io state to 'on'"},
         {"test=5&audioAmplifierUnmuteEna=1", 5, true, "test: change audio amplifier mute io state to 'on'"},
-        {"test=6&BBB3VEna=1", 3, true, "test: change BBB 3V io state to 'on'"},
+        {"test=6&BBB3VEna=1", 3, true, nullptr},
         {"test=7&mobileWakeEna=1", 1, true, "test: change mobile wake io state to 'on'"},
     };
     for (const Case& c : cases) {
@@ -276,13 +292,17 @@ TEST_F(TestPage, LineSwitchesActOnTheirLineOnly) {
         log.clear();
         EXPECT_EQ(ajax.answer(c.query), "") << c.query;
         EXPECT_EQ(sign->lines[c.line], c.on) << c.query;
-        EXPECT_TRUE(log.contains(c.logLine)) << c.query;
+        if (c.logLine)
+            EXPECT_TRUE(log.contains(c.logLine)) << c.query;
+        else
+            EXPECT_FALSE(log.contains("io state")) << c.query;
     }
-    // The key of another line switches nothing.
+    // Without its own key a line switches off; another line's key is not read.
     sign->lines[2] = true;
-    ajax.answer("test=3&mobileEna=0");
-    EXPECT_TRUE(sign->lines[2]);
-    EXPECT_TRUE(log.contains("test: io request 3 without 'usbHubEna' ignored"));
+    sign->lines[0] = false;
+    ajax.answer("test=3&mobileEna=1");
+    EXPECT_FALSE(sign->lines[2]);
+    EXPECT_FALSE(sign->lines[0]);
 }
 
 TEST_F(TestPage, ConcurrentPollsTellTheControllerEachDebugChange) {

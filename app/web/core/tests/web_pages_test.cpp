@@ -209,6 +209,18 @@ TEST_F(WebPages, SupplyLabelFollowsBoardRevisionAndSupply) {
     EXPECT_TRUE(has(pk_web_pages::responseTail(nullptr, false, nullptr), "230V~ (internal: 0.00V)"));
 }
 
+TEST(WebPagesLogin, TheLockOutNoteSaysWhatIsLockedAndForHowLong) {
+    EXPECT_EQ(pk_web_pages::loginLockNote("locked=account&s=30"),
+              "<p id=\"idPkLoginLocked\" class=\"clsError\">This account is locked after too many failed log-ins. "
+              "Try again in 30 seconds.</p>\r\n");
+    EXPECT_TRUE(has(pk_web_pages::loginLockNote("locked=address&s=900"),
+                    "Log-ins from this address are locked after too many failures. Try again in 15 minutes."));
+    EXPECT_TRUE(has(pk_web_pages::loginLockNote("locked=account&s=121"), "Try again in 3 minutes."));
+    for (const char* none : {"", "locked=account", "locked=account&s=0", "locked=%3Cb%3E&s=5", "s=5"})
+        EXPECT_EQ(pk_web_pages::loginLockNote(none), "") << none;
+    EXPECT_EQ(pk_web_pages::loginLockNote(nullptr), "");
+}
+
 TEST_F(WebPages, LoginPageHasTheFormWithoutMenuAndABareFooter) {
     const tString page = pages.loginPage(nullptr);
     EXPECT_FALSE(has(page, "id=\"header\""));

@@ -65,10 +65,10 @@ TEST(WebPaths, UploadsNeedTheRightOfTheirKind) {
         uint32_t right;
     } cases[] = {
         {"image.png", rightImages},     {"plan.txt", rightSched},        {"update.7z", rightUpdate},
-        {"font.ttf", rightUpdate},      {"luRadio_2.bin", rightUpdate},  {"cfg.xml", rightUpdate},
+        {"font.ttf", rightUpdate},      {"luRadio_2.bin", rightUpdate},  {"cfg.xml", 0},
         {"fileInfo.xml", 0},            {"ttsInfo.xml", 0},              {"events.xml", 0},
         {"statistics.stat", 0},         {"centralSchedules.xml", 0},     {"other.bin", 0},
-        {"script.sh", 0},
+        {"script.sh", 0},               {"app_log_1.log", 0},            {"boardId.rec", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(webpaths::uploadRight(c.name), c.right) << c.name;
 }

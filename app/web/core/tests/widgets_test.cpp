@@ -92,7 +92,10 @@ TEST_F(Widgets, SelectRendersAttributesInOrderAndMapsTextsBack) {
     EXPECT_EQ(d.selected(), 2);
 
     pk_web_htmlDropDown unnamed("", 1);
-    EXPECT_EQ(unnamed.pk_web_htmlHelper(true), "<select size=\"1\"></select>");
+    // Nothing to choose: a disabled "none" that no form submits.
+    EXPECT_EQ(unnamed.pk_web_htmlHelper(true),
+              "<select size=\"1\"><option value=\"\" disabled=\"disabled\" selected=\"selected\">" + pk_lang::get(543) +
+                  "</option></select>");
 
     pk_web_htmlDropDown listed("l", {"x", "", "y"}, "q", 1);
     EXPECT_EQ(listed.optionCount(), 2u);
@@ -299,17 +302,24 @@ TEST_F(Widgets, FramesChainsAndDisplayModels) {
     EXPECT_EQ(selectedText(hw), model.get(1)->name());
 }
 
-struct FakeCards : tSoundCardSource {
-    std::vector<tSoundDevice> cards() override { return {{"bcm2835 Headphones", "hw:0", 0}, {"USB\tAudio", "hw:1", 1}}; }
-};
-
-TEST_F(Widgets, SoundDevicesShowWithoutBlanks) {
-    FakeCards cards;
-    tAlsaControl::setCardSource(&cards);
-    const tString html = pk_web_htmlDropDown_soundOutputDevice(1).pk_web_htmlHelper(true);
-    tAlsaControl::setCardSource(nullptr);
+TEST_F(Widgets, SoundDevicesShowWithoutBlanksAndTheDefaultLast) {
+    tString html;
+    {
+        alsa::ScopedCardList cards({{"bcm2835 Headphones", "hw:0", 0}, {"USB\tAudio", "hw:1", 1}});
+        html = pk_web_htmlDropDown_soundOutputDevice(1).pk_web_htmlHelper(true);
+    }
     EXPECT_EQ(html, "<select name=\"cfgSndOutDevice\" size=\"1\"><option>bcm2835_Headphones</option><option "
-                    "selected=\"selected\">USB_Audio</option></select>");
+                    "selected=\"selected\">USB_Audio</option><option>default</option></select>");
+}
+
+TEST_F(Widgets, WithoutSoundCardsTheDefaultDeviceIsOfferedAndChosen) {
+    alsa::ScopedCardList none{std::vector<tSoundDevice>()};
+    // The stored index of a sign without cards is 0.
+    pk_web_htmlDropDown_soundOutputDevice devices(0);
+    EXPECT_EQ(devices.pk_web_htmlHelper(true),
+              "<select name=\"cfgSndOutDevice\" size=\"1\"><option selected=\"selected\">default</option></select>");
+    // Submitted, it names no card: the action stores the first card.
+    EXPECT_EQ(devices.indexOfSelectedOption("default"), 0);
 }
 
 TEST_F(Widgets, HostileNamesStayInert) {
@@ -344,6 +354,16 @@ TEST_F(Widgets, HostileNamesStayInert) {
         // What the browser submits finds its option again.
         EXPECT_EQ(byHand.indexOfSelectedOption(name), 0) << name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoundOutputs, ACardIsShownAndMatchedWithBlanksAsUnderscores) {
+    EXPECT_EQ(soundOutputShownName("HDA Intel PCH"), "HDA_Intel_PCH");
+    EXPECT_EQ(soundOutputShownName("a\tb\x7f"), "a_b_");
+    EXPECT_EQ(soundOutputShownName("null"), "null");
 }
 
 } // namespace

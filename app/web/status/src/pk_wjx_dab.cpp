@@ -59,6 +59,11 @@ tString pk_wjx_dab::answer(const char* query, bool mayChange) {
     if (calls_.serviceList) calls_.serviceList(&list);
     const tWebQuery q(query);
 
+    // The settings as they are before this request's selection: the page
+    // sees a new selection in the next answer, once it is stored.
+    tDabConfig dab;
+    if (methods_->getDabConfig) methods_->getDabConfig(&dab);
+
     dab_metrics_digital m{};
     m.rssi = 127;
     m.snr = 255;
@@ -73,9 +78,6 @@ tString pk_wjx_dab::answer(const char* query, bool mayChange) {
     m.valid = 0;
 
     change(q, mayChange, list);
-    // Read after the change, so a selection shows at once.
-    tDabConfig dab;
-    if (methods_->getDabConfig) methods_->getDabConfig(&dab);
 
     tJson a;
     a.set("rssi_dBuV", static_cast<int>(m.rssi));

@@ -53,7 +53,7 @@ tString pk_wp_images::getWorkFiles(mg_connection* conn, const tFrameList& frameL
                                          : (m->workDir ? m->workDir() : tString());
     pk_web_htmlDropDown_frameSelection frames(frameList, m->getDefaultLogicalDisplay ? m->getDefaultLogicalDisplay() : 0);
 
-    tString out = "<table border=\"1\">\r\n<tr><th colspan=\"3\">" + L(61) + "</th></tr><tr>";
+    tString out = "<table border=\"1\" class=\"clsImgTiles\">\r\n<tr><th colspan=\"3\">" + L(61) + "</th></tr><tr>";
     for (size_t i = 0; i < fileList.size(); ++i) {
         const tString& name = fileList[i];
         if (name.empty()) continue;

@@ -120,16 +120,18 @@ void pk_wp_index::getPageContent(mg_connection* conn, tStringList& list) {
 
     const tString celsius = "<td>" + L(182) + "</td>";
     const auto display = [&](int n, const char* id) {
-        return "<td>" + bold(L(26) + " " + tString::fromInt(n)) + "</td><td align=\"center\" id=\"" + id + "\"></td>" +
-               celsius;
+        return "<td>" + bold(L(26) + " " + tString::fromInt(n)) + "</td><td class=\"clsTempTd\" align=\"center\" id=\"" +
+               id + "\"></td>" + celsius;
     };
+    // Label, value and unit for each of two displays a row; the values get
+    // the width to show a reading on one line.
     tString middle = "</td><td valign=\"top\"><table border=\"1\" width=\"100%\"><colgroup><col><col width=\"100\">"
-                     "<col><col width=\"100\"></colgroup>\r\n<tr>" + display(1, "idT2");
+                     "<col><col><col width=\"100\"><col></colgroup>\r\n<tr>" + display(1, "idT2");
     if (epdc.port[1].active) middle += display(2, "idT3");
     middle += "</tr>\r\n";
     if (displays34) middle += "<tr>" + display(3, "idT4") + display(4, "idT5") + "</tr>\r\n";
     middle += "<tr><td colspan=\"4\">&nbsp;</td></tr>\r\n<tr><td>" + bold(L(379)) +
-              "</td><td align=\"center\" id=\"idHum\"></td><td align=\"center\">" + L(380) + "</td></tr>\r\n</table>"
+              "</td><td class=\"clsHumidityTd\" align=\"center\" id=\"idHum\"></td><td align=\"center\">" + L(380) + "</td></tr>\r\n</table>"
               "<br/>\r\n<table border=\"1\" width=\"100%\"><tr><th colspan=\"2\">" + L(480) + "</th></tr>\r\n";
     middle += statRow(L(369) + ":", "idOperatingTime", tString::fromUInt(state.operatingMinutes), "");
     middle += statRow(L(370) + ":", "idImageUpdateCount", tString::fromUInt(state.imageUpdates), "");

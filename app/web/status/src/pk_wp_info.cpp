@@ -1,6 +1,8 @@
 #include "pk_wp_info.h"
 
 #include "core/pk_lang.h"
+#include "core/pk_user.h"
+#include "webstatus/status_calls.h"
 #include "webcore/pk_web_htmlHelper.h"
 #include "webcore/pk_web_pages.h"
 
@@ -11,17 +13,19 @@ tString phrase(unsigned n) { return pk_lang::get(n); }
 } // namespace
 
 tString pk_wp_info::page(mg_connection* conn, const char*) {
-    return pk_web_pages::responseHead_(conn, pk_web_pages::hlInfo, {}, {}, true, true) + getPageContent() +
+    return pk_web_pages::responseHead_(conn, pk_web_pages::hlInfo, {}, {}, true, true) +
+           getPageContent(webstatus::userHasRight(methods_, conn, rightImages)) +
            pk_web_pages::responseTail(methods_, false, conn);
 }
 
-tString pk_wp_info::getPageContent() const {
+tString pk_wp_info::getPageContent(bool offerSelfInfo) const {
     tVersionTable versions;
     if (methods_ && methods_->versionInformation) versions = methods_->versionInformation(false);
-    tString out = "<h1>" + phrase(66) +
-                  "</h1>\r\n<h2><a href=\"/\" onclick=\"comm_action( 'ajxSlfInfo', {task:'show'}, null ); return "
-                  "false;\" >self info</a></h2><h2>" +
-                  phrase(51) + "</h2><a href=\"/web/doc/luvorn.core.release_de.pdf\">" + phrase(487) +
+    tString out = "<h1>" + phrase(66) + "</h1>\r\n" +
+                  (offerSelfInfo ? "<h2><a href=\"/\" onclick=\"comm_action( 'ajxSlfInfo', {task:'show'}, null ); "
+                                   "return false;\" >self info</a></h2>"
+                                 : "") +
+                  "<h2>" + phrase(51) + "</h2><a href=\"/web/doc/luvorn.core.release_de.pdf\">" + phrase(487) +
                   "</a><br/><a href=\"/web/doc/luvorn.core.release_en.pdf\">" + phrase(488) +
                   "</a><br/><table>\r\n<tr>\r\n <th>" + phrase(4) + "</th>\r\n <th>" + phrase(190) +
                   "</th>\r\n <th>" + phrase(202) + "</th>\r\n</tr>\r\n<tr>\r\n";

@@ -1,7 +1,9 @@
 #pragma once
 // "/info.html": which software the sign runs (the version table), the
 // release notes, the device's serial number and the self-information
-// image.  Every logged-in user may open it.
+// image.  Every logged-in user may open it; the self-information image,
+// which the sign shows on its display, is offered to those who may show
+// images (the right its command needs).
 #include "core/system_state.h"
 #include "web/tWebServer.h"
 
@@ -14,7 +16,7 @@ public:
 
     bool isAllowed(mg_connection*) override { return true; }
     tString page(mg_connection* conn, const char* query) override;
-    tString getPageContent() const;
+    tString getPageContent(bool offerSelfInfo) const;
 
 private:
     tstPkGeneralMethods* methods_;

@@ -104,9 +104,8 @@ tString pk_wp_system::statusTable() const {
 
     tString out = "<table border=\"0\"><tr><td><table border=\"1\" cellpadding=\"5\" cellspacing=\"0\">";
     out += heading(599);
-    // A board without a frequency driver gives none: an empty cell, not "-1 Hz".
-    const int frequency = pk_sys::getCpuFrequenzy_Hz();
-    out += row(phrase(598), frequency < 0 ? tString() : tString::fromInt(frequency) + " Hz");
+    // A board without a frequency driver reads -1.
+    out += row(phrase(598), tString::fromInt(pk_sys::getCpuFrequenzy_Hz()) + " Hz");
     out += heading(396);
     out += row(phrase(4), phrase(395));
     out += row(phrase(398), tString::fromInt(state.upTimeSystem_s) + " " + phrase(152));

@@ -35,6 +35,11 @@ tString programOutput(const char* program) {
 
 tString hex4(uint16_t id) { return tString::sprintfmt("%04x", id); }
 
+// A table without rows says so, rather than stand as a bare header.
+tString noneRow(bool any, unsigned columns) {
+    return any ? tString() : "<tr><td colspan=\"" + tString::fromUInt(columns) + "\">" + phrase(543) + "</td></tr>";
+}
+
 } // namespace
 
 tString pk_wp_system::systemSpace() {
@@ -42,32 +47,35 @@ tString pk_wp_system::systemSpace() {
     const tString mount = programOutput("mount");
     tString out = H::h("System Volumes", 2) + kTableOpen +
                   headerRow({"volume", "used", "available", "mount point", "system type"});
-    for (const webstatus::tVolumeRow& v : webstatus::parseVolumes(df, mount)) {
+    const std::vector<webstatus::tVolumeRow> volumes = webstatus::parseVolumes(df, mount);
+    for (const webstatus::tVolumeRow& v : volumes) {
         const int64_t percent = webstatus::usedPercent(v);
         const tString used = webstatus::byteText(v.used) + " (" +
                              (percent < 0 ? tString("-") : tString::fromInt(percent)) + "%)";
         out += H::tr(H::td(v.label) + H::td(used) + H::td(webstatus::byteText(v.size)) + H::td(text(v.mountPoint)) +
                      H::td(text(v.systemType)));
     }
-    return out + "</table>";
+    return out + noneRow(!volumes.empty(), 5) + "</table>";
 }
 
 tString pk_wp_system::systemStorage() {
     tString out = H::h("storage devices", 2) + kTableOpen +
                   headerRow({phrase(23), phrase(568), phrase(92), phrase(570), phrase(395)});
     tMmcInfo info;
-    for (unsigned n = 0; n < 256 && pk_sys::getMmcCid(static_cast<unsigned char>(n), info); ++n)
+    unsigned n = 0;
+    for (; n < 256 && pk_sys::getMmcCid(static_cast<unsigned char>(n), info); ++n)
         out += H::tr(H::td("mmcblk" + tString::fromUInt(n)) + H::td(text(info.manufacturer_str())) +
                      H::td(text(info.productName)) + H::td(tString::fromUInt(info.serialNumber)) +
                      H::td(webstatus::byteText(static_cast<int64_t>(info.size))));
-    return out + "</table>";
+    return out + noneRow(n > 0, 5) + "</table>";
 }
 
 tString pk_wp_system::getUsbDevices() const {
     tString out = H::h(phrase(564), 2) + H::h(phrase(565), 3) + kTableOpen +
                   headerRow({phrase(566), phrase(567), "bus", phrase(568), phrase(569), phrase(570), "ttys"});
     tUsbDevice device;
-    for (uint32_t i = 0; methods_ && methods_->usb_getDevice && methods_->usb_getDevice(i, &device); ++i) {
+    uint32_t connected = 0;
+    for (; methods_ && methods_->usb_getDevice && methods_->usb_getDevice(connected, &device); ++connected) {
         out += "<tr>" + H::td(hex4(device.vid())) + H::td(hex4(device.pid())) + H::td(text(device.usage())) +
                H::td(text(device.manufacturer())) + H::td(text(device.product())) + H::td(text(device.serial())) +
                "<td>";
@@ -76,12 +84,13 @@ tString pk_wp_system::getUsbDevices() const {
             out += (k ? "<br/>" : "") + tString::fromInt(iface.ifaceIndex()) + " - " + text(iface.devicePath());
         out += "</td></tr>";
     }
-    out += "</table>" + H::h(phrase(180), 3) + kTableOpen +
+    out += noneRow(connected > 0, 7) + "</table>" + H::h(phrase(180), 3) + kTableOpen +
            headerRow({phrase(516), phrase(566), phrase(567), phrase(67)});
-    for (uint32_t i = 0; methods_ && methods_->usb_getKnownDevice && methods_->usb_getKnownDevice(i, &device); ++i)
+    uint32_t known = 0;
+    for (; methods_ && methods_->usb_getKnownDevice && methods_->usb_getKnownDevice(known, &device); ++known)
         out += H::tr(H::td(text(device.usage())) + H::td(hex4(device.vid())) + H::td(hex4(device.pid())) +
                      H::td(text(device.serial())));
-    out += "</table>" + H::h(phrase(181), 3) + kTableOpen + headerRow({phrase(572), phrase(573), phrase(574)});
+    out += noneRow(known > 0, 4) + "</table>" + H::h(phrase(181), 3) + kTableOpen + headerRow({phrase(572), phrase(573), phrase(574)});
     for (const char* type : {"png", "jpg", "bmp", "svg"}) {
         bool save = false;
         const bool load = tImage::imageTypeLoadSupported(type, &save);

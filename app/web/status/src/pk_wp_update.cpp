@@ -43,6 +43,7 @@ if (xhr.upload) {
     oReq.upload.addEventListener("progress", function(e) { setProgress(e.loaded, e.total); }, false);
     oReq.onload = function() {
       if (oReq.status == 200) setProgress(100, 100, "Upload complete, firmware will be installed");
+      else if (oReq.status == 403) setProgress(100, 100, "Upload refused: the sign does not take this file from you");
       else setProgress(100, 100, "Upload failed, please try again");
     };
     oReq.send(oData);

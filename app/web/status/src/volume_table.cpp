@@ -27,11 +27,14 @@ std::vector<tVolumeRow> parseVolumes(const tString& df, const tString& mount) {
     const tStringList mountLines = lines(mount);
     std::vector<tVolumeRow> rows;
     for (tString line : lines(df)) {
-        if (!line.contains("root") && !line.contains("/dev/mmcblk")) continue;
         for (char& c : line)
             if (static_cast<unsigned char>(c) < 0x20) c = ' ';
         tStringList fields;
         fields.separateString(line, " ");  // empty fields dropped: runs of blanks count as one
+        // The root file system is listed whatever device holds it (a board's
+        // card, a disk on other machines); the cards' other volumes as well.
+        const bool rootMount = fields.size() > 5 && fields[5] == "/";
+        if (!line.contains("root") && !line.contains("/dev/mmcblk") && !rootMount) continue;
         tVolumeRow row;
         row.size = fields.size() > 1 ? blocksToBytes(fields[1]) : -1;
         row.used = fields.size() > 2 ? blocksToBytes(fields[2]) : -1;

@@ -198,9 +198,14 @@ TEST_F(DabPage, SelectionNeedsBothIdsAndTakesTheListedFrequency) {
     ask("run=1&sid=abc&cid=17");
     EXPECT_TRUE(receiver.calls.empty());
 
-    const tJson j = ask("run=1&sid=4660&cid=17&freq=1");
+    // The answer reports the settings as the request found them; the new
+    // selection shows in the next one.
+    tJson j = ask("run=1&sid=4660&cid=17&freq=1");
     ASSERT_EQ(1u, receiver.selections.size());
     EXPECT_EQ(227360u, receiver.selections[0].frequency);
+    EXPECT_EQ(0, j.getInt("currentSid"));
+    EXPECT_EQ(0, j.getInt("currentCid"));
+    j = ask("run=1");
     EXPECT_EQ(4660, j.getInt("currentSid"));
     EXPECT_EQ(17, j.getInt("currentCid"));
 

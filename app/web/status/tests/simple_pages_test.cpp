@@ -47,7 +47,7 @@ protected:
 
 TEST_F(Pages, InfoPageAsWrittenWithEscapedVersions) {
     const pk_wp_info page(&methods, [] { return 4711u; });
-    EXPECT_EQ(page.getPageContent(),
+    EXPECT_EQ(page.getPageContent(true),
               "<h1>Info</h1>\r\n<h2><a href=\"/\" onclick=\"comm_action( 'ajxSlfInfo', {task:'show'}, null ); return "
               "false;\" >self info</a></h2><h2>firmware versions</h2><a "
               "href=\"/web/doc/luvorn.core.release_de.pdf\">release notes german</a><br/><a "
@@ -58,7 +58,11 @@ TEST_F(Pages, InfoPageAsWrittenWithEscapedVersions) {
               "<h2>components</h2><table><tr><td>serial number</td><td>luVorn.base pcp:</td><td>4711</td></tr>"
               "</table>");
     const pk_wp_info noSerial(&methods, nullptr);
-    EXPECT_TRUE(has(noSerial.getPageContent(), "<td>luVorn.base pcp:</td><td>0</td>"));
+    EXPECT_TRUE(has(noSerial.getPageContent(true), "<td>luVorn.base pcp:</td><td>0</td>"));
+    // Without the right its command needs, the self-information link is not offered.
+    const tString plain = page.getPageContent(false);
+    EXPECT_FALSE(has(plain, "ajxSlfInfo"));
+    EXPECT_TRUE(has(plain, "<h1>Info</h1>\r\n<h2>firmware versions</h2>"));
 }
 
 TEST_F(Pages, UpdateFormAndItsTexts) {

@@ -106,7 +106,7 @@ TEST_F(SystemPage, StatusTableFromTheControllersState) {
     EXPECT_EQ(content.find("<h1>system</h1>\r\n<br/>\r\n<ta"), 0u);
     EXPECT_TRUE(has(content, "<tr><td>AVR com rate</td><td>o.k.: 75 | err: 0 | to: 25</td></tr>"));
     EXPECT_TRUE(has(content, "<tr><td>cpu load</td><td>42 %</td></tr>"));
-    EXPECT_TRUE(has(content, "<tr><td>cpu frequency</td><td></td></tr>"));  // no cpufreq-info here
+    EXPECT_TRUE(has(content, "<tr><td>cpu frequency</td><td>-1 Hz</td></tr>"));  // no cpufreq-info here
     EXPECT_TRUE(has(content, "<tr><td>proximity sensor</td><td>invalid</td></tr>"));
     EXPECT_TRUE(has(content, "<tr><td>fuse configuration</td><td>0x1234ABCD (invalid)</td></tr>"));
     EXPECT_TRUE(has(content, "<tr><td>hdlc error rate</td><td>-1%</td></tr>"));
@@ -174,11 +174,11 @@ TEST_F(SystemPage, VolumesFromDfAndMountRunWithArgumentVectors) {
     EXPECT_EQ(calls[1], std::vector<std::string>{"mount"});
 }
 
-TEST_F(SystemPage, FailedDfLeavesTheHeaderOnly) {
+TEST_F(SystemPage, FailedDfLeavesTheHeaderAndANoneRow) {
     runner->answer("df", {-2, "/dev/mmcblk0p2 1000 250 750 25% /\n"});
     const tString section = pk_wp_system::systemSpace();
     EXPECT_FALSE(has(section, "<td>root</td>"));
-    EXPECT_TRUE(has(section, "<th>system type</th></tr></table>"));
+    EXPECT_TRUE(has(section, "<th>system type</th></tr><tr><td colspan=\"5\">none</td></tr></table>"));
 }
 
 TEST_F(SystemPage, UsbDevicesEscapedWithTheirInterfacesInOneCell) {
@@ -191,6 +191,8 @@ TEST_F(SystemPage, UsbDevicesEscapedWithTheirInterfacesInOneCell) {
     EXPECT_TRUE(has(section, "<tr><td>0403</td><td>601c</td><td>1-1.2</td><td>&lt;i&gt;FTDI&lt;/i&gt;</td>"
                              "<td>FT4222</td><td>A&amp;B</td><td>0 - ttyUSB0<br/>1 - ttyUSB1<br/>2 - card1</td></tr>"));
     EXPECT_TRUE(has(section, "<h3>supported usb devices</h3>"));
+    // No device the hardware description knows: the table says so.
+    EXPECT_TRUE(has(section, "<th>interface</th></tr><tr><td colspan=\"4\">none</td></tr></table>"));
     EXPECT_TRUE(has(section, "<tr><td>png</td><td>supported</td><td>supported</td></tr>"));
     EXPECT_TRUE(has(section, "<tr><td>jpg</td><td>supported</td><td>NOT supported</td></tr>"));
     EXPECT_TRUE(has(section, "<tr><td>bmp</td><td>supported</td><td>supported</td></tr>"));

@@ -35,6 +35,17 @@ TEST(VolumeTable, RootDeviceLineIsRoot) {
     EXPECT_EQ(rows[0].systemType, " ext4 (rw,relatime)");
 }
 
+TEST(VolumeTable, RootFileSystemOnAnyDeviceIsRoot) {
+    const auto rows = webstatus::parseVolumes(
+        "Filesystem 1K-blocks Used Available Use% Mounted on\n/dev/vda 2000 500 1500 25% /\n"
+        "/dev/vdb 2000 500 1500 25% /srv\n",
+        "/dev/vda on / type ext4 (rw)\n");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].label, "root");
+    EXPECT_EQ(rows[0].size, 2000000);
+    EXPECT_EQ(rows[0].systemType, " ext4 (rw)");
+}
+
 TEST(VolumeTable, ShortAndNonNumericLinesGiveNoFigures) {
     struct Case {
         const char* df;

@@ -1,7 +1,8 @@
 #pragma once
 // What the mobile communication form may change.
 //  - Secrets are never sent to the browser, so an empty SIM PIN or PPP
-//    password field keeps the stored one.
+//    password field keeps the stored one; the ticked box
+//    "cfgSmsPinClear" or "cfgMobileUmtsPasswordClear" clears it.
 //  - A text field the form does not send keeps the stored value; a
 //    checkbox it does not send is unticked.  The data-link and SMS fields
 //    are taken only while mobile communication is switched on.

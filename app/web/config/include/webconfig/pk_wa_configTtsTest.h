@@ -3,7 +3,9 @@
 // settings and the volume, restarts the speech engine and saves.  A field
 // the form does not send, or a value out of its range, keeps its setting;
 // a plus sign in the test text becomes a blank.  The volume is taken
-// modulo 256 and kept to 100 at most.
+// modulo 256 and kept to 100 at most.  A test text that is too long, a
+// voice that is not installed or a sound output the sign does not have
+// refuses the whole form with a footer message.
 #include "core/system_state.h"
 #include "web/tWebServer.h"
 #include "webconfig/config_page_calls.h"
@@ -22,9 +24,11 @@ public:
     void handleAction(const char* query) override;
 
     // The settings the form leaves; soundIndex is the position of the
-    // submitted sound output among the drop-down's options (-1: none, which
-    // selects card 0).  False, changing nothing, for a test text that is too long.
-    static bool apply(const tWebQuery& form, int soundIndex, webconfig::tTtsSettings& tts);
+    // submitted sound output among the drop-down's options (-1: none) and
+    // voices the installed voices.  Why the form is refused, changing
+    // nothing; empty when it is taken.
+    static tString apply(const tWebQuery& form, int soundIndex, const tStringList& voices,
+                         webconfig::tTtsSettings& tts);
     static uint8_t volumeOf(const tWebQuery& form, uint8_t current);
 
 private:

@@ -26,6 +26,8 @@ protected:
     virtual void handle(int requester, const char* query) = 0;
     // The rank of the user's role (roleUser for none).
     uint32_t roleOf(int user) const;
+    // The table's rights the user holds.
+    uint32_t rightsOf(int user) const;
     void footer(const tString& text) const;
     void save(const char* reason) const;
 

@@ -16,7 +16,7 @@
 // Its form actions derive from tConfigRightAction (config_action.h) and
 // are registered in web_config.cpp; a store value the methods table does
 // not offer gets a slot in webconfig::tConfigPageCalls, which the
-// controller fills in app/controller/src/web_config_calls.cpp.  Tests
+// controller fills in app/controller/web_calls/web_config_calls.cpp.  Tests
 // build sections against the fake controller of tests/config_test_device.h.
 #include "core/pk_generic.h"
 #include "core/system_state.h"

@@ -6,6 +6,8 @@
 //  - nobody changes an account whose role ranks above their own
 //    (user 1 < administrator 2 < reseller 64 < maker service 73);
 //  - nobody changes their own role or rights, nor removes their own account;
+//  - nobody grants a right they do not hold themselves (a right the account
+//    holds already may stay or go);
 //  - the last listed administrator is neither removed nor demoted;
 //  - a submitted role text names a role only as "admin", "user" and, from a
 //    maker service user, "lu"; any other text, the stored role's own name
@@ -47,9 +49,10 @@ bool isAdminRole(uint32_t role);
 uint32_t submittedRole(const tString& text, uint32_t storedRole, bool requesterIsMaker);
 
 // Why a change is refused; empty when it is allowed.  requesterRole is the
-// rank of the session's user (roleUser for none).
-tString refuseChange(const std::vector<tAccount>& accounts, int requester, uint32_t requesterRole, int target,
-                     uint32_t newRole, uint32_t newRights);
+// rank of the session's user (roleUser for none), requesterRights the
+// rights it holds.
+tString refuseChange(const std::vector<tAccount>& accounts, int requester, uint32_t requesterRole,
+                     uint32_t requesterRights, int target, uint32_t newRole, uint32_t newRights);
 tString refuseRemoval(const std::vector<tAccount>& accounts, int requester, uint32_t requesterRole, int target);
 
 } // namespace webconfig

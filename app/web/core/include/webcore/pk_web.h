@@ -37,6 +37,8 @@ struct tWebFrontCalls {
     // (none when not named); empty: 443 and 80.  Without a certificate:
     // plain HTTP on the second port, else the first, else 80.
     tString ports;
+    // The IPv4 address the web ports listen on; empty: every address.
+    tString address;
     // Registers the pages, actions and AJAX handlers of the status and
     // configuration areas, after the front's own.
     std::function<void(tWebServer& server)> registerPages;
@@ -75,7 +77,13 @@ public:
     int httpPort() const { return server_ ? server_->httpPort() : 0; }
 
 private:
-    int handleUpload(mg_connection* conn);
+    // Stores the request's files; refused receives the names of those not
+    // stored.  Returns the number stored.
+    int handleUpload(mg_connection* conn, tStringList* refused);
+    // An upload that stored every file it sent returns to page; one that
+    // refused a file or stored none answers 403 with the names, and the
+    // footer of the next page tells it too.
+    int answerUpload(mg_connection* conn, int stored, const tStringList& refused, const char* page);
     bool answerDownload(mg_connection* conn, const tString& path);
     void writeJournal(unsigned peerIPv4, bool granted, const tString& user);
 

@@ -11,9 +11,15 @@ class tDisplayConfig;
 class tFrameList;
 class tImageChainList;
 
-// The sound cards as "cfgSndOutDevice", selected by index.
+// A sound card's name as the drop-down below shows and submits it:
+// blanks and control characters become "_".
+tString soundOutputShownName(const tString& cardName);
+
+// The sound cards as "cfgSndOutDevice", selected by index, and last the
+// default device.
 class pk_web_htmlDropDown_soundOutputDevice : public pk_web_htmlDropDown {
 public:
+    static constexpr const char* kDefaultDevice = "default";
     explicit pk_web_htmlDropDown_soundOutputDevice(int selectedIndex);
 };
 

@@ -56,6 +56,9 @@ public:
     // Empty while there is no commissioning form.
     tString startupPage(const mg_connection* conn) const;
     tString loginPage(const mg_connection* conn) const;
+    // The log-in page's note of a lock-out named by its query
+    // ("locked=account|address&s=<seconds>"); empty without one.
+    static tString loginLockNote(const char* query);
 
 private:
     static std::atomic<pk_web_pages*> pThis;

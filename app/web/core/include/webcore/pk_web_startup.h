@@ -1,10 +1,11 @@
 #pragma once
 // The commissioning form of "/startup.html": what identifies one sign
 // (serials, e-paper ports, current sensors, LCD, modem, test switches),
-// and its commit from "/commit/startup", which stores the form whole or
-// refuses it whole.  One instance, owned by the web front.  The outcome of
-// the latest commit is kept for the wait page, which reports a refusal or
-// a failed save instead of forwarding as if all went well.
+// and its commit from "/commit/startup", which stores the form field by
+// field and keeps the stored identity where the form sends none that
+// fits.  One instance, owned by the web front.  The outcome of the latest
+// commit is kept for the wait page, which reports a failed save instead of
+// forwarding as if all went well.
 #include <mutex>
 
 #include "core/board_identity.h"
@@ -41,8 +42,8 @@ public:
     static tString getScanMeStuff();
     tString getTestConfig();
     tString getPortConfig(const tEpdcConfig& config);
-    // Stores the submitted form, or nothing when a field is missing or
-    // invalid; blocks for the configuration save.
+    // Stores the submitted form (startup_form.h says how each field is
+    // read); blocks for the configuration save.
     void handleAction(const char* query);
 
     // Empty while the latest commit went well so far; otherwise what the

@@ -1,9 +1,10 @@
 #pragma once
 // "/ajaxTest": the test page's channel to the running sign.  test=1 is the
 // page script's poll: it hands over the waveform, temperature simulation,
-// debug, identify and forced-heating controls and answers the heating and
-// line states; test=2 to 7 switch one line of the board each; the trace
-// levels are taken from every request.  Only users with the test right
+// debug, identify and forced-heating controls (a missing one counts with
+// its default) and answers the heating and line states; test=2 to 7 switch
+// one line of the board each; the trace levels present are taken from
+// every request.  Only users with the test right
 // reach any of it.
 #include <mutex>
 
@@ -27,9 +28,10 @@ private:
     void takeTraceLevels(const tWebQuery& q);
     tString poll(const tWebQuery& q);
     void switchLine(int test, const tWebQuery& q);
-    // Stores a present key's value when it differs; true when the store
-    // took it (the change is logged with format, if any).
-    bool takeInt(const tWebQuery& q, const char* key, teCfgVlaueInt index, const char* format);
+    // Hands value to the store when it differs from the stored one, logs
+    // the change with format (if any) and is true: also when the store
+    // keeps its old value because value is out of range.
+    bool takeInt(int value, teCfgVlaueInt index, const char* format);
     bool heatingRuns(bool* on12V, bool* on230V) const;
 
     tstPkGeneralMethods* methods_;  // the controller's table; outlives this object
@@ -37,6 +39,5 @@ private:
     // Two requests may run at once: each one's reading, comparing and
     // storing of the settings and of the two modes below is one step.
     std::mutex lock_;
-    bool debug_ = false;     // the debug mode last handed to the controller
-    bool identify_ = false;  // the identify mode last handed to the controller
+    bool debug_ = false;  // the debug mode last handed to the controller
 };
