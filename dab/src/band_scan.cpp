@@ -1,6 +1,7 @@
 #include "band_scan.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dab_log.h"
 #include "kt/tBlob.h"
@@ -71,6 +72,14 @@ int cDabBandScan::calibrationGetPowerUpArgs(_get_power_up_args__data* args) {
     args->XTAL_FREQ = 19200000;
     args->CTUN = 37;
     args->IBIAS_RUN = 24;
+    return SUCCESS;
+}
+
+int cDabBandScan::calibrationGetFrontEndArgs(uint8_t mode, uint16_t* varm, uint16_t* varb, uint8_t* cfg) {
+    if (mode != RADIO_MODE_DAB || !varm || !varb || !cfg) return INVALID_INPUT;
+    *varm = 0xF780;
+    *varb = 0x01C0;
+    *cfg = 0;
     return SUCCESS;
 }
 
@@ -146,12 +155,19 @@ int cDabBandScan::_set_property(uint8_t group, uint8_t index, uint16_t value) {
     return api_->set_property__command(prop(group, index), value);
 }
 
+int cDabBandScan::_get_property(uint8_t group, uint8_t index, uint16_t* value) {
+    if (!value) return INVALID_INPUT;
+    if (!api_) return COMMAND_ERROR;
+    return api_->getProperty(prop(group, index), value);
+}
+
 int cDabBandScan::_si4684_configure_properties(uint8_t mode, bool recvMot, bool recvJournaline, bool recvDls) {
-    if (mode != RADIO_MODE_DAB) return INVALID_INPUT;
-    // Front-end calibration of the receiver board.
-    _set_property(0x17, 0x10, 0xF780);  // DAB_TUNE_FE_VARM
-    _set_property(0x17, 0x11, 0x01C0);  // DAB_TUNE_FE_VARB
-    _set_property(0x17, 0x12, 0);       // DAB_TUNE_FE_CFG
+    uint16_t varm = 0, varb = 0;
+    uint8_t cfg = 0;
+    if (calibrationGetFrontEndArgs(mode, &varm, &varb, &cfg) != SUCCESS) return INVALID_INPUT;
+    _set_property(0x17, 0x10, varm);  // DAB_TUNE_FE_VARM
+    _set_property(0x17, 0x11, varb);  // DAB_TUNE_FE_VARB
+    _set_property(0x17, 0x12, cfg);   // DAB_TUNE_FE_CFG
     antcap_ = 1;
     const uint16_t xpad = uint16_t((recvDls ? 0x0001 : 0) | (recvMot ? 0x0002 : 0) | (recvJournaline ? 0x2000 : 0));
     _set_property(0xB4, 0x00, xpad);    // DAB_XPAD_ENABLE
@@ -169,6 +185,22 @@ int cDabBandScan::_si4684_configure_properties(uint8_t mode, bool recvMot, bool 
 int cDabBandScan::SetFrequencyList_DAB(uint8_t count, const uint32_t* frequencies) {
     if (!api_) return COMMAND_ERROR;
     return api_->dab_set_freq_list__command(count, frequencies);
+}
+
+int cDabBandScan::GetFrequencyList_DAB(uint8_t max, uint8_t* count, uint32_t* frequencies) {
+    if (!count || (max && !frequencies)) return INVALID_INPUT;
+    *count = 0;
+    if (!api_) return COMMAND_ERROR;
+    int r = api_->dab_get_freq_list__command();
+    if (r != SUCCESS) return r;
+    _dab_get_freq_list__data list{};
+    r = api_->dab_get_freq_list__reply(&list);
+    if (r != SUCCESS) return r;
+    if (list.count && !list.frequencies) return COMMAND_ERROR;
+    const uint8_t n = std::min(list.count, max);
+    for (uint8_t i = 0; i < n; ++i) frequencies[i] = le32At(list.frequencies + 4 * size_t(i));
+    *count = n;
+    return SUCCESS;
 }
 
 int cDabBandScan::_DAB_tune(uint8_t index) {
@@ -285,6 +317,17 @@ int cDabBandScan::ScanBandAndTune_DAB(bool option) {
         if (_DAB_tune_full_process(uint8_t(index), option) == SUCCESS) result = SUCCESS;
     return result;
 }
+
+_status_bits cDabBandScan::GetSi4684Status() {
+    const int r = api_ ? api_->read_status(&status_) : COMMAND_ERROR;
+    if (r != SUCCESS) {
+        PrintRETURN_CODE(RETURN_CODE(r), "GetSi4684Status failed");
+        status_ = _status_bits{};
+    }
+    return status_;
+}
+
+bool cDabBandScan::SeekTuneCompleteCheck() { return GetSi4684Status().STCINT != 0; }
 
 // --- Services ---
 
@@ -409,6 +452,29 @@ int cDabBandScan::UpdateMetrics() {
     return SUCCESS;
 }
 
+int cDabBandScan::rssi() {
+    UpdateMetrics();
+    int16_t value = 0;
+    if (!api_ || api_->getHighResolutionRssi(&value) != SUCCESS) return -1;
+    return value;
+}
+
+void cDabBandScan::PrintCurrentDabMetrics() {
+    UpdateMetrics();
+    const auto line = [](const char* name, unsigned value) {
+        dab_log::print(dab_log::LOG_ALWAYS, "current metrics: %s: %u", name, value);
+    };
+    line("ACQ", (metrics_.flags & DAB_METRIC_ACQ) ? 1 : 0);
+    line("CNR", metrics_.cnr);
+    line("CURRENT_AUDIO_INFO__BIT_RATE", audioBitRate_);
+    line("CURRENT_AUDIO_INFO__MODE", audioMode_);
+    line("EID", ensembleId_);
+    line("FREQUENCY_INDEX", metrics_.frequencyIndex);
+    dab_log::print(dab_log::LOG_ALWAYS, "current metrics: RSSI: %i", int(metrics_.rssi));
+    line("SNR", metrics_.snr);
+    line("VALID", (metrics_.valid & DAB_METRIC_VALID) ? 1 : 0);
+}
+
 int cDabBandScan::initBerMeasurement(uint8_t pattern) {
     const int r = _set_property(0xE8, 0x00, 0);
     if (r != SUCCESS) return r;
@@ -476,6 +542,19 @@ _dab_time cDabBandScan::getCurrentDabTime() {
         time.year = 0;
     }
     return time;
+}
+
+int cDabBandScan::GetCurrentEnsembleNameString_DAB(uint8_t* dst) {
+    if (!dst) return INVALID_INPUT;
+    if (!api_) return COMMAND_ERROR;
+    int r = api_->dab_get_ensemble_info__command();
+    if (r != SUCCESS) return r;
+    _dab_get_ensemble_info__data info{};
+    r = api_->dab_get_ensemble_info__reply(&info);
+    if (r != SUCCESS) return r;
+    memset(dst, 0, 16);
+    if (info.label) memcpy(dst, info.label, std::min<size_t>(info.labelLength, 16));
+    return SUCCESS;
 }
 
 tString cDabBandScan::GetPartInfo() {

@@ -5,6 +5,7 @@
 // Waits are counted on kt::clock(), so a test clock passes them at once.
 #include <atomic>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 
 #include "api_command.h"
@@ -50,19 +51,29 @@ public:
     void dab_su_registerSiFirmwareFile(const char* path) { firmwareFile_ = path ? path : ""; }
     int StartUp(bool recvMot, bool recvJournaline, bool recvDls);
     int calibrationGetPowerUpArgs(_get_power_up_args__data* args);
+    // The tuner front-end calibration of the receiver board.
+    int calibrationGetFrontEndArgs(uint8_t mode, uint16_t* varm, uint16_t* varb, uint8_t* cfg);
     int _load_firmware__host_load(uint8_t mode, bool withPatch);
     int _host_load(uint8_t image, uint8_t mode);
     int _si4684_configure_properties(uint8_t mode, bool recvMot, bool recvJournaline, bool recvDls);
     int _set_property(uint8_t group, uint8_t index, uint16_t value);
+    int _get_property(uint8_t group, uint8_t index, uint16_t* value);
 
     // --- Tuning and scanning ---
     int SetFrequencyList_DAB(uint8_t count, const uint32_t* frequencies);
+    // The chip's list: at most max frequencies (kHz) into frequencies, their
+    // number into count.
+    int GetFrequencyList_DAB(uint8_t max, uint8_t* count, uint32_t* frequencies);
     int _DAB_tune(uint8_t index);
     int _DAB_confirm_tune_complete();
     int newServiceListAvailable(uint16_t* version);
     int _DAB_confirm_service_list_complete(bool flag);
     int _DAB_tune_full_process(uint8_t index, bool option);
     int ScanBandAndTune_DAB(bool option);
+    // Reads the chip's status; a failed read gives a cleared status.
+    _status_bits GetSi4684Status();
+    // The tune-complete bit of a fresh status read.
+    bool SeekTuneCompleteCheck();
 
     // --- Services ---
     int _DAB_start_service_from_list(uint32_t sid, uint32_t cid);
@@ -80,6 +91,11 @@ public:
     bool getServiceList(tDabServiceList* list) const;
     // Writes path + ".xml"; FILE_ERROR when the file could not be written.
     int SaveServiceList_DAB(const char* path);
+    // Replaces the list by the one SaveServiceList_DAB wrote to path + ".xml"
+    // (the records without frequency, component flags and user
+    // applications, which the file does not hold).  FILE_ERROR for a missing,
+    // damaged or foreign file; the current list stays then.
+    int LoadServiceList_DAB(const char* path);
     void PrintServiceListStorage() const;
 
     // --- Data reception ---
@@ -93,16 +109,43 @@ public:
     // --- Measurements ---
     int UpdateMetrics();
     const dab_metrics_digital* currentDigitalMetrics() const { return &metrics_; }
+    // Refreshes the metrics; the high-resolution RSSI, -1 when it cannot be read.
+    int rssi();
+    // Refreshes the metrics and logs them (level 0).
+    void PrintCurrentDabMetrics();
     int initBerMeasurement(uint8_t pattern);
     int getBER(uint32_t* errors, uint32_t* total);
     int Test_GetBER_DAB(uint8_t pattern, uint32_t* errors, uint32_t* total, bool* passed);
     int GetCurrentTime_DAB(uint8_t type, _dab_time* time);
     _dab_time getCurrentDabTime();
+    // The tuned ensemble's 16 label characters into dst (no terminator added).
+    int GetCurrentEnsembleNameString_DAB(uint8_t* dst);
     tString GetPartInfo();
     tString GetSysState();
     int AudioLevel(uint16_t level);
     int AudioLevelPercent(unsigned percent);
     int AudioMute(uint8_t mode);
+
+    static char _convert_ASCII_upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+    // --- Tests for the bench (they write to out and the log) ---
+    // Tunes to index with every antenna capacitance 1..128 and gives the one
+    // with the highest average RSSI in best; the capacitance in use is kept.
+    int Test_DeterminePeakANTCAP_DAB(uint8_t index, uint16_t* best);
+    int Test_DeterminePeakANTCAP_DAB(uint8_t index, uint16_t* best, std::ostream& out);
+    // Asks for a frequency index on standard input and prints the average
+    // RSSI per antenna capacitance 1..128; leaves the capacitance at 129.
+    int Test_ANTCAP_DAB();
+    int Test_ANTCAP_DAB(std::istream& in, std::ostream& out);
+    // Logs how many status reads each tune of index 0..40 takes until the
+    // chip reports it complete.
+    int TuneTimeTest();
+    // Logs how many signal queries the chip needs to acquire the ensemble
+    // on index after the tune completed.
+    int FindEnsembleTime(uint8_t index);
+    // Reads and acknowledges the running service's data until the chip
+    // reports a buffer overflow.
+    int GetDataTest();
 
     uint16_t ensembleId() const { return ensembleId_; }
     uint8_t currentServiceIndex() const { return currentServiceIndex_; }
@@ -133,4 +176,5 @@ private:
     bool serviceRunning_ = false;
     cDabDataFeed feed_;
     uint8_t statusFailures_ = 0;
+    _status_bits status_{};
 };

@@ -6,12 +6,15 @@
 #include <cstdint>
 
 #include "crc16.h"
+#include "kt/tString.h"
 
 using u32 = uint32_t;
 
 class tDabMscDataGroupHeader {
 public:
     tDabMscDataGroupHeader(const u8* data, size_t length);
+    // Logs the header as a small table (level 0).
+    void print() const;
 
     bool valid = false;
     u16 headerLength = 0;
@@ -29,6 +32,8 @@ public:
 class tDabSessionHeader {
 public:
     tDabSessionHeader(const tDabMscDataGroupHeader* group, const u8* data, size_t length);
+    // Logs the header as a small table (level 0).
+    void print() const;
 
     bool valid = false;
     u8 sessionHeaderLength = 0;
@@ -57,6 +62,9 @@ public:
 class tDabMotHeader {
 public:
     tDabMotHeader(const tDabSegmentationHeader* segmentation, const u8* data, size_t length);
+    // "content : '<type>'; sub content: '<subtype>'" with the names of the
+    // MOT content-type table; "invalid" for values outside it.
+    tString contentIdentification() const;
 
     bool valid = false;
     u32 bodySize = 0;

@@ -138,11 +138,23 @@ bool tDabJournalineObject::parseJmlContent(bool verbose) {
     std::vector<tDabJournalineDataComponent> pending;
     std::vector<uint8_t> section;
     size_t remaining = 0;
+    size_t components = 0;
+    const auto addComponent = [&](tDabJournalineDataComponent component) {
+        if (components >= kMaxDataComponents) {
+            ++droppedComponents_;
+            return;
+        }
+        ++components;
+        pending.push_back(std::move(component));
+    };
 
     for (size_t i = 0; i < n; ++i) {
         const uint8_t b = c[i];
         if (remaining > 0) {
-            section.push_back(b);
+            if (section.size() < kMaxSectionBytes)
+                section.push_back(b);
+            else
+                ++droppedSectionBytes_;
             if (--remaining > 0) continue;
             if (i + 1 < n && c[i + 1] == 0x1B) {
                 if (i + 2 >= n) break;  // continuation without its length
@@ -152,7 +164,7 @@ bool tDabJournalineObject::parseJmlContent(bool verbose) {
             }
             if (verbose) dab_log::print(dab_log::LOG_DBG1, "binary data ready (%zu bytes)", section.size());
             if (section[0] == tDabJournalineDataComponent::GENERAL_LINK_TARGET) {
-                pending.push_back(linkTarget(section, uint32_t(text.size())));
+                addComponent(linkTarget(section, uint32_t(text.size())));
             } else if (verbose) {
                 const char* name = dataSectionName(section[0]);
                 dab_log::print(dab_log::LOG_DBG1, "data section not handled: %s (0x%02x)", name ? name : "unknown",
@@ -176,7 +188,7 @@ bool tDabJournalineObject::parseJmlContent(bool verbose) {
             tDabJournalineDataComponent marker;
             marker.type = tDabJournalineDataComponent::LINE_BREAK + (b - 0x10);
             marker.position = uint32_t(text.size());
-            pending.push_back(marker);
+            addComponent(marker);
         } else if (b == 0x1A || b == 0x1B) {
             if (i + 1 >= n) break;
             remaining = size_t(c[++i]) + 1;
@@ -188,12 +200,21 @@ bool tDabJournalineObject::parseJmlContent(bool verbose) {
         }
     }
     if (blockType) finalizeBlock(blockType, text, linkId, true, &pending, verbose);
+    if (droppedEntries_ || droppedComponents_ || droppedSectionBytes_)
+        dab_log::print(dab_log::LOG_WARN,
+                       "jrnl: oid %05d: %zu entries, %zu markers and %zu data-section bytes beyond the bounds dropped",
+                       objectId, droppedEntries_, droppedComponents_, droppedSectionBytes_);
     return true;
 }
 
 void tDabJournalineObject::finalizeBlock(uint8_t type, const tString& text, uint16_t linkId, bool last,
                                          std::vector<tDabJournalineDataComponent>* components, bool verbose) {
     if (type < JRNLN_ENTRY_TITLE || type > JRNLN_ENTRY_LIST_COLUMN) return;
+    if (entries.size() >= kMaxEntries) {
+        ++droppedEntries_;
+        components->clear();
+        return;
+    }
     tDabJournalineObjectEntry entry;
     entry.type = static_cast<teDabJournalineObjectEntryType>(type);
     entry.text = text;
@@ -246,4 +267,7 @@ void tDabJournalineObject::print() const {
                    objectType_str(), content.size());
 }
 
-void tDabJournalineObject::clear() { entries.clear(); }
+void tDabJournalineObject::clear() {
+    entries.clear();
+    droppedEntries_ = droppedComponents_ = droppedSectionBytes_ = 0;
+}

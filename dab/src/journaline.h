@@ -2,7 +2,11 @@
 // One Journaline object (the DAB text news service): its header, the
 // optionally deflated body and the entries built from its JML byte code.
 // Everything here is broadcast input: every read is bounded by the object,
-// inflated bodies by kMaxContentBytes and block texts by kMaxBlockText.
+// inflated bodies by kMaxContentBytes, block texts by kMaxBlockText, data
+// sections by kMaxSectionBytes, the entries and markers of one object by
+// kMaxEntries and kMaxDataComponents.  An object can also be written into an
+// XML document (storeObject), which holds at most kMaxStoredObjects objects
+// of at most kMaxStoredObjectBytes each.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +14,8 @@
 
 #include "kt/tBlob.h"
 #include "kt/tString.h"
+
+class tXML;
 
 enum teDabJournalineObjectType : uint8_t {
     JRNLN_MENU = 1,
@@ -46,6 +52,9 @@ struct tDabJournalineDataComponent {
     uint32_t linkType = 255;
     tString linkTarget;
     tString linkLabel;
+
+    // Appends a dataComponent element to the element at path.
+    void addToXml(tXML* xml, const tString& path) const;
 };
 
 struct tDabJournalineObjectEntry {
@@ -53,12 +62,24 @@ struct tDabJournalineObjectEntry {
     tString text;
     uint16_t linkedObjectId = 0;  // link items only
     std::vector<tDabJournalineDataComponent> dataComponents;
+
+    // Appends an obj element describing the entry to the element at path.
+    void addToXml(tXML* xml, const tString& path) const;
 };
 
 class tDabJournalineObject {
 public:
     static constexpr size_t kMaxContentBytes = 1u << 20;
     static constexpr size_t kMaxBlockText = 4095;
+    static constexpr size_t kMaxSectionBytes = 4096;
+    static constexpr size_t kMaxEntries = 1024;
+    static constexpr size_t kMaxDataComponents = 4096;
+    // One object's texts, link targets and labels, and 16 per entry and
+    // marker for its elements.
+    static constexpr size_t kMaxStoredObjectBytes = 16u << 10;
+    // Objects of all services in one document; the first in document order
+    // gives way to a new one.
+    static constexpr size_t kMaxStoredObjects = 512;
     static constexpr uint8_t kDeflate = 8;
 
     tDabJournalineObject(const tBlob* headerInfo, const uint8_t* data, size_t length, bool verbose);
@@ -84,6 +105,13 @@ public:
     const char* objectType_str() const { return objectType_str(objectType); }
     static const char* objectType_str(teDabJournalineObjectType type);
     void print() const;
+    // Writes the object under /dab/jrnln[@sid, @cid] of a document whose root
+    // is dab, in place of an earlier copy with its id.  0 when written or no
+    // document is given; -1 when the object exceeds kMaxStoredObjectBytes or
+    // the document is no dab document (it stays as it was).
+    int storeObject(tXML* xml, unsigned sid, unsigned cid) const;
+    // What the object takes in the store, as kMaxStoredObjectBytes counts it.
+    size_t storedBytes() const;
     void clear();
     bool parseJmlContent(bool verbose);
 
@@ -96,4 +124,7 @@ private:
     const tString& firstText(teDabJournalineObjectEntryType type) const;
     void finalizeBlock(uint8_t type, const tString& text, uint16_t linkId, bool last,
                        std::vector<tDabJournalineDataComponent>* components, bool verbose);
+
+    // Entries, markers and data-section bytes beyond the bounds, dropped.
+    size_t droppedEntries_ = 0, droppedComponents_ = 0, droppedSectionBytes_ = 0;
 };

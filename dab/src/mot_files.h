@@ -62,6 +62,8 @@ public:
     size_t size() const { return files_.size(); }
     void remove(tMotFile* file);
     void clear() { files_.clear(); }
+    // Logs every file with its segment count and the totals (level 0).
+    void printState() const;
 
 private:
     std::vector<std::unique_ptr<tMotFile>> files_;

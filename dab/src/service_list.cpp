@@ -1,12 +1,8 @@
-// The engine's service list: read from the chip, copied out, logged and
-// written as XML.
+// The engine's service list: read from the chip, copied out and logged.
 #include <cstring>
 
 #include "band_scan.h"
 #include "dab_log.h"
-#include "kt/tFile.h"
-#include "kt/tTime.h"
-#include "kt/tXML.h"
 #include "service_list_walk.h"
 
 namespace {
@@ -21,13 +17,6 @@ tString hexBytes(const tBlob& data) {
     return out;
 }
 
-// Control characters would make the document unreadable.
-std::string xmlSafe(const tString& text) {
-    std::string out(text);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';
-    return kt::latin1ToUtf8(out);
-}
 }  // namespace
 
 void cDabBandScan::clearServiceList() {
@@ -126,35 +115,4 @@ void cDabBandScan::PrintServiceListStorage() const {
                        "[%02u] cid: %05u; sid: 0x%08x; eid: %04u; fidx: %02u; pty: %03u; UaCnt: %02x; name: %s",
                        position++, s->cid, s->sid, unsigned(s->eid), unsigned(s->fIdx), unsigned(s->pty),
                        unsigned(s->userApplications.size()), s->name.c_str());
-}
-
-int cDabBandScan::SaveServiceList_DAB(const char* path) {
-    if (!path || !*path) return FILE_ERROR;
-    tXML xml;
-    xml.createRoot("dab");
-    xml.AddXAttr("/dab", "time", tTime::now().format("%Y-%m-%d %H:%M:%S").c_str());
-    xml.AddX("/dab", "current");
-    xml.AddXAttrInt("/dab/current", "audioServiceListServiceIndex", currentServiceIndex_);
-    xml.AddX("/dab", "svcListDAB");
-    xml.AddXAttrInt("/dab/svcListDAB", "lstVersion", list_.version);
-    xml.AddXAttrInt("/dab/svcListDAB", "srvCnt", int64_t(list_.services.size()));
-    xml.AddX("/dab", "svcListElements");
-    const tXMLNode elements = xml.first("/dab/svcListElements");
-    for (const tDabService* s : list_.services) {
-        const tXMLNode e = elements.addChildUTF8("element");
-        e.setAttrUTF8("sid", tString::fromUInt(s->sid).c_str());
-        e.setAttrUTF8("cid", tString::fromUInt(s->cid).c_str());
-        e.setAttrUTF8("fIdx", tString::fromUInt(s->fIdx).c_str());
-        e.setAttrUTF8("eid", tString::fromUInt(s->eid).c_str());
-        e.setAttrUTF8("pty", tString::fromUInt(s->pty).c_str());
-        e.setAttrUTF8("nameEnc", tString::fromUInt(s->nameEnc).c_str());
-        e.setAttrUTF8("name", xmlSafe(s->name).c_str());
-    }
-    const tString text = xml.toText("ISO-8859-1");
-    const tString file = tString(path) + ".xml";
-    if (!tFile::writeFileAtomic(file.c_str(), text.data(), text.size())) {
-        dab_log::print(dab_log::LOG_ERR, "service list: cannot write %s", file.c_str());
-        return FILE_ERROR;
-    }
-    return SUCCESS;
 }

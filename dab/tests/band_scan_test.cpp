@@ -3,87 +3,20 @@
 // measurements.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstring>
 #include <regex>
-#include <sstream>
 
-#include "band_scan.h"
-#include "chip_fixture.h"
+#include "band_scan_fixture.h"
 #include "chip_opcodes.h"
 #include "kt/tXML.h"
-#include "testsupport/temp_dir.h"
 
 namespace {
 
-dabsim::Component component(uint16_t cid, const std::string& label, uint8_t flags = 0) {
-    dabsim::Component c;
-    c.cid = cid;
-    c.label = label;
-    c.flags = flags;
-    c.charset = 4;
-    return c;
-}
-
-dabsim::Service service(uint32_t sid, const std::string& label, std::vector<dabsim::Component> components,
-                        uint8_t pty = 0) {
-    dabsim::Service s;
-    s.sid = sid;
-    s.label = label;
-    s.pty = pty;
-    s.components = std::move(components);
-    return s;
-}
-
-dabsim::Ensemble ensemble(uint32_t frequency, uint16_t eid, std::vector<dabsim::Service> services) {
-    dabsim::Ensemble e;
-    e.frequencyKHz = frequency;
-    e.eid = eid;
-    e.label = "Ensemble";
-    e.services = std::move(services);
-    return e;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class BandScanTest : public ChipTest {
-protected:
-    void SetUp() override {
-        ChipTest::SetUp();
-        engine = std::make_unique<cDabBandScan>(std::move(api));
-        patch.assign(100, 0xA5);
-        firmware.resize(5000);
-        for (size_t i = 0; i < firmware.size(); ++i) firmware[i] = uint8_t(i * 7);
-        engine->dab_su_registerRomPatchFile(dir.file("patch.bin", patch).c_str());
-        engine->dab_su_registerSiFirmwareFile(dir.file("firmware.bin", firmware).c_str());
-    }
-
-    void startUp() { ASSERT_EQ(engine->StartUp(true, true, true), SUCCESS); }
-
-    // The three ensembles of the scan tests, on the first three list entries.
-    void scanThreeEnsembles() {
-        startUp();
-        const uint32_t f[3] = {174928, 176640, 178352};
-        // A Journaline component and one without a label of its own.
-        dabsim::Component news = component(0x11, "News");
-        news.userApplications.push_back({0x44A, {0x01, 0xAB}});
-        chip().addEnsemble(ensemble(f[0], 0x1001, {service(0xD001, "Radio One", {component(0x10, "One Main"), news}, 3),
-                                                   service(0xD002, "Radio Two", {component(0x20, "")})}));
-        chip().addEnsemble(ensemble(f[1], 0x1002, {service(0xD003, "Three", {component(0x30, "Three A")})}));
-        // The same service as on the first frequency: a record of its own.
-        chip().addEnsemble(ensemble(f[2], 0x1003, {service(0xD001, "Radio One", {component(0x10, "One Main")}, 3)}));
-        ASSERT_EQ(engine->SetFrequencyList_DAB(3, f), SUCCESS);
-        ASSERT_EQ(engine->ScanBandAndTune_DAB(true), SUCCESS);
-    }
-
-    testsupport::TempDir dir;
-    std::vector<uint8_t> patch, firmware;
-    std::unique_ptr<cDabBandScan> engine;
-};
+using dabtest::BandScanTest;
+using dabtest::component;
+using dabtest::ensemble;
+using dabtest::readText;
+using dabtest::service;
 
 TEST_F(BandScanTest, StartUpSendsPowerUpArgumentsImagesAndPropertiesInOrder) {
     startUp();
@@ -258,6 +191,70 @@ TEST_F(BandScanTest, NamesKeepTheirLatin1CharactersAndLoseControlCharacters) {
 
 TEST_F(BandScanTest, UnwritableListFileIsAnError) {
     EXPECT_EQ(engine->SaveServiceList_DAB(dir.name("missing/dir/list").c_str()), FILE_ERROR);
+}
+
+TEST_F(BandScanTest, ServiceListFileReadsBackIntoTheList) {
+    scanThreeEnsembles();
+    const std::string base = dir.name("roundTrip");
+    ASSERT_EQ(engine->SaveServiceList_DAB(base.c_str()), SUCCESS);
+    tDabServiceList saved;
+    engine->getServiceList(&saved);
+
+    engine->clearServiceList();
+    ASSERT_EQ(engine->LoadServiceList_DAB(base.c_str()), SUCCESS);
+    tDabServiceList loaded;
+    engine->getServiceList(&loaded);
+    EXPECT_EQ(loaded.version, saved.version);
+    ASSERT_EQ(loaded.services.size(), saved.services.size());
+    for (size_t i = 0; i < saved.services.size(); ++i) {
+        const tDabService& a = *saved.services[i];
+        const tDabService& b = *loaded.services[i];
+        EXPECT_EQ(b.sid, a.sid) << i;
+        EXPECT_EQ(b.cid, a.cid) << i;
+        EXPECT_EQ(b.fIdx, a.fIdx) << i;
+        EXPECT_EQ(b.eid, a.eid) << i;
+        EXPECT_EQ(b.pty, a.pty) << i;
+        EXPECT_EQ(b.nameEnc, a.nameEnc) << i;
+        EXPECT_EQ(b.name, a.name) << i;
+    }
+    // The list read back starts a service like the scanned one.
+    ASSERT_EQ(engine->_DAB_start_service_from_list(0xD003, 0x30), SUCCESS);
+    EXPECT_EQ(chip().runningService(), std::make_pair(uint32_t(0xD003), uint32_t(0x30)));
+}
+
+TEST_F(BandScanTest, DamagedOrForeignServiceListFileLeavesTheListAsItWas) {
+    scanThreeEnsembles();
+    const std::string good = dir.name("good");
+    ASSERT_EQ(engine->SaveServiceList_DAB(good.c_str()), SUCCESS);
+    const std::string text = readText(good + ".xml");
+    struct Case {
+        const char* name;
+        std::string content;  // written as <name>.xml; empty: no file
+    } cases[] = {
+        {"missing", ""},
+        {"cut", text.substr(0, text.size() / 2)},
+        {"foreign", "<?xml version=\"1.0\"?><dpi><svcListDAB lstVersion=\"1\" srvCnt=\"0\"/></dpi>"},
+        {"noList", "<?xml version=\"1.0\"?><dab time=\"x\"/>"},
+        {"wrongCount", std::regex_replace(text, std::regex("srvCnt=\"5\""), "srvCnt=\"6\"")},
+        {"badNumber", std::regex_replace(text, std::regex("fIdx=\"2\""), "fIdx=\"two\"")},
+        {"outOfRange", std::regex_replace(text, std::regex("fIdx=\"2\""), "fIdx=\"256\"")},
+        {"noName", std::regex_replace(text, std::regex(" name=\"Three A +\""), "")},
+    };
+    for (const Case& c : cases) {
+        if (!c.content.empty()) {
+            ASSERT_NE(c.content, text) << c.name;
+            dir.file(std::string(c.name) + ".xml", c.content);
+        }
+        EXPECT_EQ(engine->LoadServiceList_DAB(dir.name(c.name).c_str()), FILE_ERROR) << c.name;
+        ASSERT_EQ(engine->dab_srvLst_serviceCount(), 5u) << c.name;
+    }
+    tDabServiceList list;
+    engine->getServiceList(&list);
+    EXPECT_EQ(list.services[3]->frequency, 176640u);  // still the scanned records
+    EXPECT_TRUE(logLines.contains("service list: cannot read "));
+    EXPECT_TRUE(logLines.contains("holds no service list"));
+    EXPECT_TRUE(logLines.contains("announces 6 services and holds 5"));
+    EXPECT_TRUE(logLines.contains(": service 5 damaged"));
 }
 
 TEST_F(BandScanTest, ListEntryCrossingTheBytesReadIsDropped) {

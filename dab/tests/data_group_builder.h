@@ -2,6 +2,7 @@
 // Builds MSC data groups and MOT objects byte by byte from the broadcast
 // layouts, independently of the library's parsers: field by field, with a
 // CRC-16-CCITT of its own (the nibble-wise form, not the library's bit loop).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,11 +83,15 @@ inline Bytes motHeader(uint32_t bodySize, uint8_t contentType, uint16_t subtype,
     ext.push_back(0x00);
     ext.insert(ext.end(), name.begin(), name.end());
     const uint16_t headerSize = uint16_t(7 + ext.size());
-    Bytes core = {uint8_t(bodySize >> 20), uint8_t(bodySize >> 12), uint8_t(bodySize >> 4),
-                  uint8_t((bodySize & 0x0F) << 4 | ((headerSize >> 9) & 0x0F)), uint8_t(headerSize >> 1),
-                  uint8_t((headerSize & 1) << 7 | (contentType & 0x3F) << 1 | ((subtype >> 8) & 1)),
-                  uint8_t(subtype)};
-    core.insert(core.end(), ext.begin(), ext.end());
+    const uint8_t fixed[7] = {uint8_t(bodySize >> 20), uint8_t(bodySize >> 12), uint8_t(bodySize >> 4),
+                              uint8_t((bodySize & 0x0F) << 4 | ((headerSize >> 9) & 0x0F)), uint8_t(headerSize >> 1),
+                              uint8_t((headerSize & 1) << 7 | (contentType & 0x3F) << 1 | ((subtype >> 8) & 1)),
+                              uint8_t(subtype)};
+    // Sized once and then filled: appending to a short list made GCC's
+    // optimiser see a copy past its end.
+    Bytes core(sizeof fixed + ext.size());
+    std::copy(fixed, fixed + sizeof fixed, core.begin());
+    std::copy(ext.begin(), ext.end(), core.begin() + sizeof fixed);
     return core;
 }
 

@@ -4,6 +4,7 @@
 // byte and the JML body, raw-deflated by zlib when asked.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,10 +32,13 @@ struct Jml {
         return *this;
     }
     // A data section: 0x1A, then its length minus one, then the bytes.
+    // Sized first and then filled, like journalineObject below.
     Jml& section(const JBytes& data) {
-        bytes.push_back(0x1A);
-        bytes.push_back(uint8_t(data.size() - 1));
-        bytes.insert(bytes.end(), data.begin(), data.end());
+        const size_t at = bytes.size();
+        bytes.resize(at + 2 + data.size());
+        bytes[at] = 0x1A;
+        bytes[at + 1] = uint8_t(data.size() - 1);
+        for (size_t i = 0; i < data.size(); ++i) bytes[at + 2 + i] = data[i];
         return *this;
     }
 };
@@ -56,15 +60,16 @@ inline JBytes rawDeflate(const JBytes& in) {
 // typeBits: 1 menu, 2 plain text, 3 title only (0 is no object type).
 inline JBytes journalineObject(uint16_t id, uint8_t typeBits, const JBytes& body, bool compressed = false,
                                uint8_t revision = 0, bool isStatic = false) {
-    JBytes out = {uint8_t(id >> 8), uint8_t(id),
-                  uint8_t((typeBits & 3) << 5 | (isStatic ? 0x10 : 0) | (compressed ? 0x08 : 0) | (revision & 3))};
-    if (compressed) {
-        out.push_back(8);
-        const JBytes packed = rawDeflate(body);
-        out.insert(out.end(), packed.begin(), packed.end());
-    } else {
-        out.insert(out.end(), body.begin(), body.end());
-    }
+    // Sized once and then filled: appending to a short list made GCC's
+    // optimiser see a copy past its end.
+    const JBytes payload = compressed ? rawDeflate(body) : body;
+    const size_t head = compressed ? 4 : 3;
+    JBytes out(head + payload.size());
+    out[0] = uint8_t(id >> 8);
+    out[1] = uint8_t(id);
+    out[2] = uint8_t((typeBits & 3) << 5 | (isStatic ? 0x10 : 0) | (compressed ? 0x08 : 0) | (revision & 3));
+    if (compressed) out[3] = 8;
+    for (size_t i = 0; i < payload.size(); ++i) out[head + i] = payload[i];
     return out;
 }
 

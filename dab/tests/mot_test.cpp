@@ -285,3 +285,75 @@ TEST_F(Mot, DeliveryHandsOverCompleteFilesAndDropsStaleOnes) {
     EXPECT_EQ(files.size(), 0u);
     EXPECT_EQ(g_files.size(), 1u);
 }
+
+TEST_F(Mot, DataGroupAndSessionHeaderTables) {
+    dabtest::DataGroup g;
+    g.extension = true;
+    g.extensionField = 0x1234;
+    g.continuity = 5;
+    g.repetition = 6;
+    g.segment = 5;
+    g.last = true;
+    g.transportId = 0x0102;
+    g.endUserAddress = {0xAA, 0xBB};
+    g.field = {1, 2, 3};
+    const Bytes b = g.build();
+    const tDabMscDataGroupHeader h(b.data(), b.size());
+    h.print();
+    tDabSessionHeader(&h, b.data(), b.size()).print();
+    EXPECT_TRUE(log.contains("| 1 |1-1| 1 | 1 |0x4|0x5|0x6|0x1234|"));
+    EXPECT_TRUE(log.contains("|last| Seg#|Rfa|TId| lenI| TraId|eUsr si|"));
+    EXPECT_TRUE(log.contains("|  1 |00005| 0 | 1 |  04 |0x0102|02 byte|"));
+
+    g.extension = g.segmented = g.userAccess = false;
+    const Bytes plain = g.build();
+    const tDabMscDataGroupHeader p(plain.data(), plain.size());
+    p.print();
+    tDabSessionHeader(&p, plain.data(), plain.size()).print();
+    EXPECT_TRUE(log.contains("| 0 |1-1| 0 | 0 |0x4|0x5|0x6| none |"));
+    EXPECT_TRUE(log.contains("| no segment| no user access field |"));
+
+    const uint8_t one = 0x40;
+    tDabMscDataGroupHeader(&one, 1).print();
+    EXPECT_TRUE(log.contains("invalid"));
+}
+
+TEST(MotHeader, ContentIdentification) {
+    struct Case {
+        uint8_t type;
+        uint16_t subtype;
+        const char* text;
+    } cases[] = {{2, 1, "content : 'image'; sub content: 'JFIF'"},
+                 {1, 2, "content : 'text'; sub content: 'HTML'"},
+                 {5, 1, "content : 'MOT transport'; sub content: 'header only'"},
+                 {7, 42, "content : 'application'; sub content: '42'"},
+                 {63, 300, "content : 'proprietary table'; sub content: '300'"},
+                 {2, 9, "content : 'image'; sub content: 'invalid'"},
+                 {20, 0, "content : 'invalid'; sub content: 'invalid'"}};
+    for (const Case& c : cases) {
+        dabtest::DataGroup g;
+        g.type = 3;
+        const Bytes core = dabtest::motHeader(10, c.type, c.subtype, "a");
+        g.field = dabtest::segmentationHeader(uint16_t(core.size()));
+        g.field.insert(g.field.end(), core.begin(), core.end());
+        const Bytes b = g.build();
+        const tDabMscDataGroupHeader h(b.data(), b.size());
+        const tDabSessionHeader s(&h, b.data(), b.size());
+        const tDabSegmentationHeader seg(&s, b.data(), b.size());
+        const tDabMotHeader mot(&seg, b.data(), b.size());
+        ASSERT_TRUE(mot.valid);
+        EXPECT_EQ(mot.contentIdentification(), c.text);
+    }
+}
+
+TEST_F(Mot, PrintStateListsFilesAndTotals) {
+    feed(dabtest::motHeaderGroup(1, "done.txt"));
+    feed(dabtest::motHeaderGroup(2, "half.txt"));
+    feed(dabtest::motBodyGroup(1, 0, true, {'o', 'k'}));
+    feed(dabtest::motBodyGroup(2, 0, false, {'a'}));
+    feed(dabtest::motBodyGroup(2, 1, false, {'b'}));
+    files.printState();
+    EXPECT_TRUE(log.contains("DAB MOT file: done.txt (segment count: 001, complete: 1)"));
+    EXPECT_TRUE(log.contains("DAB MOT file: half.txt (segment count: 002, complete: 0)"));
+    EXPECT_TRUE(log.contains("DAB MOT file list: files in pipe: 2 (complete: 1)"));
+}

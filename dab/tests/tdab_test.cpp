@@ -20,6 +20,7 @@
 #include "data_group_builder.h"
 #include "sim/board.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ protected:
 
     // Polls in real time; the test clock moves on by step_ms each poll.
     bool waitFor(const std::function<bool()>& done, int64_t step_ms = 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::scaledMs(30000));
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             if (step_ms) clock->advanceMs(step_ms);

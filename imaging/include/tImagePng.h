@@ -30,6 +30,12 @@ void translateSave(std::vector<unsigned char>& buffer, const uint32_t* pixels, u
 void translateLoad(const std::vector<unsigned char>& buffer, uint32_t* pixels, uint32_t width,
                    uint32_t height, uint32_t rowBytes, uint32_t channels);
 
+// Encodes width x height 8-bit grey samples (rows top to bottom) as an 8-bit
+// grey PNG with the encoder of savePng; false on an encoding error.
+bool png_encodeGrey(const unsigned char* grey, uint32_t width, uint32_t height, std::vector<unsigned char>& encoded);
+// The same written to path (atomically); false on any failure.
+bool png_saveGrey(const char* path, const unsigned char* grey, uint32_t width, uint32_t height);
+
 // Writes an 8-bit RGB PNG (alpha dropped) of the top-left width x height
 // pixels through libpng.  0 on success, 1 on failure (message on stderr).
 int libpng_writeImage(const tImage* image, const char* path, uint32_t width, uint32_t height);

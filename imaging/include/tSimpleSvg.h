@@ -133,8 +133,9 @@ public:
     bool autolinebreak = false;
 
 private:
-    // Draws the text, its left edge at `left`, through the transforms.
-    void drawTransformed(tImageFreetype* canvas, int left, bool block);
+    // Draws the text at `size` pixels, its left edge at `left`, through the
+    // transforms.
+    void drawTransformed(tImageFreetype* canvas, int size, int left, bool block);
 };
 
 struct tFontDefinition {

@@ -50,6 +50,15 @@ uint8_t tImage::pjpeg_need_bytes_callback(uint8_t* buffer, uint32_t bufferSize,
     return 0;
 }
 
+namespace {
+
+// A baseline JPEG spends at least two bits on each 8 x 8 block (the
+// shortest DC and end-of-block codes): a file shorter than that for the
+// size its header announces is refused before its pixel array exists.
+constexpr uint64_t kMinPixelsPerByte = 256;
+
+} // namespace
+
 bool tImage::loadJpegCommon() {
     pjpeg_image_info info;
     pjpeg_decoder* decoder = nullptr;
@@ -59,6 +68,9 @@ bool tImage::loadJpegCommon() {
     if (status != 0) {
         std::printf("loadJpeg: pjpeg_decode_init() failed with status %u (%s)\r\n", unsigned(status),
                     picoJpegErrorDescription(status));
+    } else if (uint64_t(m_jpegSize) * kMinPixelsPerByte < uint64_t(info.width) * uint64_t(info.height)) {
+        std::printf("loadJpeg: file too short for a %d x %d image (%u bytes)\r\n", info.width, info.height,
+                    unsigned(m_jpegSize));
     } else if (allocate(uint32_t(info.width), uint32_t(info.height), 3)) {
         // Not painted first: the decoder writes every pixel, and a failure
         // gives the buffer back below.

@@ -1,5 +1,6 @@
 // PNG reading with libpng from files and blobs: every image arrives as 8-bit
 // RGBA and is decoded row by row into the pixel array.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,33 @@
 #include "tImage.h"
 #include "tImagePng.h"
 
+#include <sys/stat.h>
+
 namespace {
+
+// What libpng may allocate for one file follows from the image size cap: no
+// side longer than the cap allows (nor than libpng's own default), and no
+// chunk, nor decompressed ancillary block, larger than the pixels of the
+// largest image accepted.  The reader uses no ancillary chunk but tRNS, so
+// libpng skips all others (and every unknown chunk) without keeping them.
+constexpr png_uint_32 kMaxSide = png_uint_32(std::min<uint64_t>(IMAGE_MAX_PIXELS, PNG_USER_WIDTH_MAX));
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(IMAGE_MAX_PIXELS * 4);
+constexpr png_uint_32 kMaxKeptChunks = 32;
+const png_byte kUnusedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0"
+                                 "sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+
+void limitLibpng(png_structp png) {
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxKeptChunks);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks, int(sizeof kUnusedChunks / 5));
+}
+
+// deflate turns at most 1032 bytes into one; a file too short to hold the
+// compressed rows its header promises is refused before its pixel array
+// is allocated.
+constexpr uint64_t kDeflateMaxRatio = 1032;
 
 // I/O pointer of the read function: the read position in a blob.
 struct tPngBlobInput {
@@ -26,6 +53,7 @@ struct tPngReadJob {
     png_infop info = nullptr;
     tImage* target = nullptr;
     bool keepAlpha = false;
+    uint64_t inputBytes = 0;  // size of the whole file or blob
 };
 
 // libpng hands out bytes in memory order; the pixel array holds 0xAARRGGBB
@@ -69,6 +97,14 @@ bool readPngRows(tPngReadJob* job) {
     if (!imageSizeAllowed(width, height)) {
         png_log(1, "[read_png_blob] image too large (w: %u, h: %u)", unsigned(width),
                 unsigned(height));
+        return false;
+    }
+
+    // Without interlacing, each row is a filter byte and the packed samples.
+    const uint64_t rawBytes = uint64_t(height) * (1 + png_get_rowbytes(job->png, job->info));
+    if (job->inputBytes * kDeflateMaxRatio < rawBytes) {
+        png_log(1, "[read_png_blob] file too short for its size (w: %u, h: %u, %llu bytes)", unsigned(width),
+                unsigned(height), static_cast<unsigned long long>(job->inputBytes));
         return false;
     }
 
@@ -138,6 +174,7 @@ png_structp createReadStruct() {
         return nullptr;
     }
     png_log(2, "[read_png_blob] png_create_read_struct successful");
+    limitLibpng(png);
     return png;
 }
 
@@ -190,6 +227,8 @@ bool tImage::loadPng(const tString& path, bool keepAlpha) {
     tPngReadJob job;
     job.keepAlpha = keepAlpha;
     if (ok) job.png = createReadStruct();
+    struct stat st {};
+    if (::fstat(fileno(file), &st) == 0) job.inputBytes = uint64_t(st.st_size);
     if (job.png) {
         png_set_read_fn(job.png, file, readFromFile);
         ok = decodePng(this, &job);
@@ -208,6 +247,7 @@ bool tImage::loadPngFromBlob(tBlob* blob, bool keepAlpha) {
     }
     tPngReadJob job;
     job.keepAlpha = keepAlpha;
+    job.inputBytes = blob->size();
     job.png = createReadStruct();
     if (!job.png) return false;
     tPngBlobInput input{8, blob};

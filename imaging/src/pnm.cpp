@@ -69,6 +69,13 @@ bool tImage::loadPgm(const tString& path) {
         std::printf("imgPGM: pgm image too large\r\n");
         return false;
     }
+    // One byte a pixel: a file shorter than its pixels cannot hold the
+    // image its header announces, and no pixel array is made for it.
+    const int64_t fileBytes = tFileInfo::size(path.c_str());
+    if (fileBytes < int64_t(header.width) * header.height) {
+        std::printf("imgPGM: pgm file too short for its size (%lld bytes)\r\n", static_cast<long long>(fileBytes));
+        return false;
+    }
     std::printf("imgPGM: pgm format is pnm grayscale\r\n");
     if (!init(uint32_t(header.width), uint32_t(header.height), 3)) return false;
 

@@ -11,6 +11,13 @@ namespace {
 
 int clampInt(int64_t v) { return int(std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, v))); }
 
+// A text larger than the canvas's longer side cannot show one whole glyph;
+// its size is cut to that side, so a hostile size costs no more than a
+// canvas-sized glyph.
+int shownSize(int fontSize, const tImageFreetype& canvas) {
+    return int(std::min<int64_t>(fontSize, std::max(canvas.width(), canvas.height())));
+}
+
 } // namespace
 
 void tSimpleSvgText::rasterize(tImageFreetype* canvas) {
@@ -20,20 +27,21 @@ void tSimpleSvgText::rasterize(tImageFreetype* canvas) {
         svg_log(0, "register font file '%s' failed", file.c_str());
         return;
     }
+    const int size = shownSize(fontSize, *canvas);
     int shift = 0;
     if (anchor == 1 || anchor == 2) {
-        const int textWidth = canvas->setTextUTF8(text, fontSize, x, y, false, fillColour, nullptr, nullptr);
+        const int textWidth = canvas->setTextUTF8(text, size, x, y, false, fillColour, nullptr, nullptr);
         shift = anchor == 1 ? textWidth / 2 : textWidth;
     }
     const bool block = autolinebreak && width != 0;
     if (block) svg_log(7, "use auto line break, max width %d", width);
     const int left = clampInt(int64_t(x) - shift);
     if (hasTransform()) {
-        drawTransformed(canvas, left, block);
+        drawTransformed(canvas, size, left, block);
     } else if (block) {
-        canvas->setTextUTF8Block(text, fontSize, left, y, width, true, fillColour, nullptr, nullptr, nullptr);
+        canvas->setTextUTF8Block(text, size, left, y, width, true, fillColour, nullptr, nullptr, nullptr);
     } else {
-        canvas->setTextUTF8(text, fontSize, left, y, true, fillColour, nullptr, nullptr);
+        canvas->setTextUTF8(text, size, left, y, true, fillColour, nullptr, nullptr);
     }
 }
 
@@ -43,13 +51,13 @@ void tSimpleSvgText::rasterize(tImageFreetype* canvas) {
 // pixel whose centre maps back onto a layer pixel the text changed then takes
 // that pixel.  The canvas lends its pixels' place to the layer for the
 // drawing, so its font state serves both.
-void tSimpleSvgText::drawTransformed(tImageFreetype* canvas, int left, bool block) {
+void tSimpleSvgText::drawTransformed(tImageFreetype* canvas, int size, int left, bool block) {
     int lastY = y;
-    const int lineWidth = canvas->setTextUTF8(text, fontSize, left, y, false, fillColour, nullptr, nullptr);
-    if (block) canvas->setTextUTF8Block(text, fontSize, left, y, width, false, fillColour, nullptr, nullptr, &lastY);
+    const int lineWidth = canvas->setTextUTF8(text, size, left, y, false, fillColour, nullptr, nullptr);
+    if (block) canvas->setTextUTF8Block(text, size, left, y, width, false, fillColour, nullptr, nullptr, &lastY);
     // Glyphs reach up to about a size above the baseline and below it by
     // their descent, and beside their advances by their bearings.
-    const int64_t margin = std::max(fontSize, 0);
+    const int64_t margin = std::max(size, 0);
     int lx = clampInt(int64_t(left) - margin);
     int ly = clampInt(int64_t(y) - 2 * margin);
     int lw = clampInt(std::max(lineWidth, 0) + 2 * margin + 1);
@@ -76,9 +84,9 @@ void tSimpleSvgText::drawTransformed(tImageFreetype* canvas, int left, bool bloc
     canvas->grabDataFromImage(&layer);
     const int drawX = clampInt(int64_t(left) - lx), drawY = clampInt(int64_t(y) - ly);
     if (block)
-        canvas->setTextUTF8Block(text, fontSize, drawX, drawY, width, true, fillColour, nullptr, nullptr, nullptr);
+        canvas->setTextUTF8Block(text, size, drawX, drawY, width, true, fillColour, nullptr, nullptr, nullptr);
     else
-        canvas->setTextUTF8(text, fontSize, drawX, drawY, true, fillColour, nullptr, nullptr);
+        canvas->setTextUTF8(text, size, drawX, drawY, true, fillColour, nullptr, nullptr);
     layer.grabDataFromImage(canvas);
     canvas->grabDataFromImage(&held);
 

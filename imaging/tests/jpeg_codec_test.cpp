@@ -139,7 +139,7 @@ TEST(JpegLoad, FailedDataLeavesAnEmptyImage) {
     const size_t sof = findMarker(b, 0xC0);
     ASSERT_NE(std::string::npos, sof);
     uint8_t* p = b.getBuf() + sof;
-    p[5] = 0x07, p[6] = 0xD0, p[7] = 0x07, p[8] = 0xD0;  // 2000 x 2000
+    p[5] = 0x03, p[6] = 0xE8, p[7] = 0x03, p[8] = 0xE8;  // 1000 x 1000
     tImage img;
     ASSERT_TRUE(img.loadJpeg(data("real/grey.jpg"), "test"));
     ASSERT_GT(img.pixelCount(), 0u);
@@ -150,6 +150,25 @@ TEST(JpegLoad, FailedDataLeavesAnEmptyImage) {
     EXPECT_EQ(0u, img.height());
     EXPECT_EQ(0u, img.pixelCount());
     EXPECT_EQ(nullptr, img.pixels());
+}
+
+// 2000 x 2000 pixels cost at least 15625 bytes of entropy-coded data; a
+// file of 4069 bytes announcing them is refused before its pixel array is
+// allocated, like any header the loader refuses: the image stays as it was.
+TEST(JpegLoad, HeaderPromisingMoreThanTheFileCanHoldIsRefused) {
+    tBlob b = fileBlob("real/rose_420.jpg");
+    ASSERT_EQ(4069u, b.size());
+    const size_t sof = findMarker(b, 0xC0);
+    ASSERT_NE(std::string::npos, sof);
+    uint8_t* p = b.getBuf() + sof;
+    p[5] = 0x07, p[6] = 0xD0, p[7] = 0x07, p[8] = 0xD0;
+    tImage img;
+    ASSERT_TRUE(img.loadJpeg(data("real/grey.jpg"), "test"));
+    const uint32_t before = img.pixelCount();
+    bool ok = true;
+    EXPECT_EQ("loadJpeg: file too short for a 2000 x 2000 image (4069 bytes)\r\n", loadPrinted(img, &b, &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(before, img.pixelCount());
 }
 
 TEST(JpegLoad, CorruptDataNeverCrashes) {

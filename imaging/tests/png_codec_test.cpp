@@ -60,6 +60,35 @@ TEST(PngWrite, BlobRoundTripRgbAndRgba) {
     }
 }
 
+// A picture large enough for many deflate blocks, with noise, edges and flat
+// runs, comes back pixel for pixel.
+TEST(PngWrite, LargeNoisyPictureRoundTripsExactly) {
+    for (uint32_t ch : {3u, 4u}) {
+        SCOPED_TRACE(ch);
+        tImage img;
+        img.init(640, 480, ch);
+        uint32_t seed = 7;
+        for (uint32_t y = 0; y < img.height(); ++y)
+            for (uint32_t x = 0; x < img.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const uint32_t noise = (seed >> 24) & 0x3F;
+                const uint32_t a = ch == 4 ? (x + y) & 0xFF : 0xFF;
+                const uint32_t flat = (y / 40) % 2 ? 0xFFFFFFu : (x * 255 / 640 + noise) << 16 | (noise << 8) | (y & 0xFF);
+                img.setPixel(x, y, a << 24 | flat);
+            }
+        tBlob blob;
+        ASSERT_TRUE(img.savePngToBlob(&blob));
+        tImage back;
+        ASSERT_TRUE(back.loadPngFromBlob(&blob, true));
+        ASSERT_EQ(640u, back.width());
+        ASSERT_EQ(480u, back.height());
+        uint32_t differing = 0;
+        for (uint32_t y = 0; y < img.height(); ++y)
+            for (uint32_t x = 0; x < img.width(); ++x) differing += img.getPixel(x, y) != back.getPixel(x, y);
+        EXPECT_EQ(0u, differing);
+    }
+}
+
 // The encoder keeps the image's layout however few colours it holds: a white
 // page stays 8-bit RGB (not 1-bit grey), an opaque 4-channel image keeps its
 // alpha channel, a grey one stays RGB.
@@ -193,19 +222,57 @@ TEST(PngRead, TruncatedAndCorruptDataFailCleanly) {
     EXPECT_TRUE(PngLogCapture::contains("[read_png_blob] Error during setjmp( png_jmpbuf( png_ptr ) )"));
 }
 
+// A header is refused before any pixel array exists when it announces more
+// pixels than the sign accepts, or more than the file can hold: 8000 x 8000
+// RGB pixels need at least 186 KB of compressed rows.  An empty IDAT chunk
+// stands behind the header.
 TEST(PngRead, OversizedHeaderIsRefusedBeforeAllocation) {
-    PngLogCapture log(1);
-    // 100000 x 100000 pixels announced, an empty IDAT chunk behind the header.
-    std::vector<unsigned char> d = pngHeader(100000, 100000);
-    const unsigned char idat[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
-    d.insert(d.end(), idat, idat + 8);
-    const unsigned crc = lodepng_crc32(idat + 4, 4);
-    for (int s = 24; s >= 0; s -= 8) d.push_back(uint8_t(crc >> s));
-    tBlob b = blobOf(d);
-    tImage img;
-    EXPECT_FALSE(img.loadPngFromBlob(&b, false));
-    EXPECT_TRUE(PngLogCapture::contains("image too large"));
-    EXPECT_EQ(0u, img.width());
+    const struct {
+        uint32_t side;
+        const char* logged;
+    } cases[] = {{100000, "image too large"},
+                 {8000, "[read_png_blob] file too short for its size (w: 8000, h: 8000, 45 bytes)"}};
+    for (const auto& c : cases) {
+        PngLogCapture log(1);
+        std::vector<unsigned char> d = pngHeader(c.side, c.side);
+        const unsigned char idat[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+        d.insert(d.end(), idat, idat + 8);
+        const unsigned crc = lodepng_crc32(idat + 4, 4);
+        for (int s = 24; s >= 0; s -= 8) d.push_back(uint8_t(crc >> s));
+        tBlob b = blobOf(d);
+        tImage img;
+        EXPECT_FALSE(img.loadPngFromBlob(&b, false));
+        EXPECT_TRUE(PngLogCapture::contains(c.logged)) << c.logged;
+        EXPECT_FALSE(PngLogCapture::contains("init image"));
+        EXPECT_EQ(0u, img.width());
+    }
+}
+
+// A 16 x 16 palette image of 106 bytes whose broken ancillary chunk is
+// followed by an sPLT chunk announcing 1.9 GB: libpng is not let allocate
+// it, from a blob or from a file, and nothing is held afterwards.
+TEST(PngRead, ChunkLongerThanAnyImageIsRefusedUnallocated) {
+    const char* hex =
+        "89504e470d0a1a0a0000000d4948445200000010000000100403000000eddde252000000187373737373737373737373"
+        "7373737373737373737373737373737373737373737373737373504c5445bdbdbd00ff00fffffff5ffff3331b281d52a"
+        "0250520b925aae426082";
+    std::vector<unsigned char> d;
+    for (const char* c = hex; c[0] && c[1]; c += 2)
+        d.push_back(static_cast<unsigned char>(std::stoi(std::string(c, 2), nullptr, 16)));
+    ASSERT_EQ(106u, d.size());
+    TempDir dir;
+    const std::string path = dir.name("splt.png");
+    ASSERT_TRUE(tFile::writeFileAtomic(path.c_str(), d.data(), d.size()));
+    for (const bool fromFile : {false, true}) {
+        PngLogCapture log(1);
+        tBlob b = blobOf(d);
+        tImage img(2, 2);
+        EXPECT_FALSE(fromFile ? img.loadPng(path, true) : img.loadPngFromBlob(&b, true));
+        EXPECT_TRUE(PngLogCapture::contains("lib warning: sPLT: chunk data is too large")) << fromFile;
+        EXPECT_TRUE(PngLogCapture::contains("lib error: input data ends early")) << fromFile;
+        EXPECT_FALSE(PngLogCapture::contains("init image"));
+        EXPECT_EQ(2u, img.width());
+    }
 }
 
 TEST(PngRead, PaletteWithTransparencyKeepsAlphaOnlyWhenAsked) {

@@ -281,13 +281,14 @@ TEST(Pgm, MissingAndTruncatedFiles) {
     EXPECT_EQ(img.height(), 0u);
     EXPECT_EQ(img.pixels(), nullptr);
 
-    // Large announced size with almost no data ends quickly and cleanly,
-    // keeping nothing of the size the header announced.
+    // A header announcing more pixels than the file holds bytes is refused
+    // before any pixel array is made for it; the image stays as it was.
     ASSERT_TRUE(img.init(4, 4));
-    writeFile(tmp.name("big.pgm"), "P5\n2000 2000\n255\nab");
-    EXPECT_FALSE(loadPgmQuiet(img, tmp.name("big.pgm")));
-    EXPECT_EQ(img.pixelCount(), 0u);
-    EXPECT_EQ(img.pixels(), nullptr);
+    writeFile(tmp.name("big.pgm"), "P5\n8192 8192\n255\n");
+    EXPECT_FALSE(loadPgmQuiet(img, tmp.name("big.pgm"), &out));
+    EXPECT_NE(out.find("imgPGM: pgm file too short for its size (17 bytes)\r\n"), std::string::npos);
+    EXPECT_EQ(out.find("pnm grayscale"), std::string::npos);
+    EXPECT_EQ(img.pixelCount(), 16u);
 }
 
 TEST(Pnm, TextFormats) {

@@ -588,6 +588,26 @@ TEST_F(SvgText, AutoLineBreakWrapsAtSpaces) {
     EXPECT_TRUE(logged("use auto line break, max width 120"));
 }
 
+// A text larger than the canvas's longer side is drawn at that side's size:
+// the same pixels, wrapped, turned or not, as the text at the capped size.
+TEST_F(SvgText, TextSizeIsCappedAtTheCanvasLongerSide) {
+    for (const char* extra : {"", " width=\"30\" autolinebreak=\"true\"", " transform=\"rotate(90, 30, 20)\""}) {
+        SCOPED_TRACE(extra);
+        auto draw = [&](const char* size, tImage& img) {
+            return render(svgDocument(60, 40, std::string("<text x=\"2\" y=\"38\" font-family=\"Board Sans\" "
+                                                          "font-size=\"") + size + "\" fill=\"#000\"" + extra +
+                                                  ">Bus 42 Zoo Hauptbahnhof</text>",
+                                      fontDefs()),
+                          img);
+        };
+        tImage huge, capped;
+        ASSERT_TRUE(draw("1240px", huge));
+        ASSERT_TRUE(draw("60px", capped));
+        EXPECT_GT(inked(capped), 0);
+        EXPECT_TRUE(huge.compare(&capped));
+    }
+}
+
 // Turned text keeps its strokes whole: a quarter turn moves every pixel
 // (anti-aliased edges included) onto its turned place, and at other angles
 // the dark area stays what it was (pushing pixels forward loses about a

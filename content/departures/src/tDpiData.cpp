@@ -37,10 +37,15 @@ tDpiData::tDpiData(const tString& xmlFile) : lock_("tDpiData", true) { load(xmlF
 tDpiData::~tDpiData() { clear(); }
 
 bool tDpiData::load(const tString& xmlFile) {
-    clear();
-    if (xmlFile.empty()) return false;
+    // The new list is read aside and put in place in one step under the
+    // lock: a reader on another thread sees the old list or the new one,
+    // never an empty list in between.  A file that does not read leaves
+    // the list empty.
     tXML xml;
-    if (!xml.openFile(xmlFile.c_str()) || !xml.fileOk()) return false;
+    if (xmlFile.empty() || !xml.openFile(xmlFile.c_str()) || !xml.fileOk()) {
+        clear();
+        return false;
+    }
 
     const tXMLNode location = xml.first("/dpi/location");
     tString city, district;
@@ -49,14 +54,6 @@ bool tDpiData::load(const tString& xmlFile) {
         district = location.attrUTF8("district");
     }
     const std::vector<tXMLNode> nodes = xml.select("/dpi/departures/departure");
-    if (nodes.empty()) {
-        if (location) {
-            tLockGuard g(lock_, "load");
-            city_ = city;
-            district_ = district;
-        }
-        return true;
-    }
     // Duplicates are found in the set, not by scanning the list for each
     // departure: a long list loads in linear time.
     std::set<std::tuple<tString, tString, tString, int>> seen;
@@ -75,8 +72,8 @@ bool tDpiData::load(const tString& xmlFile) {
         city_ = city;
         district_ = district;
     }
-    time_ = time;
-    for (auto& d : read) departures_.push_back(std::move(d));
+    if (!read.empty()) time_ = time;
+    departures_.swap(read);  // the old list goes with read, after the lock
     return true;
 }
 

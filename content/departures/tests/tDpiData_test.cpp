@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <unistd.h>
@@ -286,4 +288,33 @@ TEST_F(DpiTest, SharedListSurvivesConcurrentUse) {
     EXPECT_EQ(data.getDepartureCount(), 800u);
     data.reduce(10);
     EXPECT_EQ(data.getDepartureCount(), 10u);
+}
+
+// A reload puts the new list in place in one step: a reader on another
+// thread (the frame buffer cache drawing a board) never finds the list
+// empty while a non-empty file is loaded again and again.
+TEST_F(DpiTest, ReaderNeverSeesAnEmptyListDuringReloads) {
+    tDpiData data(kData + "/departures.xml");
+    const unsigned count = data.getDepartureCount();
+    ASSERT_GT(count, 0u);
+    std::atomic<bool> reading{false};
+    std::atomic<bool> done{false};
+    unsigned reads = 0, empty = 0, otherCount = 0;
+    std::thread reader([&] {
+        tDpiDeparture first;
+        while (!done.load()) {
+            ++reads;
+            if (!data.getFirstDeparture(first)) ++empty;
+            if (data.getDepartureCount() != count) ++otherCount;
+            reading.store(true);
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reading.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(data.load(kData + "/departures.xml"));
+    done.store(true);
+    reader.join();
+    EXPECT_GT(reads, 0u);
+    EXPECT_EQ(empty, 0u) << "of " << reads << " reads";
+    EXPECT_EQ(otherCount, 0u) << "of " << reads << " reads";
 }
