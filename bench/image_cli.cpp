@@ -8,6 +8,7 @@
 #include "tImage.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,10 +41,12 @@ bool writePnm(const tImage& img, const char* path, bool grey) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s mean|grey|bw-floyd|half <in> [out]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s mean|grey|bw-floyd|half|png <in> [out]\n", argv[0]);
         return 2;
     }
     const std::string op = argv[1];
+    // An SVG finds its pictures beside it and its fonts among DejaVu's.
+    tImage::svg_setPaths(std::filesystem::path(argv[2]).parent_path().string(), "/usr/share/fonts/truetype/dejavu/");
     tImage img;
     if (!img.load(argv[2], "bench", false)) {
         std::fprintf(stderr, "cannot load %s\n", argv[2]);
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
         img.ditherFloydSteinberg();
         return writePnm(img, argv[3], true) ? 0 : 1;
     }
+    if (op == "png") return img.savePng(argv[3]) ? 0 : 1;
     if (op == "half") {
         tImage half(img.width() / 2, img.height() / 2);
         img.resize(&half, true);

@@ -14,36 +14,15 @@
 #include <unistd.h>
 
 #include "CLayout.h"
+#include "layout_board.h"
 #include "tImageFreetype.h"
 #include "testsupport/temp_dir.h"
 #include "quiet_stdout.h"
 
 namespace {
 
-const std::string kData = std::string(OVRA_SOURCE_DIR) + "/content/layout/tests/data/";
-const std::string kFonts = "/usr/share/fonts/truetype/dejavu/";
-
-// A work directory with the board's documents and fonts; removed at the end.
-class BoardFiles {
-public:
-    BoardFiles() {
-        namespace fs = std::filesystem;
-        fs::create_directories(dir + "/fonts");
-        fs::copy_file(kFonts + "DejaVuSans.ttf", dir + "/fonts/sans.ttf");
-        fs::copy_file(kFonts + "DejaVuSans-Bold.ttf", dir + "/fonts/sansBold.ttf");
-        fs::copy_file(kData + "board_layout.xml", dir + "/board_layout.xml");
-        fs::copy_file(kData + "board_data.xml", dir + "/board_data.xml");
-    }
-    testsupport::TempDir temp{"layout_bench"};
-    const std::string dir = temp.path();
-};
-
-void render(const BoardFiles& files, tImageFreetype& canvas) {
-    CLayout layout(files.dir, files.dir + "/fonts", files.dir + "/board_layout.xml", "", &canvas);
-    layout.setSize(int(canvas.width()), int(canvas.height()), true);
-    layout.setPosition(0, 0);
-    layout.print();
-}
+using bench::BoardFiles;
+using bench::render;
 
 void LayoutBoardNewCanvas(benchmark::State& state) {
     BoardFiles files;

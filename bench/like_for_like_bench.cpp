@@ -1,4 +1,4 @@
-// Our image decoders and encoder, the text of a departure board, the PDF
+// Our image decoders and encoder, the layout departure board, the PDF
 // layer and the transfer CRC, each against a peer doing the same work in the
 // same process on the same input at the same size: libpng and libjpeg-turbo
 // decoding to 32-bit pixels, libpng encoding RGB, poppler-cpp rendering the
@@ -7,6 +7,7 @@
 //   bench_like_for_like [rounds] [table.md]
 #include "tImage.h"
 #include "tImageFreetype.h"
+#include "tImagePng.h"
 #include "tPdfInfo_.h"
 
 #include "kt/tBlob.h"
@@ -16,8 +17,15 @@
 #include "s1d135xx.h"
 #include "testsupport/temp_dir.h"
 #include "quiet_stdout.h"
+#include "layout_board.h"
+#include "svg_board.h"
+#include "kt/sha1.h"
 
+#ifdef OVRA_BENCH_VIPS
+#include <vips/vips.h>
+#endif
 #include <jpeglib.h>
+#include <lodepng.h>
 #include <png.h>
 #include <poppler-document.h>
 #include <poppler-page-renderer.h>
@@ -27,6 +35,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -106,15 +115,30 @@ bool turboDecode(const std::string& path) {
     return true;
 }
 
+#ifdef OVRA_BENCH_VIPS
+// libvips' decode of the file (one thread, no operation cache) to 8-bit RGBA
+// pixels in memory: the same 32 bits a pixel as ours.
+bool vipsDecode(const std::string& path) {
+    VipsImage* in = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (!in) return false;
+    VipsImage* rgba = nullptr;
+    bool ok = false;
+    if (vips_bandjoin_const1(in, &rgba, 255.0, nullptr) == 0) {
+        size_t size = 0;
+        void* pixels = vips_image_write_to_memory(rgba, &size);
+        ok = pixels && size == size_t(rgba->Xsize) * size_t(rgba->Ysize) * 4;
+        g_free(pixels);
+        g_object_unref(rgba);
+    }
+    g_object_unref(in);
+    return ok;
+}
+#endif
+
 // libpng's own encode of the pixels as 8-bit RGB into memory, default settings.
 bool libpngEncode(const tImage& img, size_t* bytes) {
-    std::vector<uint8_t> rgb(size_t(img.pixelCount()) * 3);
-    const uint32_t* p = img.pixels();
-    for (size_t i = 0; i < img.pixelCount(); ++i) {
-        rgb[i * 3] = uint8_t(p[i] >> 16);
-        rgb[i * 3 + 1] = uint8_t(p[i] >> 8);
-        rgb[i * 3 + 2] = uint8_t(p[i]);
-    }
+    std::vector<uint8_t> rgb;
+    translateSave(rgb, img.pixels(), img.width(), img.height(), 0, 3);
     png_image out{};
     out.version = PNG_IMAGE_VERSION;
     out.width = img.width();
@@ -128,20 +152,20 @@ bool libpngEncode(const tImage& img, size_t* bytes) {
     return ok;
 }
 
-// The departure board of the layout benchmarks: 20 lines, each measured
-// (as the layout does for its alignment) and drawn, on a new canvas.
-bool departureBoard(const std::string& font) {
-    static const char* destinations[] = {"Hauptbahnhof", "Flughafen Terminal 2", "Messe Nord", "Altstadt",
-                                         "Universit\xC3\xA4t / Klinikum", "Westfriedhof"};
-    tImageFreetype canvas(1600, 1200);
-    if (!canvas.selectFont(font)) return false;
-    for (int line = 0; line < 20; ++line) {
-        const tString text = tString::sprintfmt("%3d  %-28s %2d min", 10 + line * 7, destinations[line % 6],
-                                                (line * 3) % 60);
-        const int width = canvas.setTextUTF8(text, 44, 0, 0, false, 0xFF000000);
-        canvas.setTextUTF8(text, 44, 1580 - width, 55 + line * 57, true, 0xFF000000);
-    }
-    return true;
+// The encoder as it was: lodepng's own deflate and its per-row filter choice,
+// 8-bit RGB into memory.
+bool lodepngFormerEncode(const tImage& img, size_t* bytes, std::vector<unsigned char>* file = nullptr) {
+    std::vector<uint8_t> rgb;
+    translateSave(rgb, img.pixels(), img.width(), img.height(), 0, 3);
+    lodepng::State state;
+    state.info_raw.colortype = state.info_png.color.colortype = LCT_RGB;
+    state.info_raw.bitdepth = state.info_png.color.bitdepth = 8;
+    state.encoder.auto_convert = 0;
+    std::vector<unsigned char> out;
+    const bool ok = lodepng::encode(out, rgb, img.width(), img.height(), state) == 0;
+    *bytes = out.size();
+    if (file) file->swap(out);
+    return ok;
 }
 
 // Byte-at-a-time table CRC-32/MPEG-2 over pairwise exchanged bytes: the
@@ -180,6 +204,29 @@ int main(int argc, char** argv) {
     rows.push_back(bench::compare("PNG decode 1600x1200 photo-like, file to 32-bit pixels", "libpng 1.6 (simplified API)",
                                   rounds, [&] { tImage i; return i.loadPng(png, false) && i.width() == 1600; },
                                   [&] { return libpngDecode(png); }));
+#ifdef OVRA_BENCH_VIPS
+    if (VIPS_INIT(argv[0]) == 0) {
+        vips_concurrency_set(1);
+        vips_cache_set_max(0);
+        // Our encoder's file (rows filtered by their upper neighbour), and
+        // the same picture as the former encoder wrote it (a filter chosen
+        // per row, Paeth's among them, which costs more to undo).
+        std::vector<unsigned char> formerBytes;
+        size_t formerSize = 0;
+        const std::string former = dir.name("photo_former.png");
+        if (lodepngFormerEncode(photo, &formerSize, &formerBytes))
+            tBlob(formerBytes.data(), formerBytes.size()).saveToFile(former.c_str());
+        for (const std::string& file : {png, former})
+            rows.push_back(bench::compare(
+                file == png ? "PNG decode 1600x1200 photo-like, file to 32-bit pixels"
+                            : "PNG decode 1600x1200 photo-like as the former encoder wrote it, to 32-bit pixels",
+                "libvips 8 in-process (one thread, RGB + alpha band)", rounds,
+                [&] { tImage i; return i.loadPng(file, false) && i.width() == 1600; },
+                [&] { return vipsDecode(file); },
+                "CPU time of the whole process (libvips decodes on a worker thread); target: ratio <= 0.8",
+                bench::Measure::ThisProcess));
+    }
+#endif
     rows.push_back(bench::compare("JPEG decode 1600x1200 q85 4:2:0, file to 32-bit pixels", "libjpeg-turbo (JCS_EXT_BGRA)",
                                   rounds, [&] { tImage i; return i.loadJpeg(jpg, "bench") && i.width() == 1600; },
                                   [&] { return turboDecode(jpg); }));
@@ -189,22 +236,31 @@ int main(int argc, char** argv) {
         [&] { tBlob b; const bool ok = photo.savePngToBlob(&b); ourBytes = b.size(); return ok; },
         [&] { return libpngEncode(photo, &theirBytes); }));
     rows.back().note = tString::sprintfmt("files: ours %zu bytes, libpng %zu bytes", ourBytes, theirBytes).c_str();
+    rows.push_back(bench::compare(
+        "PNG encode 1600x1200 photo-like to memory", "lodepng's own deflate and filter choice (the former encoder)", rounds,
+        [&] { tBlob b; const bool ok = photo.savePngToBlob(&b); ourBytes = b.size(); return ok; },
+        [&] { return lodepngFormerEncode(photo, &theirBytes); }));
+    rows.back().note = tString::sprintfmt("files: ours %zu bytes, former %zu bytes (%+.1f%%); target: ratio <= 0.33, file <= +10%%",
+                                          ourBytes, theirBytes, 100.0 * (double(ourBytes) / double(theirBytes) - 1)).c_str();
 
     if (std::filesystem::exists(kFont)) {
-        // Each cold round opens another copy of the font: nothing of it is in
-        // the shared glyph store, so every glyph is rendered, as a new canvas
-        // did before the store existed.
-        std::vector<std::string> copies;
-        for (int i = 0; i < rounds + 2; ++i) {
-            copies.push_back(dir.name("font" + std::to_string(i) + ".ttf"));
-            std::filesystem::copy_file(kFont, copies.back());
-        }
-        size_t next = 0;
-        rows.push_back(bench::compare("departure board, 20 lines measured and drawn on a new 1600x1200 canvas",
-                                      "ours with no shared glyphs (every glyph rendered)", rounds,
-                                      [&] { return departureBoard(kFont); },
-                                      [&] { return departureBoard(copies[next++ % copies.size()]); },
-                                      "no outside peer draws this text the same way; the target compares with the cold form"));
+        // The layout board as the frame buffer cache renders a new departure
+        // list: a new canvas, the layout built from its documents and drawn.
+        bench::BoardFiles files;
+        QuietStdout quiet;
+        rows.push_back(bench::compare(
+            "layout board (header, 10 departures, QR) on a new 1200x1600 canvas",
+            "a new 1200x1600 canvas alone (the floor)", rounds,
+            [&] {
+                tImageFreetype canvas(1200, 1600);
+                bench::render(files, canvas);
+                return canvas.width() == 1200;
+            },
+            [&] {
+                tImageFreetype canvas(1200, 1600);
+                return canvas.width() == 1200;
+            },
+            "no outside peer draws this board; target: ours <= 3 ms on a quiet machine"));
     }
 
     {
@@ -220,7 +276,8 @@ int main(int argc, char** argv) {
             }
         }
         rows.push_back(bench::compare(
-            "PDF page 1 of the timetable to grey pixels, document opened each time", "poppler-cpp 22 (page_renderer, gray8)",
+            "PDF page 1 of the timetable to grey pixels, document opened each time",
+            "poppler-cpp 22's own render_page to gray8 (no copy into our image)",
             rounds,
             [&] {
                 tPdfInfo_ p(pdf);
@@ -237,15 +294,7 @@ int main(int argc, char** argv) {
                 r.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
                 r.set_image_format(poppler::image::format_gray8);
                 const poppler::image img = r.render_page(pg.get(), width * 72.0 / box.width(), height * 72.0 / box.height());
-                tImage page;
-                if (!img.is_valid() || !page.init(uint32_t(width), uint32_t(height))) return false;
-                const int h = std::min(height, img.height()), w = std::min(width, img.width());
-                for (int y = 0; y < h; ++y) {
-                    const uint8_t* in = reinterpret_cast<const uint8_t*>(img.const_data()) + size_t(y) * size_t(img.bytes_per_row());
-                    uint32_t* out = page.pixels() + size_t(y) * size_t(width);
-                    for (int x = 0; x < w; ++x) out[x] = 0xFF000000u | in[x] * 0x010101u;
-                }
-                return true;
+                return img.is_valid() && img.width() >= width - 1;
             }));
     }
 
@@ -312,12 +361,42 @@ int main(int argc, char** argv) {
                                           rounds, run({cli, "half", png, out + "5.ppm"}),
                                           run({"vips", "resize", png, out + "6.ppm", "0.5", "--kernel", "linear"}),
                                           "", bench::Measure::ChildProcesses));
+        if (access("/usr/bin/djpeg", X_OK) == 0)
+            rows.push_back(bench::compare("process: JPEG to 8-bit grey PGM", "djpeg -grayscale (streams rows)", rounds,
+                                          run({cli, "grey", jpg, out + "7.pgm"}),
+                                          run({"djpeg", "-grayscale", "-outfile", out + "8.pgm", jpg}),
+                                          "djpeg never holds the whole picture; we decode it to 32-bit pixels first",
+                                          bench::Measure::ChildProcesses));
+
+        // The SVG board written as PNG, and each side's start-up floor: the
+        // empty document of the same size through the same steps.
+        const tBlob icon = bench::iconPng();
+        icon.saveToFile(dir.name("icon.png").c_str());
+        const std::string board = dir.name("board.svg"), empty = dir.name("empty.svg");
+        std::ofstream(board) << bench::boardSvg(kt::base64Encode(icon.getBuf(), icon.size()), false);
+        std::ofstream(empty) << bench::boardSvg("", true);
+        if (access("/usr/bin/rsvg-convert", X_OK) == 0)
+            for (const std::string& svg : {board, empty})
+                rows.push_back(bench::compare(
+                    svg == board ? "process: SVG departure board 1600x1200 to PNG"
+                                 : "process: empty 1600x1200 SVG to PNG (start-up floor)",
+                    "rsvg-convert -b white", rounds, run({cli, "png", svg, out + "9.png"}),
+                    run({"rsvg-convert", "-b", "white", "-o", out + "10.png", svg}), "",
+                    bench::Measure::ChildProcesses));
+        rows.push_back(bench::compare("process: start-up floor, 2x1 PNG decode and mean",
+                                      "convert -limit thread 1 ... -format %[mean] info:", rounds, run({cli, "mean", bw}),
+                                      run({convert, "-limit", "thread", "1", bw, "-format", "%[mean]", "info:"}), "",
+                                      bench::Measure::ChildProcesses));
+        if (haveVips)
+            rows.push_back(bench::compare("process: start-up floor, 2x1 PNG decode and mean",
+                                          "vips avg (VIPS_CONCURRENCY=1)", rounds, run({cli, "mean", bw}),
+                                          run({"vips", "avg", bw}), "", bench::Measure::ChildProcesses));
     }
 
     std::FILE* out = argc > 2 ? std::fopen(argv[2], "w") : nullptr;
     bench::printTable(stdout, rows);
     if (out) {
-        std::fprintf(out, "Ours and the peer alternate for %d rounds after one warm-up round each.  Times are CPU "
+        std::fprintf(out, "Ours and the peer alternate for %d rounds after one first (cold) round each, shown apart.  Times are CPU "
                           "times (user and system: of this thread for in-process rows, of the child processes for "
                           "\"process:\" rows), so that a shared machine's waiting does not count; medians with the "
                           "first and third quartile.  Ratio below 1: ours is faster.\n\n", rounds);
@@ -326,10 +405,10 @@ int main(int argc, char** argv) {
                           "- 16-level Floyd-Steinberg: the image library has Floyd-Steinberg to black and white "
                           "only (16 levels come from Atkinson or Riemersma, which no peer offers); the black-and-white "
                           "form is compared above.\n"
-                          "- The layout render: no outside tool draws the same board (an SVG of it for rsvg-convert "
-                          "would be other work), so the board is compared only with our own cold form.\n"
-                          "- libvips in-process: its development package is not installed for the CI build, so it "
-                          "is compared as whole processes (`vips`, one thread) only.\n");
+                          "- The layout board: no outside tool draws the same board, so its row shows the new "
+                          "canvas alone beside it; the SVG row draws a board through a peer.\n"
+                          "- libvips in-process: compared where its development package is installed "
+                          "(scripts/bench.sh installs it); `vips` rows compare whole processes.\n");
         std::fclose(out);
     }
     return 0;

@@ -4,16 +4,23 @@
 // into the simulated controller, update), against ImageMagick's convert doing
 // only the image part (resize, grey, Floyd-Steinberg to 16 levels, PGM
 // written) on one thread in the same run.
-//   ratio: convert's time over ours; the target is at least 2.
+//   ours_ms, convert_ms: medians of the rounds (wall clock), convert's whole
+//     run; convert_floor_ms: its run on a 1 x 1 picture (its start-up),
+//     shown beside it and not taken off.
+//   ratio: ours over convert's whole run; the target is at most 0.5.
 //   heap_peak_mb: the most heap the road held at once (malloc and new),
-//     against 3 x the picture's ARGB size + 8 MiB (about 30 MiB).
-// convert's time is that of its run minus that of a run on a 1 x 1 picture
-// (start-up).  The simulated hardware's waits pass on a manual clock.
+//     against 3 x the picture's ARGB size + 8 MiB (about 30 MiB);
+//     peak_rss_mb: the process's peak resident set (VmHWM), which holds the
+//     simulated controller and the test picture too.
+// The simulated hardware's waits pass on a manual clock.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <string>
 #include <unistd.h>
@@ -25,6 +32,7 @@
 #include "kt/clock.h"
 #include "kt/tFile.h"
 #include "kt/tProcess.h"
+#include "peer_timing.h"
 #include "photo_picture.h"
 #include "pk_gpio.h"
 #include "sim/board.h"
@@ -38,6 +46,18 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kWidth = 1600, kHeight = 1200;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// The process's peak resident set (VmHWM) in MiB, -1 when unreadable.
+double peakRssMb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    double mb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) mb = std::atof(line + 6) / 1024.0;
+    std::fclose(f);
+    return mb;
+}
 
 std::string convertProgram() {
     for (const char* p : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"})
@@ -117,7 +137,8 @@ void BM_PictureToPanelVsConvert(benchmark::State& state) {
         return;
     }
     const std::string pgm = road.dir + "/out.pgm";
-    double bestOurs = 1e99, bestTheirs = 1e99, peakMb = 0;
+    std::vector<double> ours, theirs, floors;
+    double peakMb = 0;
     for (auto _ : state) {
         heapPeak.store(heapLive.load());
         const long long before = heapLive.load();
@@ -126,22 +147,26 @@ void BM_PictureToPanelVsConvert(benchmark::State& state) {
             state.SkipWithError("the road failed");
             return;
         }
-        bestOurs = std::min(bestOurs, msSince(t0));
+        ours.push_back(msSince(t0));
         peakMb = std::max(peakMb, double(heapPeak.load() - before) / (1024.0 * 1024.0));
         const double work = road.convertMs({road.picture, "-resize", "1600x1200", "-colorspace", "Gray", "-dither",
                                             "FloydSteinberg", "-posterize", "16", pgm});
-        const double base = road.convertMs({road.dir + "/tiny.png", "null:"});
-        if (work < 0 || base < 0) {
+        const double floor = road.convertMs({road.dir + "/tiny.png", "null:"});
+        if (work < 0 || floor < 0) {
             state.SkipWithError("ImageMagick's convert is missing or failed (scripts/setup.sh installs it)");
             return;
         }
-        bestTheirs = std::min(bestTheirs, std::max(work - base, 0.0));
+        theirs.push_back(work);
+        floors.push_back(floor);
     }
-    state.counters["ours_ms"] = bestOurs;
-    state.counters["convert_ms"] = bestTheirs;
-    state.counters["ratio"] = bestOurs > 0 ? bestTheirs / bestOurs : 0;
+    const double oursMs = bench::spreadOf(ours).median, convertMs = bench::spreadOf(theirs).median;
+    state.counters["ours_ms"] = oursMs;
+    state.counters["convert_ms"] = convertMs;
+    state.counters["convert_floor_ms"] = bench::spreadOf(floors).median;
+    state.counters["ratio"] = oursMs / convertMs;
     state.counters["heap_peak_mb"] = kHeapCounted ? peakMb : -1;
     state.counters["heap_target_mb"] = 3.0 * kWidth * kHeight * 4 / (1024.0 * 1024.0) + 8;
+    state.counters["peak_rss_mb"] = peakRssMb();
 }
 BENCHMARK(BM_PictureToPanelVsConvert)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -33,12 +33,14 @@ inline Spread spreadOf(std::vector<double> ms) {
     return s;
 }
 
-enum class Measure { ThisThread, ChildProcesses };
+// ThisProcess: every thread of this process, for a peer that works on
+// threads of its own.
+enum class Measure { ThisThread, ThisProcess, ChildProcesses };
 
 inline double cpuMs(Measure m) {
-    if (m == Measure::ThisThread) {
+    if (m != Measure::ChildProcesses) {
         timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        clock_gettime(m == Measure::ThisThread ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID, &t);
         return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     }
     rusage u{};
@@ -57,15 +59,16 @@ struct Comparison {
     std::string work, peer, note;
     Spread ours, theirs;
     bool ok = true;
+    double oursFirst = 0, theirsFirst = 0;  // the first (cold) call of each side
 };
 
-// One warm-up round each, then rounds alternating ours and the peer's.
+// One first (cold) round each, then rounds alternating ours and the peer's.
 inline Comparison compare(const std::string& work, const std::string& peer, int rounds,
                           const std::function<bool()>& ours, const std::function<bool()>& theirs,
                           const std::string& note = std::string(), Measure m = Measure::ThisThread) {
     Comparison c{work, peer, note, {}, {}, true};
-    timeMs(ours, m, &c.ok);
-    timeMs(theirs, m, &c.ok);
+    c.oursFirst = timeMs(ours, m, &c.ok);
+    c.theirsFirst = timeMs(theirs, m, &c.ok);
     std::vector<double> a, b;
     for (int i = 0; i < rounds && c.ok; ++i) {
         a.push_back(timeMs(ours, m, &c.ok));
@@ -78,16 +81,19 @@ inline Comparison compare(const std::string& work, const std::string& peer, int 
 
 // The Markdown table of the comparisons: ratio = our median over the peer's.
 inline void printTable(std::FILE* out, const std::vector<Comparison>& rows) {
-    std::fprintf(out, "| work | peer | ours, CPU ms (median, quartiles) | peer, CPU ms (median, quartiles) | ours / peer | note |\n");
-    std::fprintf(out, "|---|---|---|---|---|---|\n");
+    std::fprintf(out, "| work | peer | ours, CPU ms (median, quartiles) | peer, CPU ms (median, quartiles) | ours / peer "
+                      "| first call, CPU ms: ours / peer | note |\n");
+    std::fprintf(out, "|---|---|---|---|---|---|---|\n");
     for (const Comparison& c : rows) {
         if (!c.ok) {
-            std::fprintf(out, "| %s | %s | failed | failed | - | %s |\n", c.work.c_str(), c.peer.c_str(), c.note.c_str());
+            std::fprintf(out, "| %s | %s | failed | failed | - | - | %s |\n", c.work.c_str(), c.peer.c_str(),
+                         c.note.c_str());
             continue;
         }
-        std::fprintf(out, "| %s | %s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) | %.2f | %s |\n", c.work.c_str(),
-                     c.peer.c_str(), c.ours.median, c.ours.low, c.ours.high, c.theirs.median, c.theirs.low,
-                     c.theirs.high, c.theirs.median > 0 ? c.ours.median / c.theirs.median : 0.0, c.note.c_str());
+        std::fprintf(out, "| %s | %s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) | %.2f | %.2f / %.2f | %s |\n",
+                     c.work.c_str(), c.peer.c_str(), c.ours.median, c.ours.low, c.ours.high, c.theirs.median,
+                     c.theirs.low, c.theirs.high, c.theirs.median > 0 ? c.ours.median / c.theirs.median : 0.0,
+                     c.oursFirst, c.theirsFirst, c.note.c_str());
     }
 }
 

@@ -1,92 +1,50 @@
 // A departure-board-like SVG (text, rules, rectangles, embedded PNG icons)
-// drawn at 1600x1200, against rsvg-convert drawing the same document in the
-// same run.  rsvg-convert's time is that of the document minus that of an
-// empty document of the same size (start-up and writing the PNG).  "ratio"
-// is rsvg-convert's time over ours; the target is more than 1.
+// at 1600x1200 turned into a PNG file by whole processes: our command-line
+// driver against rsvg-convert, the same document in the same run, rounds
+// alternating.  Both sides' start-up floor (an empty document of the same
+// size, also written as PNG) is shown beside them, not taken off.
+//   ours_ms, rsvg_ms: CPU time of the processes, medians;
+//   ours_floor_ms, rsvg_floor_ms: the same for the empty document;
+//   ratio: ours over rsvg-convert's; the target is at most 1.
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "outside_tool.h"
+#include "peer_timing.h"
+#include "svg_board.h"
 #include "testsupport/temp_dir.h"
 
 #include "kt/sha1.h"
-#include "kt/tBlob.h"
 #include "kt/tProcess.h"
-#include "tImage.h"
 
 namespace {
-
-using bench::Clock;
-using bench::msSince;
-
-const char* const FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
-
-// A 96 x 64 icon as a PNG blob.
-tBlob iconPng() {
-    tImage icon(96, 64);
-    icon.setColorToArea(4, 8, 88, 44, 0xFF14388Cu);
-    for (int k = 0; k < 6; ++k) icon.setColorToArea(10 + k * 14, 14, 10, 14, 0xFFE6E6E6u);
-    icon.setColorToArea(16, 52, 16, 10, 0xFF0A0A0Au);
-    icon.setColorToArea(64, 52, 16, 10, 0xFF0A0A0Au);
-    tBlob blob;
-    icon.savePngToBlob(&blob);
-    return blob;
-}
-
-std::string boardSvg(const std::string& inlineIcon, bool empty) {
-    std::string s = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"1600\" height=\"1200\">\n";
-    if (empty) return s + "</svg>\n";
-    s += "<defs><style type=\"text/css\"><![CDATA[@font-face { font-family: 'DejaVu Sans'; "
-         "src: url('DejaVuSans.ttf') format('truetype'); }]]></style></defs>\n"
-         "<rect x=\"0\" y=\"0\" width=\"1600\" height=\"140\" fill=\"#000\"/>\n"
-         "<text x=\"40\" y=\"100\" font-family=\"DejaVu Sans\" font-size=\"72px\" fill=\"#fff\">Rathaus</text>\n"
-         "<text x=\"1560\" y=\"100\" font-family=\"DejaVu Sans\" font-size=\"72px\" fill=\"#fff\" "
-         "text-anchor=\"end\">12:34</text>\n";
-    const char* lines[] = {"42", "7", "112", "N3", "X30", "5", "18", "210"};
-    const char* destinations[] = {"Hauptbahnhof", "Zoo", "Flughafen Terminal 2", "Nordfriedhof",
-                                  "Messe Ost", "Klinikum", "Universit\xC3\xA4t", "Am Stadtpark"};
-    for (int i = 0; i < 8; ++i) {
-        const int y = 200 + i * 110;
-        const std::string icon = (i % 2) ? "icon.png" : "data:image/png;base64," + inlineIcon;
-        s += "<image x=\"40\" y=\"" + std::to_string(y - 56) + "\" width=\"96\" height=\"64\" xlink:href=\"" + icon +
-             "\"/>\n";
-        s += "<text x=\"170\" y=\"" + std::to_string(y) + "\" font-family=\"DejaVu Sans\" font-size=\"56px\" "
-             "fill=\"#000\">" + lines[i] + "</text>\n";
-        s += "<text x=\"360\" y=\"" + std::to_string(y) + "\" font-family=\"DejaVu Sans\" font-size=\"56px\" "
-             "fill=\"#000\">" + destinations[i] + "</text>\n";
-        s += "<text x=\"1560\" y=\"" + std::to_string(y) + "\" font-family=\"DejaVu Sans\" font-size=\"56px\" "
-             "fill=\"#000\" text-anchor=\"end\">" + std::to_string(2 + i * 3) + " min</text>\n";
-        s += "<rect x=\"40\" y=\"" + std::to_string(y + 24) + "\" width=\"1520\" height=\"3\" fill=\"#000\"/>\n";
-    }
-    s += "<rect x=\"40\" y=\"1100\" width=\"1520\" height=\"80\" rx=\"12\" ry=\"12\" fill=\"#ddd\"/>\n"
-         "<text x=\"800\" y=\"1155\" font-family=\"DejaVu Sans\" font-size=\"40px\" fill=\"#000\" "
-         "text-anchor=\"middle\">Ersatzverkehr zwischen Rathaus und Zoo ab Montag</text>\n</svg>\n";
-    return s;
-}
 
 struct Fixture {
     testsupport::TempDir work{"svg_bench"};
     const std::string& dir = work.path();
+    std::string cli;
     bool ok = false;
 
     Fixture() {
-        const tBlob icon = iconPng();
+        const tBlob icon = bench::iconPng();
         ok = icon.saveToFile((dir + "/icon.png").c_str());
-        std::ofstream(dir + "/board.svg") << boardSvg(kt::base64Encode(icon.getBuf(), icon.size()), false);
-        std::ofstream(dir + "/empty.svg") << boardSvg("", true);
-        tImage::svg_setPaths(dir, FONT_DIR);
+        std::ofstream(dir + "/board.svg") << bench::boardSvg(kt::base64Encode(icon.getBuf(), icon.size()), false);
+        std::ofstream(dir + "/empty.svg") << bench::boardSvg("", true);
+        char self[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        cli = std::filesystem::path(std::string(self, n > 0 ? size_t(n) : 0)).parent_path() / "bench_image_cli";
     }
-    // Milliseconds of one rsvg-convert run, -1 when it failed.
-    double rsvg(const std::string& name) {
-        return bench::timeRun({"rsvg-convert", "-b", "white", "-o", dir + "/out.png", dir + "/" + name});
+    std::function<bool()> ours(const std::string& name) const {
+        const std::vector<std::string> argv{cli, "png", dir + "/" + name, dir + "/ours.png"};
+        return [argv] { return kt::commandRunner().run(argv, 120000).status == 0; };
+    }
+    std::function<bool()> rsvg(const std::string& name) const {
+        const std::vector<std::string> argv{"rsvg-convert", "-b", "white", "-o", dir + "/rsvg.png", dir + "/" + name};
+        return [argv] { return kt::commandRunner().run(argv, 120000).status == 0; };
     }
 };
 
@@ -96,33 +54,27 @@ void DepartureBoardVsRsvgConvert(benchmark::State& state) {
         state.SkipWithError("cannot prepare the documents");
         return;
     }
-    double bestOurs = 1e99;
-    double bestTheirs = 1e99;
+    const int rounds = int(state.range(0));
+    bench::Comparison board, floor;
     for (auto _ : state) {
-        tImage image;
-        const auto t0 = Clock::now();
-        if (!image.loadSvg(f.dir + "/board.svg") || image.width() != 1600) {
-            state.SkipWithError("rendering failed");
-            return;
-        }
-        bestOurs = std::min(bestOurs, msSince(t0));
-        benchmark::DoNotOptimize(image.pixels());
-
-        const double document = f.rsvg("board.svg");
-        const double empty = f.rsvg("empty.svg");
-        if (document < 0 || empty < 0) {
-            state.SkipWithError("rsvg-convert failed (scripts/setup.sh installs librsvg2-bin)");
-            return;
-        }
-        bestTheirs = std::min(bestTheirs, std::max(document - empty, 0.0));
+        board = bench::compare("SVG board to PNG", "rsvg-convert", rounds, f.ours("board.svg"), f.rsvg("board.svg"), "",
+                               bench::Measure::ChildProcesses);
+        floor = bench::compare("empty SVG to PNG", "rsvg-convert", rounds, f.ours("empty.svg"), f.rsvg("empty.svg"),
+                               "", bench::Measure::ChildProcesses);
     }
-    state.counters["ours_ms"] = bestOurs;
-    state.counters["rsvg_ms"] = bestTheirs;
-    state.counters["ratio"] = bestOurs > 0 ? bestTheirs / bestOurs : 0;
+    if (!board.ok || !floor.ok) {
+        state.SkipWithError("a run failed (scripts/setup.sh installs librsvg2-bin)");
+        return;
+    }
+    state.counters["ours_ms"] = board.ours.median;
+    state.counters["rsvg_ms"] = board.theirs.median;
+    state.counters["ours_floor_ms"] = floor.ours.median;
+    state.counters["rsvg_floor_ms"] = floor.theirs.median;
+    state.counters["ratio"] = board.ours.median / board.theirs.median;
 }
 
 } // namespace
 
-BENCHMARK(DepartureBoardVsRsvgConvert)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(DepartureBoardVsRsvgConvert)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

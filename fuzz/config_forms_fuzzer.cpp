@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!f->empty()) __builtin_trap();  // no file exists in a missing directory
 
     webconfig::tTtsSettings tts;
-    if (pk_wa_configTtsTest::apply(form, -1, tts) && tts.testText.size() > pk_wa_configTtsTest::kMaxTestText)
+    const bool taken = pk_wa_configTtsTest::apply(form, -1, {"anna"}, tts).empty();
+    if (taken && (tts.testText.size() > pk_wa_configTtsTest::kMaxTestText ||
+                  !(tts.voiceName.empty() || tts.voiceName == "anna")))
         __builtin_trap();
     if (pk_wa_configTtsTest::volumeOf(form, 80) > 100) __builtin_trap();
     return 0;

@@ -1,10 +1,36 @@
 // libFuzzer entry: PNG bytes through tImage::loadPngFromBlob.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "tImage.h"
+#include "tImagePng.h"
+
+namespace {
+
+// Deflate packs up to 1032 bytes into one, so a 64 KB input may declare the
+// largest image the reader accepts (64 Mpx, 1 bit a pixel) and have it
+// decoded in full: nearly a second of work under the sanitizers here, and
+// several on a slow machine, although nothing is wrong.  The target decodes
+// no image whose header size is accepted but above this cap; every row and
+// pixel format takes the same path at any size, and sizes beyond the
+// reader's limit still meet its refusal.
+constexpr uint64_t kMaxFuzzPixels = 1024u * 1024u;
+
+// False for a file whose header announces an accepted size above the cap.
+bool sizeSmall(const uint8_t* data, size_t size) {
+    if (size < 24 || !quickImageInfo::comparePngIdentifier(data, uint32_t(size)) ||
+        std::memcmp(data + 12, "IHDR", 4) != 0)
+        return true;
+    const uint64_t width = quickImageInfo::getByte(data + 16);
+    const uint64_t height = quickImageInfo::getByte(data + 20);
+    return !imageSizeAllowed(width, height) || width * height <= kMaxFuzzPixels;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!sizeSmall(data, size)) return 0;
     tBlob blob(data, size);
     tImage image;
     image.loadPngFromBlob(&blob, true);

@@ -1,7 +1,9 @@
 // Replays a fuzz target without libFuzzer: every seed file of the corpus
 // directories given on the command line, then -runs=<n> deterministic
 // mutations of each (bytes flipped, inserted, removed and copied).  A crash
-// or sanitizer report fails the run; so does a corpus without seeds.
+// or sanitizer report fails the run; so does a corpus without seeds.  Under
+// AddressSanitizer a single allocation above the fuzz runs' memory limit
+// fails it too, as it does in scripts/fuzz.sh.
 #include <dirent.h>
 
 #include <algorithm>
@@ -15,7 +17,33 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OVRA_REPLAY_MALLOC_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OVRA_REPLAY_MALLOC_LIMIT 1
+#endif
+#endif
+#ifdef OVRA_REPLAY_MALLOC_LIMIT
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                                         void (*freeHook)(const volatile void*));
+#endif
+
 namespace {
+
+#ifdef OVRA_REPLAY_MALLOC_LIMIT
+// The -malloc_limit_mb of scripts/fuzz.sh: just above the pixels of the
+// largest image accepted (64 Mpx of 4 bytes).
+constexpr size_t kMallocLimitBytes = size_t(320) << 20;
+
+void refuseLargeAllocation(const volatile void*, size_t size) {
+    if (size < kMallocLimitBytes) return;
+    std::fprintf(stderr, "replay: one allocation of %zu bytes, over the limit of %zu\n", size, kMallocLimitBytes);
+    std::abort();
+}
+
+void ignoreFree(const volatile void*) {}
+#endif
 
 std::vector<std::string> seedFiles(const std::string& dir) {
     std::vector<std::string> files;
@@ -65,6 +93,9 @@ void mutate(std::vector<uint8_t>& bytes, uint32_t& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef OVRA_REPLAY_MALLOC_LIMIT
+    __sanitizer_install_malloc_and_free_hooks(refuseLargeAllocation, ignoreFree);
+#endif
     int mutations = 200;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

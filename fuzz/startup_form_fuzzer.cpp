@@ -1,6 +1,6 @@
 // libFuzzer entry: a commissioning commit's query as a browser (or anyone
-// with a session) may send it.  A form that is taken holds only names
-// inside their directories.
+// with a session) may send it.  What is read holds only names inside their
+// directories and a power supply type the board knows.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,11 +20,7 @@ bool insideOrEmpty(const tString& path, const char* directory) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string query(reinterpret_cast<const char*>(data), size);
     startupform::tValues v;
-    tString error;
-    if (!startupform::parse(query.c_str(), &v, &error)) {
-        if (error.empty()) __builtin_trap();
-        return 0;
-    }
+    startupform::parse(query.c_str(), &v);
     if (!insideOrEmpty(v.identity.testIface, "/dev/") || !insideOrEmpty(v.identity.lcdSpiDevice, "/dev/") ||
         !insideOrEmpty(v.identity.mobileConfigFile, "/etc/"))
         __builtin_trap();
