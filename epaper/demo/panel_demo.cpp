@@ -17,6 +17,7 @@
 #include "sim/board.h"
 #include "tEpdControl.h"
 #include "tImage.h"
+#include "tImagePng.h"
 
 namespace {
 
@@ -154,7 +155,8 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < controllers.size(); ++i) {
         const std::string file = out + "/panel" + std::to_string(kPanels[i].port) + ".png";
-        if (!controllers[i]->savePanelPng(file)) {
+        const epdcsim::Controller& c = *controllers[i];
+        if (!png_saveGrey(file.c_str(), c.panelGrey().data(), c.width(), c.height())) {
             std::fprintf(stderr, "panel_demo: cannot write %s\n", file.c_str());
             return 1;
         }

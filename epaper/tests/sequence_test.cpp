@@ -4,6 +4,8 @@
 // picture.
 #include <lodepng.h>
 
+#include "tImagePng.h"
+
 #include "sim_fixture.h"
 
 using namespace inkpanel_test;
@@ -133,7 +135,7 @@ TEST_F(SequenceTest, BoardPort) {
 
     // The panel keeps its picture; written as PNG it shows level * 17.
     std::string png = dir.name("panel.png");
-    ASSERT_TRUE(c.savePanelPng(png));
+    ASSERT_TRUE(png_saveGrey(png.c_str(), c.panelGrey().data(), c.width(), c.height()));
     unsigned char* pixels = nullptr;
     unsigned w = 0, h = 0;
     ASSERT_EQ(lodepng_decode_file(&pixels, &w, &h, png.c_str(), LCT_GREY, 8), 0u);

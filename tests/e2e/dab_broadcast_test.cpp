@@ -76,6 +76,7 @@ protected:
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         dir_.file("work/cfg.xml",
                   "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
+                  "  <serverConnection ena=\"false\"/>\n"
                   "  <basic bidMig=\"true\" dabEna=\"true\" calamityModeEna=\"true\"/>\n"
                   "  <operation mode=\"1\"/>\n"
                   "  <dab userEnabled=\"1\" recvMot=\"1\" recvJournaline=\"1\" sid=\"" + std::to_string(kSid) +

@@ -35,7 +35,8 @@ protected:
     DisplayUpdate()
         : root_(dir_.dir("root")), work_(dir_.dir("work")), panels_(dir_.dir("panels")), requests_(dir_.dir("show")) {
         dir_.dir("root/tmp");
-        dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n</ovra>\n");
+        dir_.file("work/cfg.xml",
+                  "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n  <serverConnection ena=\"false\"/>\n</ovra>\n");
         EXPECT_TRUE(ovra::writePanelFiles(work_));
         dir_.dir("work/fonts");
         const std::string fonts = "/usr/share/fonts/truetype/dejavu/";
@@ -114,11 +115,12 @@ TEST_F(DisplayUpdate, PngLayoutAndPdfReachBothPanelsAndTheProgramStopsCleanly) {
     auto notBoard = [](const tImage& p) { return darkShare(p, 0, kH - 150, kW, kH - 40) < 0.5; };
     ASSERT_TRUE(waitForPanel(1, notBoard, &top)) << ovra.output();
     ASSERT_TRUE(waitForPanel(0, [](const tImage&) { return true; }, &bottom));
-    const std::string output = ovra.output();
+    // The engine reports an update once its run has ended, which may be
+    // after the panel's picture was written.
     for (const char* file : {"quadrants.png", "board.xrt", "shapes.pdf"})
-        EXPECT_NE(output.find(std::string("plat: 'show image' -> 'idle' (reason: display update o.k. (") + file),
-                  std::string::npos)
-            << file << "\n" << output;
+        EXPECT_TRUE(ovra.waitForOutput(std::string("plat: 'show image' -> 'idle' (reason: display update o.k. (") + file,
+                                       kShowMs))
+            << file << "\n" << ovra.output();
 
     ovra.signal(SIGTERM);
     const int status = ovra.waitForExit(kStopMs);
@@ -197,6 +199,64 @@ TEST_F(DisplayUpdate, ImageOfTheServerIsShownOnThePanels) {
     ovra.signal(SIGTERM);
     EXPECT_NE(ovra.waitForExit(kStopMs), -1);
     server.stop();
+}
+
+// An end asked for while a panel update runs waits for the update: the
+// soft exit is put off until the engine is idle, and the update's finished
+// event still counts in the statistics.  The end comes from SIGTERM or from
+// the server's "restartSystem" task in mode "soft".
+TEST_F(DisplayUpdate, SoftExitWaitsForTheRunningUpdate) {
+    const bool fromServerCases[] = {false, true};
+    for (const bool fromServer : fromServerCases) {
+        SCOPED_TRACE(fromServer ? "server restartSystem soft" : "SIGTERM");
+        pk_testServer server;
+        ASSERT_TRUE(server.start(0));
+        dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
+                                  "  <serverConnection server=\"127.0.0.1\" port=\"" +
+                                      std::to_string(server.port()) + "\"" + (fromServer ? "" : " ena=\"false\"") +
+                                      "/>\n</ovra>\n");
+        std::remove((work_ + "/statistics.stat").c_str());
+        tImage png;
+        png.init(kW, 2 * kH, 3);
+        png.setWhite();
+        png.setColorToArea(0, 0, kW / 2, 2 * kH, 0xFF000000u);
+        ASSERT_TRUE(png.savePng(work_ + "/half.png"));
+
+        e2e::OvraProcess ovra({"-path" + work_}, environment(), dir_.name(fromServer ? "out2.txt" : "out1.txt"));
+        ASSERT_TRUE(ovra.started());
+        ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
+        if (fromServer) {
+            ASSERT_TRUE(server.waitForDevice(kStartMs)) << ovra.output();
+        }
+
+        show("half.png", fromServer ? 2 : 1);
+        ASSERT_TRUE(ovra.waitForOutput("-> 'show image'", kShowMs)) << ovra.output();
+        if (fromServer) {
+            pk_messageGenericReq task(4);
+            task.set("json", R"({"action":"restartSystem","mode":"soft"})");
+            tBlob reply;
+            ASSERT_TRUE(server.request(task, pk_protocol::kAddressBroadcast, 30, reply)) << ovra.output();
+        } else {
+            ovra.signal(SIGTERM);
+        }
+        const int status = ovra.waitForExit(kShowMs);
+        ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
+        EXPECT_EQ(0, WEXITSTATUS(status));
+        const std::string output = ovra.output();
+        const size_t postponed = output.find("prxy: shutdown requested, update in progress, exit later");
+        const size_t updated = output.find("(reason: display update o.k. (half.png))");
+        const size_t softOff = output.find("prxy: begin soft off");
+        ASSERT_NE(postponed, std::string::npos) << output;
+        ASSERT_NE(updated, std::string::npos) << output;
+        ASSERT_NE(softOff, std::string::npos) << output;
+        EXPECT_LT(postponed, updated);
+        EXPECT_LT(updated, softOff);
+        tString stats;
+        ASSERT_TRUE(stats.loadFromFile((work_ + "/statistics.stat").c_str(), 65536));
+        EXPECT_TRUE(stats.contains("updateCounter=1\n") || stats.contains("updateCounter=1\r")) << stats.c_str();
+        EXPECT_TRUE(stats.contains("currentImage_name_0=half.png")) << stats.c_str();
+        server.stop();
+    }
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 
 #include "boardinfo/board_record.h"
 #include "kt/tString.h"
-#include "kt/tTime.h"
 #include "web_sign.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -31,11 +31,7 @@ protected:
 
     // Waits until the configuration file holds part (or the deadline passes).
     bool configHas(const std::string& part, int ms = kSaveMs) const {
-        for (int waited = 0; waited < ms; waited += 100) {
-            if (config().find(part) != std::string::npos) return true;
-            tTime::sleep(100);
-        }
-        return config().find(part) != std::string::npos;
+        return testsupport::waitUntil([&] { return config().find(part) != std::string::npos; }, ms, 100);
     }
     e2e::WebAnswer frames(const std::string& cookie, const std::string& body) {
         return web_.get("/ajaxFrames", {"-b", cookie, "--data-binary", body});

@@ -41,15 +41,6 @@ protected:
         return curl("/config/userChangePassword.act", form);
     }
 
-    // The handle of the listed user named name, from the user table.
-    std::string handleOf(const std::string& cookie, const std::string& name) {
-        const std::string page = curl("/config.html", {"-b", cookie}).body;
-        const size_t row = page.find("name=\"name\" type=\"text\" value=\"" + name + "\"");
-        if (row == std::string::npos) return {};
-        const std::string marker = "name=\"userId\" type=\"hidden\" value=\"";
-        const size_t at = page.find(marker, row) + marker.size();
-        return page.substr(at, page.find('"', at) - at);
-    }
 
     bool loggedIn(const std::string& cookie) { return curl("/config.html", {"-b", cookie}).status == 200; }
 };

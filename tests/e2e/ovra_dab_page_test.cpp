@@ -96,7 +96,10 @@ TEST_F(OvraDabPage, SelectionNeedsTheConfigurationRightAndStoresTheListedFrequen
     j = ajax(tech_, "run=1&sid=4660&cid=0");
     EXPECT_EQ(1, j.getInt("currentSid"));
 
+    // The new selection shows from the next answer on.
     j = ajax(tech_, "run=1&sid=4660&cid=17&freq=1");
+    EXPECT_EQ(1, j.getInt("currentSid"));
+    j = ajax(tech_, "run=1");
     EXPECT_EQ(kSid, j.getInt("currentSid"));
     EXPECT_EQ(kCid, j.getInt("currentCid"));
     const std::string cfg = config();

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "web_sign.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -101,11 +102,7 @@ protected:
     // it on from the settings).
     size_t eth0Switches() const { return count(output(), "main: simulated board: eth0 ") - startSwitches_; }
     bool waitForSwitches(size_t n) const {
-        for (int waited = 0; waited < kLogMs; waited += 100) {
-            if (eth0Switches() >= n) return eth0Switches() == n;
-            usleep(100000);
-        }
-        return false;
+        return testsupport::waitUntil([&] { return eth0Switches() >= n; }, kLogMs, 100) && eth0Switches() == n;
     }
 
     std::string interfaces() const { return read(root_ + "/etc/network/interfaces"); }

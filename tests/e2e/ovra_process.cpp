@@ -6,26 +6,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
+
+#include "testsupport/time_scale.h"
 
 extern char** environ;
 
 namespace e2e {
 
 OvraProcess::OvraProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                         std::string outputFile)
+                         std::string outputFile, const std::string& programName)
     : outputFile_(std::move(outputFile)) {
-    const std::string program = std::string(OVRA_BINARY_DIR) + "/bin/ovra";
+    const std::string program = std::string(OVRA_BINARY_DIR) + "/bin/" + programName;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // A name the test gives replaces the inherited entry: the first of
+    // two would win.
+    auto named = [&environment](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        for (const std::string& e : environment)
+            if (e.rfind(name, 0) == 0) return true;
+        return false;
+    };
     std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (!named(*e)) envText.emplace_back(*e);
     envText.insert(envText.end(), environment.begin(), environment.end());
     // The web server takes a free port unless the test names one: tests run
     // side by side, and as root they would otherwise take port 80.
@@ -68,12 +77,7 @@ std::string OvraProcess::output() const {
 }
 
 bool OvraProcess::waitForOutput(const std::string& text, int timeoutMs) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (output().find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return output().find(text) != std::string::npos;
+    return testsupport::waitUntil([&] { return output().find(text) != std::string::npos; }, timeoutMs, 50);
 }
 
 void OvraProcess::signal(int sig) const {
@@ -81,18 +85,18 @@ void OvraProcess::signal(int sig) const {
 }
 
 int OvraProcess::waitForExit(int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (pid_ > 0) {
-        int status = 0;
-        const pid_t done = waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
+    int result = -1;
+    testsupport::waitUntil(
+        [&] {
+            if (pid_ <= 0) return true;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
             pid_ = -1;
-            return status;
-        }
-        if (std::chrono::steady_clock::now() >= end) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
+            result = status;
+            return true;
+        },
+        timeoutMs, 50);
+    return result;
 }
 
 } // namespace e2e

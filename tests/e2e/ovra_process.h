@@ -11,22 +11,25 @@ namespace e2e {
 
 class OvraProcess {
 public:
-    // Starts the program built beside the tests; outputFile collects its
-    // standard output and standard error.  environment entries
-    // ("NAME=value") are added to the test's own.
+    // Starts the program built beside the tests (another than ovra when
+    // program names one); outputFile collects its standard output and
+    // standard error.  environment entries ("NAME=value") are added to the
+    // test's own, replacing one of the same name.
     OvraProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                std::string outputFile);
+                std::string outputFile, const std::string& program = "ovra");
     // A program still running is killed and reaped.
     ~OvraProcess();
     OvraProcess(const OvraProcess&) = delete;
     OvraProcess& operator=(const OvraProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     std::string output() const;
-    // Waits until the output holds text; false after timeoutMs.
+    // Waits until the output holds text; false after timeoutMs (scaled for
+    // the machine, testsupport::scaledMs).
     bool waitForOutput(const std::string& text, int timeoutMs) const;
     void signal(int sig) const;
-    // Waits for the end; the wait status, or -1 after timeoutMs.
+    // Waits for the end; the wait status, or -1 after timeoutMs (scaled).
     int waitForExit(int timeoutMs);
 
 private:

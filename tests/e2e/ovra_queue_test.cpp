@@ -19,7 +19,8 @@ protected:
     OvraQueue()
         : root_(dir_.dir("root")), work_(dir_.dir("work")), queue_("/ovra-e2e-" + std::to_string(::getpid())) {
         dir_.dir("root/tmp");
-        dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n</ovra>\n");
+        dir_.file("work/cfg.xml",
+                  "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n  <serverConnection ena=\"false\"/>\n</ovra>\n");
         tMsgQueue::remove(queue_);
     }
     ~OvraQueue() override { tMsgQueue::remove(queue_); }

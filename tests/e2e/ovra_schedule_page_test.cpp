@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "web_sign.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -119,11 +118,12 @@ TEST_F(OvraSchedulePage, TheDabTestRendersTheTestFileAndKeepsIt) {
     EXPECT_EQ(web_.get("/dab/test.act", {"-b", viewer_}).status, 403);
     send("/dab/test.act", "/config.html");
     std::string args;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRenderMs);
-    while (!has(args, "test.mot") && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        args = file("args.txt");
-    }
+    testsupport::waitUntil(
+        [&] {
+            args = file("args.txt");
+            return has(args, "test.mot");
+        },
+        kRenderMs, 100);
     EXPECT_TRUE(has(args, work_ + "/temp/test.mot")) << args << output();
     EXPECT_EQ(file("test.mot"), "test data");
 }

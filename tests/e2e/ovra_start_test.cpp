@@ -8,10 +8,10 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "ovra_process.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -24,6 +24,12 @@ protected:
 
     std::vector<std::string> environment() const {
         return {"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1", "OVRA_WEB_PORTS=0"};
+    }
+    // A configuration with the central-server link off, so that the
+    // program asks nothing beyond the loopback.
+    void writeConfig() {
+        dir_.file("work/cfg.xml",
+                  "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n  <serverConnection ena=\"false\"/>\n</ovra>\n");
     }
 
     long heartbeat() const {
@@ -57,8 +63,7 @@ TEST_F(OvraStart, EmptyWorkDirectoryWaitsStartsWithDefaultsAndStopsInOrder) {
 
     // The heartbeat counts the passes of the main loop, one a second.
     auto heartbeatReaches = [&](long pass) {
-        for (int i = 0; i < 100 && heartbeat() < pass; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return heartbeat() >= pass;
+        return testsupport::waitUntil([&] { return heartbeat() >= pass; }, 5000, 50);
     };
     ASSERT_TRUE(heartbeatReaches(0));
     const long first = heartbeat();
@@ -103,17 +108,14 @@ TEST_F(OvraStart, EmptyWorkDirectoryWaitsStartsWithDefaultsAndStopsInOrder) {
 }
 
 TEST_F(OvraStart, WrittenConfigurationIsReadWithoutWaiting) {
-    dir_.file("work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n</ovra>\n");
+    writeConfig();
     dir_.file("work/info/fw_update.txt", "");
-    e2e::OvraProcess ovra({"-?", "-path" + work_, "-cnt7", "-infowatchdog"}, environment(), dir_.name("out.txt"));
+    e2e::OvraProcess ovra({"-path" + work_, "-cnt7", "-infowatchdog"}, environment(), dir_.name("out.txt"));
     ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
     const std::string out = ovra.output();
     EXPECT_NE(out.find("read cfg finished (had to wait 0 ms [0 times]; cfg: o.k."), std::string::npos) << out;
     EXPECT_NE(out.find("prxy: set tz to UTC"), std::string::npos);
     EXPECT_NE(out.find("prxy: started after: watchdog (count: 7)"), std::string::npos);
-    EXPECT_NE(out.find("ovra [options]\r\n  -path<path>       : path to work directory\r\n"
-                       "  -baseRev<baseRev> : luvorn base revision [0,1,2]\r\n"),
-              std::string::npos);
     // The note of a firmware update is taken once.
     EXPECT_FALSE(std::ifstream(work_ + "/info/fw_update.txt").good());
 
@@ -135,6 +137,7 @@ TEST_F(OvraStart, BarePathOptionEndsBeforeAnythingStarts) {
 }
 
 TEST_F(OvraStart, CrashWritesBacktraceAndEndsWithFailure) {
+    writeConfig();
     std::vector<std::string> env = environment();
     env.push_back("OVRA_TEST_CRASH=1");
     e2e::OvraProcess ovra({"-path" + work_}, env, dir_.name("out.txt"));

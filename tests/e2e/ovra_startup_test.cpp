@@ -91,14 +91,21 @@ TEST_F(OvraStartup, CommissioningRoundTripWritesTheBoardRecord) {
     EXPECT_EQ("/wait.html", location(a));
     EXPECT_EQ(403, curl("/wait.html", viewer_).status);
 
-    // A cut query is refused whole; the wait page's endpoint says why.
+    // A cut query stores the settings' defaults and keeps the board's
+    // stored identity.
+    pk_boardId before = record();
     auto cut = fullForm();
     cut.erase("cfgPowerSupplyType");
+    cut.erase("serial");
     a = curl("/commit/startup?" + query(cut), op_);
     EXPECT_EQ("/wait.html", location(a));
+    EXPECT_TRUE(ovra_->waitForOutput("stUp: field 'serial' missing or invalid, stored value kept", 30000))
+        << ovra_->output();
     a = settled(op_);
-    EXPECT_TRUE(has(a, "\"failure\":\"start up: field 'cfgPowerSupplyType' missing, nothing stored\"")) << a.body;
-    EXPECT_NE(12345u, record().bid_getLuVornDeviceSerial());
+    EXPECT_EQ(std::string::npos, a.body.find("failure")) << a.body;
+    EXPECT_EQ(before.bid_getLuVornDeviceSerial(), record().bid_getLuVornDeviceSerial());
+    EXPECT_EQ(3000000000u, record().bid_getLuVornBaseSerial());
+    EXPECT_EQ(1, record().bid_getHeatingType());
 
     page = curl("/wait.html", op_);
     EXPECT_EQ(200, page.status);
@@ -120,13 +127,14 @@ TEST_F(OvraStartup, CommissioningRoundTripWritesTheBoardRecord) {
     EXPECT_TRUE(b.bid_getLcdActive());
     EXPECT_EQ(40u, b.bid_getMobileSignalStrengthTimeout_s());
 
-    // A value its target cannot take is refused whole as well.
+    // A serial its field cannot take keeps the stored one; a power supply
+    // type the board does not know keeps the stored type.
     auto bad = fullForm();
     bad["cfgPowerSupplyType"] = "3";
-    bad["serial"] = "999";
+    bad["serial"] = "4294967296";
     curl("/commit/startup?" + query(bad), op_);
     a = settled(op_);
-    EXPECT_TRUE(has(a, "invalid value in field 'cfgPowerSupplyType'")) << a.body;
+    EXPECT_EQ(std::string::npos, a.body.find("failure")) << a.body;
     EXPECT_EQ(12345u, record().bid_getLuVornDeviceSerial());
     EXPECT_EQ(2, record().bid_getHeatingType());
 

@@ -60,6 +60,13 @@ TEST_F(OvraStatusPages, PagesAndLiveDataByRight) {
     EXPECT_EQ(a.status, 200);
     EXPECT_TRUE(has(a.body, "<h2>firmware versions</h2>"));
     EXPECT_TRUE(has(a.body, "<td>luVorn.base pcp:</td>"));
+    // "self info" only for those its command admits.
+    EXPECT_FALSE(has(a.body, "ajxSlfInfo"));
+    EXPECT_EQ(curl("/ajaxLuVorn", {"-b", viewer_, "--data", "{\"action\":\"ajxSlfInfo\",\"task\":\"show\"}"}).body,
+              "{\"refused\":true}");
+    EXPECT_TRUE(has(curl("/info.html", {"-b", op_}).body, "comm_action( 'ajxSlfInfo', {task:'show'}, null );"));
+    EXPECT_EQ(curl("/ajaxLuVorn", {"-b", op_, "--data", "{\"action\":\"ajxSlfInfo\",\"task\":\"show\"}"}).body,
+              "{}");
 
     EXPECT_EQ(curl("/update.html", {"-b", viewer_}).status, 403);
     a = curl("/update.html", {"-b", op_});

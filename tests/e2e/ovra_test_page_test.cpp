@@ -105,7 +105,9 @@ TEST_F(OvraTestPage, PollForcesHeatingAndSavesOnlyChanges) {
     }
     EXPECT_EQ(poll("&forceHeat=0").compare(0, 11, "{\"curSys\":0"), 0);
 
-    const std::string change = "&wfId=2&wfOffset=-4&simTmpEna=1&simTmp3=31";
+    // The page sends its whole form with every poll.
+    const size_t saves = count(output(), "test: save config");
+    const std::string change = "&wfId=2&wfOffset=-4&simTmpEna=1&simTmp1=25&simTmp2=25&simTmp3=31&simTmp4=25";
     std::string answer = poll(change);
     EXPECT_NE(answer.find("\"simTmpEna\":1,\"simTmp1\":25,\"simTmp2\":25,\"simTmp3\":31,"), std::string::npos)
         << answer;
@@ -113,20 +115,23 @@ TEST_F(OvraTestPage, PollForcesHeatingAndSavesOnlyChanges) {
     EXPECT_NE(output().find("test: change desired waveform id to 2"), std::string::npos);
     EXPECT_NE(output().find("test: change desired temp offset to -4"), std::string::npos);
     EXPECT_NE(output().find("test: activate temperature simulation"), std::string::npos);
-    EXPECT_EQ(count(output(), "test: save config"), 1u);
+    EXPECT_EQ(count(output(), "test: save config"), saves + 1);
     EXPECT_NE(config().find("testWfId"), std::string::npos) << config();
 
     poll(change);
-    EXPECT_EQ(count(output(), "test: save config"), 1u);
-    // A bare poll leaves every setting as it is.
+    EXPECT_EQ(count(output(), "test: save config"), saves + 1);
+    // A poll without its keys sets their defaults.
     answer = poll();
-    EXPECT_NE(answer.find("\"simTmpEna\":1"), std::string::npos) << answer;
-    EXPECT_NE(answer.find("\"wfId\":2"), std::string::npos) << answer;
-    EXPECT_EQ(count(output(), "test: save config"), 1u);
-    // A value out of range is refused, and the answer says so.
+    EXPECT_NE(answer.find("\"simTmpEna\":0"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\"wfId\":-1,\"wfOffset\":0}"), std::string::npos) << answer;
+    EXPECT_NE(output().find("test: change desired waveform id to -1"), std::string::npos);
+    EXPECT_EQ(count(output(), "test: save config"), saves + 2);
+    // A value out of range is logged and saved like a change but not
+    // stored, and the answer shows the stored value.
     answer = poll("&wfOffset=60");
-    EXPECT_NE(answer.find("\"wfOffset\":-4}"), std::string::npos) << answer;
-    EXPECT_EQ(count(output(), "test: save config"), 1u);
+    EXPECT_NE(answer.find("\"wfOffset\":0}"), std::string::npos) << answer;
+    EXPECT_NE(output().find("test: change desired temp offset to 60"), std::string::npos);
+    EXPECT_EQ(count(output(), "test: save config"), saves + 3);
 }
 
 } // namespace

@@ -95,7 +95,9 @@ TEST_F(OvraWeb, LogInSessionsAndThePartsEdgeCases) {
 
 TEST_F(OvraWeb, HttpsWithTheMadeCertificateARedirectAndASecureCookie) {
     start();
-    EXPECT_NE(output().find("web : use https on port 443"), std::string::npos);
+    EXPECT_NE(output().find("web : use https on port " + std::to_string(port_) +
+                            " of every address, redirect from http port " + std::to_string(httpPort_)),
+              std::string::npos);
     EXPECT_NE(output().find("web : self-signed certificate created"), std::string::npos);
     struct stat st {};
     ASSERT_EQ(stat(certificate().c_str(), &st), 0);
@@ -195,6 +197,35 @@ TEST_F(OvraWeb, AttacksAllFail) {
     for (auto& c : clients) c.join();
     EXPECT_EQ(answered.load(), 200);
     EXPECT_EQ(output().find("Sanitizer"), std::string::npos) << output();
+}
+
+// The web road never stores a file under the name of one of the program's
+// own files, for a user holding every right: a cfg.xml upload leaves the
+// configuration and the accounts as they were, and the program running.
+TEST_F(OvraWeb, UploadsNeverReplaceTheProgramsOwnFiles) {
+    start();
+    const std::string op = login("op", "op-Pass1");
+    ASSERT_FALSE(op.empty());
+    std::ifstream cfgBefore(work_ + "/cfg.xml");
+    const std::string config((std::istreambuf_iterator<char>(cfgBefore)), std::istreambuf_iterator<char>());
+    dir_.file("work/statistics.stat", "kept");
+    dir_.file("up.bin", "x");
+    for (const char* action : {"/upload/image.act", "/upload/firmware.act", "/upload/sched.act"})
+        for (const char* name : {"cfg.xml", "statistics.stat", "centralSchedules.xml", "fileInfo.xml", "events.xml",
+                                 "app_log_1.log", "boardId.rec"})
+            curl(action, {"-b", op, "-F", "file=@" + dir_.name("up.bin") + ";filename=" + name});
+    std::ifstream cfgAfter(work_ + "/cfg.xml");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(cfgAfter)), std::istreambuf_iterator<char>()), config);
+    std::ifstream statistics(work_ + "/statistics.stat");
+    EXPECT_EQ(statistics.peek(), 'k');
+    for (const char* name : {"centralSchedules.xml", "fileInfo.xml", "boardId.rec"}) {
+        std::ifstream file(work_ + "/" + name);
+        EXPECT_FALSE(file.good() && file.peek() == 'x' && file.get() && file.peek() == EOF) << name;
+    }
+    EXPECT_NE(output().find("web : upload of cfg.xml refused"), std::string::npos) << output();
+    EXPECT_EQ(output().find("restart application"), std::string::npos);
+    // The accounts are still those of the configuration.
+    EXPECT_FALSE(login("op", "op-Pass1").empty());
 }
 
 } // namespace

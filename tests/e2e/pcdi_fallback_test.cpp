@@ -1,7 +1,9 @@
 // The customer device interface in the running program: the customer
 // system puts its realtime image on the display, then stops answering the
 // sign's keep-alive requests; the sign gives the link up and its panel
-// shows the no-connection fall-back picture.
+// shows the no-connection fall-back picture, and the images the customer
+// system marked "remove on fallback" go.  A customer image puts the
+// slideshow back to its start.
 //
 // The keep-alive's deadline runs in real time here: this run takes about
 // a minute and a half.
@@ -20,6 +22,7 @@
 #include "ovra_process.h"
 #include "sim_panels.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -35,15 +38,46 @@ class PcdiFallback : public ::testing::Test {
 protected:
     PcdiFallback() : root_(dir_.dir("root")), work_(dir_.dir("work")), panels_(dir_.dir("panels")) {
         dir_.dir("root/tmp");
+        writeConfig("", "");
+        // The tiled portrait display: port 1 (turned by half a turn) above port 0.
+        EXPECT_TRUE(ovra::writePanelFiles(work_));
+    }
+
+    // The customer interface's settings: pcdi adds attributes of its
+    // element, settings elements of <ovra>.
+    void writeConfig(const std::string& pcdi, const std::string& settings) {
         dir_.file("work/cfg.xml",
                   "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
+                  "  <serverConnection ena=\"false\"/>\n"
                   "  <basic bidMig=\"true\" pcdiEna=\"true\"/>\n"
                   "  <pcdi userEnabled=\"true\" server=\"127.0.0.1\" port=\"" +
                       std::to_string(customer_.port()) +
                       "\" realtimeImage=\"info2.png\" ncFbImg=\"fallback.png\" ncFbTime=\"0\" fallbackDelay=\"0\""
-                      " showDefaultImageOnStartup=\"false\"/>\n</ovra>\n");
-        // The tiled portrait display: port 1 (turned by half a turn) above port 0.
-        EXPECT_TRUE(ovra::writePanelFiles(work_));
+                      " showDefaultImageOnStartup=\"false\"" +
+                      pcdi + "/>\n" + settings + "</ovra>\n");
+    }
+
+    // The customer system's image, sent with its request.
+    static std::string sendImage(const std::string& path, const std::string& id) {
+        tBlob content;
+        EXPECT_TRUE(content.loadFromFile(path.c_str()));
+        tJson send;
+        send.set("action", "sendImage");
+        send.set("type", "request");
+        send.set("id", id);
+        send.set("name", "info2.png");
+        send.set("method", "base64");
+        send.setBinary("content", content.getBuf(), content.size());
+        return send.getJson(false);
+    }
+
+    // The program's start up to the customer link's first keep-alive.
+    void connect(e2e::OvraProcess& ovra) {
+        ASSERT_TRUE(ovra.started());
+        ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
+        ASSERT_TRUE(customer_.waitConnected(kConnectMs)) << ovra.output();
+        ASSERT_TRUE(customer_.waitForMessage(R"("action":"keepAlive","type":"request","id":1,)", nullptr, kConnectMs))
+            << ovra.output();
     }
 
     std::vector<std::string> environment() const {
@@ -76,26 +110,23 @@ protected:
 
 TEST_F(PcdiFallback, UnansweredKeepAlivesBringTheFallbackPictureOntoThePanel) {
     ASSERT_TRUE(picture(work_ + "/fallback.png", false));
+    // Images of the customer system: one it marked to go on a fallback,
+    // one to stay.
+    ASSERT_TRUE(picture(work_ + "/offer.png", true));
+    ASSERT_TRUE(picture(work_ + "/kept.png", true));
+    const std::string info = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<imageInfo>\n"
+                             "  <image name=\"offer.png\" id=\"0\" checksum=\"\" slideshow=\"true\" "
+                             "removeOnPcdiFallback=\"true\" removeTtsOnPcdiFallback=\"false\"/>\n"
+                             "  <image name=\"kept.png\" id=\"0\" checksum=\"\" slideshow=\"true\" "
+                             "removeOnPcdiFallback=\"false\" removeTtsOnPcdiFallback=\"false\"/>\n</imageInfo>\n";
+    ASSERT_TRUE(tFile::writeFileAtomic((work_ + "/fileInfo.xml").c_str(), info.data(), info.size()));
     const std::string realtime = dir_.name("realtime.png");
     ASSERT_TRUE(picture(realtime, true));
-    tBlob content;
-    ASSERT_TRUE(content.loadFromFile(realtime.c_str()));
 
     e2e::OvraProcess ovra({"-path" + work_}, environment(), dir_.name("out.txt"));
-    ASSERT_TRUE(ovra.started());
-    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
-    ASSERT_TRUE(customer_.waitConnected(kConnectMs)) << ovra.output();
-    ASSERT_TRUE(customer_.waitForMessage(R"("action":"keepAlive","type":"request","id":1,)", nullptr, kConnectMs))
-        << ovra.output();
+    ASSERT_NO_FATAL_FAILURE(connect(ovra));
 
-    tJson send;
-    send.set("action", "sendImage");
-    send.set("type", "request");
-    send.set("id", "rt1");
-    send.set("name", "info2.png");
-    send.set("method", "base64");
-    send.setBinary("content", content.getBuf(), content.size());
-    ASSERT_TRUE(customer_.push(send.getJson(false)));
+    ASSERT_TRUE(customer_.push(sendImage(realtime, "rt1")));
     ASSERT_TRUE(panelDarkOn(true, kShowMs)) << ovra.output();
     tJson update;
     ASSERT_TRUE(customer_.waitForMessage(R"("action":"imageUpdate")", &update, kShowMs)) << ovra.output();
@@ -110,6 +141,59 @@ TEST_F(PcdiFallback, UnansweredKeepAlivesBringTheFallbackPictureOntoThePanel) {
     EXPECT_NE(output.find("pcdi: fallback activated"), std::string::npos);
     EXPECT_NE(output.find("pcdi: do not fallback to other image this time"), std::string::npos) << output;
     EXPECT_FALSE(tFileInfo::exists((work_ + "/info2.png").c_str()));
+    // The image marked for the fallback is gone from the work directory
+    // and its records; the other stays.
+    EXPECT_TRUE(ovra.waitForOutput("prxy: remove file '" + work_ + "/offer.png' (src: fLst, pcdi fallback)", kShowMs))
+        << ovra.output();
+    EXPECT_FALSE(tFileInfo::exists((work_ + "/offer.png").c_str()));
+    EXPECT_TRUE(tFileInfo::exists((work_ + "/kept.png").c_str()));
+
+    ovra.signal(SIGTERM);
+    EXPECT_NE(ovra.waitForExit(kStopMs), -1) << ovra.output();
+}
+
+
+// A customer image starts the slideshow's position again: the scheduler's
+// next slide counts from the first image, not from where it stood.  The
+// slideshow's three images change every 20 s; the customer image comes
+// while b.png is shown.
+TEST_F(PcdiFallback, ACustomerImageStartsTheSlideshowOver) {
+    // The customer's realtime image goes before the slideshow's.
+    writeConfig(" realtimeStrikesPassengerInput=\"true\"", "  <operation mode=\"2\" slideshowInterval_sec=\"20\"/>\n");
+    std::string info = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<imageInfo>\n";
+    for (const char* slide : {"a.png", "b.png", "c.png"}) {
+        ASSERT_TRUE(picture(work_ + "/" + slide, slide[0] != 'b'));
+        info += std::string("  <image name=\"") + slide +
+                "\" id=\"0\" checksum=\"\" slideshow=\"true\" removeOnPcdiFallback=\"false\" "
+                "removeTtsOnPcdiFallback=\"false\"/>\n";
+    }
+    info += "</imageInfo>\n";
+    ASSERT_TRUE(tFile::writeFileAtomic((work_ + "/fileInfo.xml").c_str(), info.data(), info.size()));
+    const std::string realtime = dir_.name("realtime.png");
+    ASSERT_TRUE(picture(realtime, true));
+
+    e2e::OvraProcess ovra({"-path" + work_}, environment(), dir_.name("out.txt"));
+    ASSERT_NO_FATAL_FAILURE(connect(ovra));
+    // The slideshow begins after the first image: at b.png, index 1.
+    ASSERT_TRUE(ovra.waitForOutput("prxy: show image by index: idx = 1, image: b.png", kShowMs)) << ovra.output();
+    ASSERT_TRUE(ovra.waitForOutput("display update o.k. (b.png)", kShowMs)) << ovra.output();
+    const size_t pushed = ovra.output().size();
+    ASSERT_TRUE(customer_.push(sendImage(realtime, "rt1")));
+    ASSERT_TRUE(customer_.waitForMessage(R"("action":"imageUpdate")", nullptr, kShowMs)) << ovra.output();
+
+    // The next slide after the customer image.
+    std::string next;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            const std::string out = ovra.output();
+            const size_t at = out.find("schd: 'slideshow_", pushed);
+            if (at == std::string::npos) return false;
+            next = out.substr(at, out.find('\n', at) - at);
+            return true;
+        },
+        kShowMs))
+        << ovra.output();
+    EXPECT_EQ(next.find("schd: 'slideshow_0' --> 'slideshow_0'"), 0u) << next;
 
     ovra.signal(SIGTERM);
     EXPECT_NE(ovra.waitForExit(kStopMs), -1) << ovra.output();

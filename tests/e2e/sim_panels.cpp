@@ -1,24 +1,21 @@
 #include "sim_panels.h"
 
-#include <chrono>
-#include <thread>
-
 #include "kt/tFile.h"
+#include "testsupport/time_scale.h"
 
 namespace e2e {
 
 bool waitForPanel(const std::string& panelsDir, unsigned port, const std::function<bool(const tImage&)>& check,
                   int timeoutMs, tImage* out) {
     const std::string file = panelsDir + "/panel" + std::to_string(port) + ".png";
-    for (int waited = 0; waited < timeoutMs; waited += 200) {
-        tImage picture;
-        if (tFileInfo::exists(file.c_str()) && picture.load(file, "e2e", false) && check(picture)) {
+    return testsupport::waitUntil(
+        [&] {
+            tImage picture;
+            if (!tFileInfo::exists(file.c_str()) || !picture.load(file, "e2e", false) || !check(picture)) return false;
             if (out) out->set(&picture);
             return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+        },
+        timeoutMs, 200);
 }
 
 double darkShare(const tImage& img, unsigned x0, unsigned y0, unsigned x1, unsigned y1, unsigned step) {

@@ -9,7 +9,8 @@
 namespace e2e {
 
 // Waits until the picture of the panel on port is there and check accepts
-// it; false after timeoutMs.  out, when given, receives the picture.
+// it; false after timeoutMs (scaled for the machine, testsupport::scaledMs).
+// out, when given, receives the picture.
 bool waitForPanel(const std::string& panelsDir, unsigned port, const std::function<bool(const tImage&)>& check,
                   int timeoutMs, tImage* out = nullptr);
 

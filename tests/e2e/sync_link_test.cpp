@@ -37,7 +37,8 @@ struct Sign {
           queue("/ovra-e2e-sync-" + name + "-" + std::to_string(::getpid())),
           output(dir.name(name + "/out.txt")) {
         dir.dir(name + "/root/tmp");
-        dir.file(name + "/work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n  " +
+        dir.file(name + "/work/cfg.xml", "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
+                                             "  <serverConnection ena=\"false\"/>\n  " +
                                              dispSync + "\n</ovra>\n");
         EXPECT_TRUE(ovra::writePanelFiles(work));
         tMsgQueue::remove(queue);

@@ -26,7 +26,11 @@ WebSign::WebSign()
 }
 
 void WebSign::seed(const std::string& settings, const std::vector<SignUser>& users) {
-    std::string text = "<?xml version=\"1.0\"?><ovra>" + settings + "<users>";
+    // The central-server link is off unless the test sets it (on the
+    // loopback): tests reach nothing beyond it.
+    const bool ownLink = settings.find("<serverConnection") != std::string::npos;
+    std::string text = std::string("<?xml version=\"1.0\"?><ovra>") +
+                       (ownLink ? "" : "<serverConnection ena=\"false\"/>") + settings + "<users>";
     for (const SignUser& u : users)
         text += "<user name=\"" + u.name + "\" role=\"" + std::to_string(u.role) + "\" rights=\"" +
                 std::to_string(u.rights) + "\" pwMatchRules=\"true\" passphraseCipher=\"" +
@@ -61,6 +65,10 @@ std::string WebSign::sessionOf(const std::string& user) {
 
 void WebSign::stopCleanly(int timeoutMs) {
     ovra_->signal(SIGTERM);
+    endsCleanly(timeoutMs);
+}
+
+void WebSign::endsCleanly(int timeoutMs) {
     const int status = ovra_->waitForExit(timeoutMs);
     ASSERT_TRUE(WIFEXITED(status)) << output();
     EXPECT_EQ(0, WEXITSTATUS(status));
@@ -71,6 +79,16 @@ std::string WebSign::config() const {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string WebSign::handleOf(const std::string& cookie, const std::string& name) const {
+    const std::string page = web_.get("/config.html", {"-b", cookie}).body;
+    const size_t row = page.find("name=\"name\" type=\"text\" value=\"" + name + "\"");
+    if (row == std::string::npos) return {};
+    const std::string marker = "name=\"userId\" type=\"hidden\" value=\"";
+    const size_t at = page.find(marker, row);
+    if (at == std::string::npos) return {};
+    return page.substr(at + marker.size(), page.find('"', at + marker.size()) - at - marker.size());
 }
 
 } // namespace e2e

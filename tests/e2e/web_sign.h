@@ -39,10 +39,16 @@ protected:
     std::string sessionOf(const std::string& user);
     // SIGTERM, and a fatal failure unless the program ends with status 0.
     void stopCleanly(int timeoutMs);
+    // The wait for an end the program came to itself; a fatal failure
+    // unless it ends with status 0.
+    void endsCleanly(int timeoutMs);
 
     std::string output() const { return ovra_->output(); }
     // The configuration file as it stands now.
     std::string config() const;
+    // The handle of the listed user named name, from the user table the
+    // session of cookie sees; empty when it shows none.
+    std::string handleOf(const std::string& cookie, const std::string& name) const;
 
     testsupport::TempDir dir_;
     const std::string root_;

@@ -9,9 +9,10 @@ int loadPng(const tString& file);
 int testUart(int argc, char** argv);
 // QR and Data Matrix PNGs into "-dir=<directory>".
 int testBarCode(int argc, char** argv);
-// Patterns through "-size=<bytes>" of memory, "-passes=<n>" times over it
-// (0: until the program is killed); errors also go to "-log=<file>".
+// Patterns through "-size=<bytes>" of memory until the program is stopped,
+// or "-passes=<n>" times over it; errors also go to "-log=<file>".
 int testRam(int argc, char** argv);
-// Erases, writes and restores the bench's scratch range of the EEPROM
-// "-file=<path>".
+// Erases and writes the upper half of the EEPROM "-file=<path>" and puts
+// its bytes back; "-hold=<seconds>" keeps the erased half that long.  Ends
+// with 128 + the signal when SIGINT or SIGTERM stopped it.
 int eeprom_main(int argc, char** argv);

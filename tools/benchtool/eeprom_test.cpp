@@ -1,7 +1,10 @@
-// EEPROM test on the bench's own scratch range.  The board record starts
-// at offset 0 and may use most of the device, so the test writes only the
-// last 256 bytes, saves them first and puts them back afterwards.  The
-// device is opened for update, never truncated.
+// EEPROM test on the upper half of the device (bytes 2048 to 4095): it is
+// erased, "hello world" is written at its start, and it is shown after each
+// step.  The board record may use that half too, so the half is saved
+// first and written back afterwards: after a failed step as well, and when
+// SIGINT or SIGTERM arrive, which wait while the test runs and are taken
+// between its steps.  The device is opened for update, never truncated.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -12,8 +15,8 @@
 namespace {
 
 constexpr size_t kSize = 4096;
-constexpr size_t kScratch = 3840;
-constexpr size_t kScratchLength = kSize - kScratch;
+constexpr size_t kRange = 2048;
+constexpr size_t kRangeLength = kSize - kRange;
 
 tString eepromPath;
 
@@ -90,43 +93,83 @@ bool timedRead(uint8_t* buffer) {
     return ok;
 }
 
+// SIGINT and SIGTERM held back for the life of the object; taken one at a
+// time by stopRequested.
+class tHeldStop {
+public:
+    tHeldStop() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        sigprocmask(SIG_BLOCK, &set_, &before_);
+    }
+    ~tHeldStop() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    tHeldStop(const tHeldStop&) = delete;
+    tHeldStop& operator=(const tHeldStop&) = delete;
+
+    // The signal that arrived (waiting up to waitMs for one), 0 for none.
+    int stopRequested(int waitMs = 0) {
+        const timespec wait{waitMs / 1000, (waitMs % 1000) * 1000000L};
+        const int sig = sigtimedwait(&set_, nullptr, &wait);
+        return sig > 0 ? sig : 0;
+    }
+
+private:
+    sigset_t set_;
+    sigset_t before_;
+};
+
+// The test's steps on the range; false at the first failure, *stopped set
+// when a signal asked to end.
+bool changeRange(uint8_t* buffer, int holdMs, tHeldStop& stop, int* stopped) {
+    memset(buffer + kRange, 0xFF, kRangeLength);
+    if (!writeEEPROMAt(buffer + kRange, kRange, kRangeLength) || !timedRead(buffer)) return false;
+    if ((*stopped = stop.stopRequested(holdMs)) != 0) return false;
+
+    static const char hello[] = "hello world\r\n";  // 13 bytes and the zero
+    memcpy(buffer + kRange, hello, sizeof hello);
+    std::vector<uint8_t> expected(buffer + kRange, buffer + kSize);
+    const uint32_t start = sysTime_ms();
+    const bool written = writeEEPROMAtDelta(buffer + kRange, kRange, kRangeLength);
+    printf("writing delta took %u ms\r\n", time_diff(sysTime_ms(), start));
+    if (!written || !timedRead(buffer)) return false;
+    if ((*stopped = stop.stopRequested()) != 0) return false;
+    return memcmp(buffer + kRange, expected.data(), kRangeLength) == 0;
+}
+
 } // namespace
 
 int eeprom_main(int argc, char** argv) {
     eepromPath = optionValue(argc, argv, "-file=", "/sys/bus/i2c/devices/0-0050/eeprom");
+    uint64_t holdSeconds = 0;
+    if (!numberOption(argc, argv, "-hold=", 0, holdSeconds) || holdSeconds > 3600) {
+        puts("Error: -hold= takes 0 to 3600 seconds\r");
+        return 1;
+    }
+    tHeldStop stop;
     puts("eeprom read\r");
     uint8_t buffer[kSize];
     if (!readEEPROMAt(buffer, 0, kSize)) {
         puts("Error: EEPROM not readable, nothing written\r");
         return 1;
     }
-    uint8_t saved[kScratchLength];
-    memcpy(saved, buffer + kScratch, kScratchLength);
+    const std::vector<uint8_t> saved(buffer + kRange, buffer + kSize);
     // Proves the device takes writes before anything is changed: the saved
     // bytes written back onto themselves.
-    if (!writeEEPROMAt(saved, kScratch, kScratchLength)) {
+    if (!writeEEPROMAt(saved.data(), kRange, kRangeLength)) {
         puts("Error: EEPROM not writable, nothing changed\r");
         return 1;
     }
 
-    bool ok = true;
-    memset(buffer + kScratch, 0xFF, kScratchLength);
-    ok &= writeEEPROMAt(buffer + kScratch, kScratch, kScratchLength);
-    ok &= timedRead(buffer);
+    int stopped = 0;
+    const bool ok = changeRange(buffer, static_cast<int>(holdSeconds * 1000), stop, &stopped);
+    if (stopped) printf("eeprom test interrupted (signal %d)\r\n", stopped);
 
-    static const char hello[] = "hello world\r\n";  // 13 bytes and the zero
-    memcpy(buffer + kScratch, hello, sizeof hello);
-    uint8_t expected[kScratchLength];
-    memcpy(expected, buffer + kScratch, kScratchLength);
-    const uint32_t start = sysTime_ms();
-    ok &= writeEEPROMAtDelta(buffer + kScratch, kScratch, kScratchLength);
-    printf("writing delta took %u ms\r\n", time_diff(sysTime_ms(), start));
-    ok &= timedRead(buffer) && memcmp(buffer + kScratch, expected, kScratchLength) == 0;
-
-    uint8_t restored[kScratchLength];
-    const bool back = writeEEPROMAt(saved, kScratch, kScratchLength) &&
-                      readEEPROMAt(restored, kScratch, kScratchLength) && memcmp(restored, saved, kScratchLength) == 0;
-    puts(back ? "eeprom scratch range restored\r" : "Error: EEPROM scratch range NOT restored\r");
+    std::vector<uint8_t> restored(kRangeLength);
+    const bool back = writeEEPROMAt(saved.data(), kRange, kRangeLength) &&
+                      readEEPROMAt(restored.data(), kRange, kRangeLength) && restored == saved;
+    puts(back ? "eeprom test range restored\r" : "Error: EEPROM test range NOT restored\r");
+    if (stopped) return 128 + stopped;
     if (!ok) puts("Error: EEPROM test failed\r");
     return ok && back ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bench_tests.h"
+#include "kt/tTime.h"
 #include "unit/unit_tests.h"
 
 namespace {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     // also when the bench reads them through a pipe.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     puts("benchtool 1.3\r");
+    tim_init();
     int failed = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];

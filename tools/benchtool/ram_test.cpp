@@ -1,5 +1,7 @@
 // Memory test: word k of each block is written k + n, read back after a
 // pause, and n grows with every block, so every pass writes other values.
+// It runs until the program is stopped (a number of passes for tests) and
+// tells the error rate after 10 s and then every 20 s.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +47,7 @@ void logRate(uint64_t errors, uint64_t checked) {
 int testRam(int argc, char** argv) {
     puts("benchtool 1.3 - ram test\r");
     uint64_t size = 0, passes = 0;
-    if (!numberOption(argc, argv, "-size=", kDefaultSize, size) || !numberOption(argc, argv, "-passes=", 1, passes)) return 1;
+    if (!numberOption(argc, argv, "-size=", kDefaultSize, size) || !numberOption(argc, argv, "-passes=", 0, passes)) return 1;
     if (size < 4 || size % 4 != 0 || size > UINT32_MAX) {
         printf("RamTest: error: size %" PRIu64 " is no whole number of 32-bit words below 4 GiB\r\n", size);
         return 1;

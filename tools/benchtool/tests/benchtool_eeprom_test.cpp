@@ -1,6 +1,10 @@
 // The EEPROM test on a scratch file standing in for the device: it erases
-// and writes only its own range, shows it, and leaves every byte as it was.
+// and writes the upper half, shows it, and leaves every byte as it was,
+// also when it is stopped halfway.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <fstream>
@@ -8,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ovra_process.h"
 #include "run_benchtool.h"
 #include "testsupport/temp_dir.h"
 
@@ -39,7 +44,7 @@ std::vector<std::string> dump(const std::vector<std::string>& lines, int n) {
     return {};
 }
 
-TEST(BenchtoolEeprom, ErasesAndWritesItsScratchRangeAndRestoresIt) {
+TEST(BenchtoolEeprom, ErasesAndWritesTheUpperHalfAndRestoresIt) {
     TempDir dir;
     const auto original = deviceBytes();
     const std::string path = dir.file("eeprom", original);
@@ -51,14 +56,37 @@ TEST(BenchtoolEeprom, ErasesAndWritesItsScratchRangeAndRestoresIt) {
     const auto erased = dump(lines, 0), written = dump(lines, 1);
     ASSERT_EQ(erased.size(), 32u) << r.output;
     ASSERT_EQ(written.size(), 32u) << r.output;
-    // The board record's bytes are shown as they are; every erased byte as ".".
+    // The lower half is shown as it is; every erased byte from 2048 on as ".".
     EXPECT_EQ(erased[0], std::string(original.begin(), original.begin() + 128));
-    EXPECT_EQ(erased[29], std::string(original.begin() + 29 * 128, original.begin() + 30 * 128));
-    EXPECT_EQ(erased[30], std::string(128, '.'));
-    EXPECT_EQ(erased[31], std::string(128, '.'));
-    EXPECT_EQ(written[30], "hello world..." + std::string(128 - 14, '.'));
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "eeprom scratch range restored\r"), lines.end());
+    EXPECT_EQ(erased[15], std::string(original.begin() + 15 * 128, original.begin() + 16 * 128));
+    for (size_t row = 16; row < 32; ++row) EXPECT_EQ(erased[row], std::string(128, '.')) << row;
+    EXPECT_EQ(written[16], "hello world..." + std::string(128 - 14, '.'));
+    EXPECT_EQ(written[31], std::string(128, '.'));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "eeprom test range restored\r"), lines.end());
     EXPECT_NE(r.output.find("writing delta took "), std::string::npos);
+}
+
+// Stopped while the half is erased: the bytes go back before the program
+// ends, and its status says it was stopped.
+TEST(BenchtoolEeprom, StopSignalRestoresTheHalfBeforeTheEnd) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        TempDir dir;
+        const auto original = deviceBytes();
+        const std::string path = dir.file("eeprom", original);
+        e2e::OvraProcess bench({"-eeprom", "-file=" + path, "-hold=600"}, {}, dir.name("out.txt"), "benchtool");
+        ASSERT_TRUE(bench.started());
+        ASSERT_TRUE(bench.waitForOutput("reading took ", 60000)) << bench.output();
+        EXPECT_NE(contents(path), original);
+        bench.signal(sig);
+        const int status = bench.waitForExit(60000);
+        ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << bench.output();
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        EXPECT_EQ(contents(path), original);
+        EXPECT_NE(bench.output().find("eeprom test interrupted (signal " + std::to_string(sig) + ")\r\n"
+                                      "eeprom test range restored\r\n"),
+                  std::string::npos)
+            << bench.output();
+    }
 }
 
 TEST(BenchtoolEeprom, RefusesADeviceItCannotReadWholeAndChangesNothing) {

@@ -2,11 +2,17 @@
 // run's lines, the barcode files as a scanner reads them, PNG load and RAM.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "kt/tProcess.h"
+#include "ovra_process.h"
 #include "run_benchtool.h"
 #include "testsupport/temp_dir.h"
 
@@ -63,7 +69,7 @@ TEST(BenchtoolProgram, EveryUnknownArgumentPrintsTheHelpOnceAndEmptyOnesAreSkipp
 
 TEST(BenchtoolProgram, UnitRunPrintsEveryCheckAsSuccess) {
     TempDir dir;
-    const auto r = runBenchtool({"-unit", "-dir=" + dir.path()});
+    const auto r = runBenchtool({"-unit", "-dir=" + dir.path(), "-keepClock"});
     EXPECT_EQ(r.status, 0) << r.output;
     const auto lines = outputLines(r.output);
     ASSERT_GE(lines.size(), 3u);
@@ -78,7 +84,10 @@ TEST(BenchtoolProgram, UnitRunPrintsEveryCheckAsSuccess) {
         "benchtool: tBlob       :    [SUCCESS]    tString tBlob::sha1( void ); //of blob content: 'luVorn_rules'\r",
         "benchtool: tThread     :    [SUCCESS]    bool tThread::running( void ); // ret = false\r",
         "benchtool: tJson       :    [SUCCESS]    tJson tJson::getObjectByPath( tString sPath );\r",
-        "benchtool: tTime       :    [SUCCESS]    bool tTime::setSystemTime( uint32_t u32SystemTime_sec );\r",
+        "benchtool: tTime       :    [SUCCESS]    int8_t tTime::hourOffset( const tTime & oOther );\r",
+        // The host's clock is not the bench's to set: said, not claimed.
+        "benchtool: tTime       :    [SKIPPED]    bool tTime::setSystemTime( uint32_t u32SystemTime_sec ); "
+        "(-keepClock: the clock is left alone)\r",
         "benchtool: tImage::QR  :    [SUCCESS]    bool tImage::dataMatrix( int x_, int y_, int iSize_, const tString & sContent );\r",
     };
     for (const char* line : expected) EXPECT_TRUE(hasLine(r.output, line)) << line;
@@ -99,7 +108,7 @@ TEST(BenchtoolProgram, UnitRunPrintsEveryCheckAsSuccess) {
 
 TEST(BenchtoolProgram, UnitRunThatCannotWriteItsFilesReportsTheFailedGroups) {
     TempDir dir;
-    const auto r = runBenchtool({"-unit", "-dir=" + dir.name("missing")});
+    const auto r = runBenchtool({"-unit", "-dir=" + dir.name("missing"), "-keepClock"});
     // The JSON and the QR group fail: two failed groups.
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_TRUE(hasLine(r.output, "benchtool: tJson       :  ! [ ERROR ] !  tString tJson::getString( const char * cpcStringName ) const;\r"));
@@ -160,6 +169,26 @@ TEST(BenchtoolProgram, PngLoadThenRamTestRunInThatOrderAndEnd) {
         "RamTest: error rate : 0 / 524288\r",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// As the bench runs it: on until stopped, the error rate after 10 s and
+// then every 20 s.
+TEST(BenchtoolProgram, RamTestRunsUntilStoppedTellingTheErrorRate) {
+    TempDir dir;
+    e2e::OvraProcess bench({"-ram", "-size=1048576", "-log=" + dir.name("ramErr.log")}, {}, dir.name("out.txt"),
+                           "benchtool");
+    ASSERT_TRUE(bench.started());
+    const auto rateLines = [&] {
+        const auto lines = outputLines(bench.output());
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.rfind("RamTest: error rate : 0 / ", 0) == 0; });
+    };
+    for (int i = 0; i < 2400 && rateLines() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(rateLines(), 2) << bench.output();
+    EXPECT_EQ(bench.waitForExit(0), -1) << "still running";
+    bench.signal(SIGTERM);
+    const int status = bench.waitForExit(60000);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 TEST(BenchtoolProgram, RamTestRefusesSizesItCannotTest) {

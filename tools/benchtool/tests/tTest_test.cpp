@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "kt/clock.h"
+#include "kt/tTime.h"
 #include "unit/tTest.h"
+#include "unit/unit_tests.h"
 
 namespace {
 
@@ -52,6 +55,33 @@ TEST(BenchUnitFramework, OverlongTextIsCutAt4095Characters) {
     tTest t(collect, "x");
     const std::string longText(5000, 'a');
     EXPECT_EQ(formatted(t, "%s", longText.c_str()), std::string(4095, 'a') + "\r\n");
+}
+
+TEST(BenchUnitFramework, SkippedCheckSaysWhyAndIsNoFailure) {
+    lines.clear();
+    tTest t(collect, "tTime       ");
+    EXPECT_TRUE(t.skip("set %s", "no right"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "tTime       :    [SKIPPED]    set %s (no right)\r\n");
+}
+
+// The time checks call the base library: the clock in force is set to the
+// time it has, whole seconds.
+TEST(BenchUnitFramework, TimeChecksSetTheClockInForce) {
+    kt::ScopedManualClock clock;
+    clock->setWallSeconds(1800000000);
+    clock->advanceMs(700);
+    lines.clear();
+    EXPECT_TRUE(tTimeTest(collect, false).runTest());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "tTime       :    [SUCCESS]    int8_t tTime::hourOffset( const tTime & oOther );\r\n");
+    EXPECT_EQ(lines[1], "tTime       :    [SUCCESS]    bool tTime::setSystemTime( uint32_t u32SystemTime_sec );\r\n");
+    EXPECT_EQ(tTime::nowUncritical(), 1800000000);
+
+    lines.clear();
+    EXPECT_TRUE(tTimeTest(collect, true).runTest());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].find("tTime       :    [SKIPPED]    bool tTime::setSystemTime"), 0u) << lines[1];
 }
 
 } // namespace

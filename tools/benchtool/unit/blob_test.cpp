@@ -11,9 +11,9 @@ namespace {
 
 const char kWorld[] = "World";                        // 6 bytes with the zero
 const char kUnderworld[] = "hello underworld!";       // 18 bytes with the zero
-const char kRules[] = "luVorn_rules";
+const char kRules[] = "luVorn_rulez";
 // SHA-1 of the 12 bytes of kRules.
-const char kRulesSha1[] = "F98C7A80C3D75AC755D7D2FF0BC24166DC9B0271";
+const char kRulesSha1[] = "B3E47FF097CF64509C8EF6E483314C266FB59D71";
 
 bool holds(const tBlob& b, const char* text) {
     const size_t n = strlen(text);

@@ -25,7 +25,7 @@ int testStringMap(int, char**) { return report(tStringMapTest(logStringTest).run
 int testBlob(int, char**) { return report(tBlobTest(logStringTest).runTest()); }
 int testThread(int, char**) { return report(tThreadTest(logStringTest).runTest()); }
 int testJSON(int argc, char** argv) { return report(tJsonTest(logStringTest, directory(argc, argv)).runTest()); }
-int testTime(int argc, char** argv) { return report(tTimeTest(logStringTest, hasOption(argc, argv, "-setClock")).runTest()); }
+int testTime(int argc, char** argv) { return report(tTimeTest(logStringTest, hasOption(argc, argv, "-keepClock")).runTest()); }
 int testQr(int argc, char** argv) { return report(tQrTest(logStringTest, directory(argc, argv)).runTest()); }
 
 int testAll(int argc, char** argv) {

@@ -27,3 +27,8 @@ void tTest::log(const char* format, ...) {
     va_end(args);
     sink_(line.c_str());
 }
+
+bool tTest::skip(const char* text, const char* reason) {
+    if (sink_) sink_((logIntro() + "   [SKIPPED]    " + text + " (" + reason + ")\r\n").c_str());
+    return true;
+}

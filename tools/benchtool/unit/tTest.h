@@ -1,7 +1,9 @@
 #pragma once
 // The bench's small unit-test framework: each check logs one line,
 //   "<name>: " + "   [SUCCESS]    " or " ! [ ERROR ] !  " + check text + "\r\n",
-// to the sink the test was given (none: silent) and reports its result.
+// to the sink the test was given (none: silent) and reports its result.  A
+// check that cannot run here says "   [SKIPPED]    " and why, and counts as
+// no failure: it never claims a success it did not see.
 #include <cstdarg>
 
 #include "kt/tString.h"
@@ -22,6 +24,8 @@ public:
 
     // Check text and result in one call; the text is never a format.
     bool check(bool ok, const char* text) { return logSuccess(ok, "%s", text); }
+    // The line of a check that did not run, with the reason; true.
+    bool skip(const char* text, const char* reason);
 
 private:
     Sink sink_;

@@ -50,15 +50,15 @@ private:
     tString directory_;
 };
 
-// Sets the system clock only when setClock is true; otherwise it checks the
-// conversion of a time's fields back into seconds instead.
+// Sets the system clock to its own time, unless keepClock: then that check
+// is skipped (for runs off the board, where the clock is the host's).
 class tTimeTest : public tTest {
 public:
-    tTimeTest(Sink sink, bool setClock) : tTest(sink, "tTime       "), setClock_(setClock) {}
+    tTimeTest(Sink sink, bool keepClock) : tTest(sink, "tTime       "), keepClock_(keepClock) {}
     bool runTest();
 
 private:
-    bool setClock_;
+    bool keepClock_;
 };
 
 // Writes "qr.png" and "dm.png" into directory.
@@ -74,7 +74,7 @@ private:
 // Runners: each prints its test's lines, "something went wrong" when it
 // failed, and returns 1 for a failure, 0 for success.  Their options, after
 // "-unit": "-dir=<directory>" for the files the tests write (default
-// /var/tmp) and "-setClock" to let the time test set the clock (root only).
+// /var/tmp) and "-keepClock" to keep the time test from setting the clock.
 int testProtocol(int argc, char** argv);
 int testString(int argc, char** argv);
 int testStringList(int argc, char** argv);

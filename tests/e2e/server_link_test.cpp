@@ -1,0 +1,251 @@
+// The running program's links under hostile peers: a central server (the
+// test server) that cuts a frame and reconnects, sends files under the
+// program's own names, sends a configuration that would cut the sign off,
+// and leaves fragmented messages unfinished; a customer system that uses
+// what it may not.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "fake_customer_system.h"
+#include "json/tJson.h"
+#include "kt/sha1.h"
+#include "kt/tFile.h"
+#include "ovra_process.h"
+#include "pk_testServer.h"
+#include "protocol/pk_frame.h"
+#include "protocol/pk_messages.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+constexpr int kStartMs = 30000;
+// The sign opens its links at its settings pass, every 30 s.
+constexpr int kConnectMs = 90000;
+constexpr int kStopMs = 30000;
+
+// The resident memory of a process in KiB; -1 when it cannot be read.
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+class Links : public ::testing::Test {
+protected:
+    Links() : root_(dir_.dir("root")), work_(dir_.dir("work")) {
+        dir_.dir("root/tmp");
+        EXPECT_TRUE(server_.start(0));
+        config_ = "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
+                  "  <basic bidMig=\"true\" pcdiEna=\"true\"/>\n"
+                  "  <pcdi userEnabled=\"true\" server=\"127.0.0.1\" port=\"" +
+                  std::to_string(customer_.port()) +
+                  "\"/>\n"
+                  "  <serverConnection server=\"127.0.0.1\" port=\"" +
+                  std::to_string(server_.port()) + "\"/>\n</ovra>\n";
+        dir_.file("work/cfg.xml", config_);
+        dir_.file("work/statistics.stat", "kept statistics");
+        dir_.file("work/centralSchedules.xml", "kept schedules");
+        dir_.file("work/app_log_1.log", "kept log");
+    }
+    ~Links() override { server_.stop(); }
+
+    // protocolLog: the transport's own lines go to the output ("-pl").
+    void start(bool protocolLog = false) {
+        std::vector<std::string> args{"-path" + work_};
+        if (protocolLog) args.push_back("-pl");
+        std::vector<std::string> environment{"OVRA_ROOT=" + root_, "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
+                                             "OVRA_WEB_PORTS=0"};
+        // Under the address sanitizer freed memory would wait in its
+        // quarantine: the program's resident memory is measured without one.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":quarantine_size_mb=0");
+        ovra_ = std::make_unique<e2e::OvraProcess>(args, environment, dir_.name("out.txt"));
+        ASSERT_TRUE(ovra_->started());
+        ASSERT_TRUE(ovra_->waitForOutput("main: app.inited", kStartMs)) << ovra_->output();
+        ASSERT_TRUE(server_.waitForDevice(kConnectMs)) << ovra_->output();
+    }
+    void stop() {
+        ovra_->signal(SIGTERM);
+        EXPECT_NE(ovra_->waitForExit(kStopMs), -1) << ovra_->output();
+    }
+
+    // The state reply within timeout_s; false when none came.
+    bool stateAnswered(int timeout_s) {
+        pk_messageStateReq request(4);
+        tBlob reply;
+        if (!server_.request(request, pk_protocol::kAddressBroadcast, timeout_s, reply)) return false;
+        std::unique_ptr<pk_message> state(pk_message::getMessage(&reply));
+        return state && state->type() == pk_message::TYPE_STATE_RSP;
+    }
+
+    // A task (JSON text) on link 1 in a generic message; the device's answer.
+    tJson task(const std::string& request) {
+        pk_messageGenericReq message(4);
+        message.set("json", request);
+        tBlob reply;
+        tJson answer;
+        if (!server_.request(message, pk_protocol::kAddressBroadcast, 20, reply)) return answer;
+        std::unique_ptr<pk_message> generic(pk_message::getMessage(&reply));
+        if (generic && generic->type() == pk_message::TYPE_GENERIC_RSP)
+            answer.parse(static_cast<pk_messageGenericRsp*>(generic.get())->getPayload());
+        return answer;
+    }
+    // The name goes into the JSON text as it is: it may hold escapes.
+    tJson sendFile(const std::string& name, const std::string& content) {
+        tJson request;
+        request.set("action", "handleTask");
+        request.set("task", "addFile");
+        request.set("stage", "sendFile");
+        request.set("filename", "@name@");
+        request.setBinary("content", content.data(), content.size());
+        std::string text = request.getJson(false);
+        text.replace(text.find("@name@"), 6, name);
+        return task(text);
+    }
+    // The first fragment of a long message, cut after 100 of the 2048
+    // payload bytes its header claims.
+    static std::vector<uint8_t> cutFrame() {
+        std::vector<uint8_t> big(5000, 0x5a);
+        std::vector<uint8_t> frames;
+        EXPECT_TRUE(pk_wire::appendMessage(frames, 0, pk_protocol::kAddressServer, pk_protocol::kAddressBroadcast,
+                                           999, tBlob(big.data(), big.size()), 2048));
+        frames.resize(pk_wire::kHeaderSize + 100);
+        return frames;
+    }
+    std::string read(const std::string& name) const {
+        tString text;
+        return text.loadFromFile((work_ + "/" + name).c_str()) ? std::string(text) : std::string("<missing>");
+    }
+
+    testsupport::TempDir dir_;
+    std::string root_, work_, config_;
+    pk_testServer server_;
+    FakeCustomerSystem customer_;
+    std::unique_ptr<e2e::OvraProcess> ovra_;
+};
+
+TEST_F(Links, AFrameCutBeforeAReconnectionDoesNotStallTheNewConnection) {
+    start();
+    ASSERT_TRUE(stateAnswered(20)) << ovra_->output();
+    // Only part of it arrives before the server goes.
+    ASSERT_TRUE(server_.sendRaw(cutFrame(), 5000));
+    server_.dropLinks();
+    ASSERT_TRUE(server_.waitForDevice(kConnectMs)) << ovra_->output();
+    // Answered at once on the new connection, well before any silence ends.
+    EXPECT_TRUE(stateAnswered(2)) << ovra_->output();
+    stop();
+}
+
+TEST_F(Links, AFrameCutOnALiveConnectionIsDroppedAfterSilence) {
+    start();
+    ASSERT_TRUE(server_.sendRaw(cutFrame(), 5000));
+    // The request behind the cut frame is read once the line is silent.
+    EXPECT_TRUE(stateAnswered(20)) << ovra_->output();
+    stop();
+}
+
+TEST_F(Links, TheServerCannotReplaceTheProgramsOwnFilesNorCutTheSignOff) {
+    start();
+    for (const char* name : {"statistics.stat", "centralSchedules.xml", "app_log_1.log", "fileInfo.xml",
+                             "events.xml", "boardId.rec", "ttsInfo.xml", "device.history"}) {
+        const tJson answer = sendFile(name, "overwritten");
+        EXPECT_TRUE(answer.has("result")) << name << " " << ovra_->output();
+        EXPECT_FALSE(answer.getBool("result")) << name;
+        EXPECT_NE(read(name).rfind("overwritten", 0), 0u) << name;
+    }
+    EXPECT_EQ(read("statistics.stat"), "kept statistics");
+    // A name cut at a NUL would name another file.
+    const tJson nul = sendFile("image.png\\u0000/x.png", "data");
+    EXPECT_TRUE(nul.has("result")) << ovra_->output();
+    EXPECT_FALSE(nul.getBool("result"));
+    EXPECT_FALSE(tFileInfo::exists((work_ + "/x.png").c_str()));
+    EXPECT_FALSE(tFileInfo::exists((work_ + "/image.png").c_str()));
+
+    // A configuration that parses but holds no way back to the server.
+    const tJson empty = sendFile("cfg.xml", "<ovra/>");
+    EXPECT_TRUE(empty.has("result"));
+    EXPECT_FALSE(empty.getBool("result"));
+    EXPECT_TRUE(ovra_->waitForOutput("received config file refused, the sign would not reach its server", 10000));
+    EXPECT_EQ(read("cfg.xml").find("<ovra/>"), std::string::npos);
+    EXPECT_TRUE(stateAnswered(20)) << ovra_->output();
+    EXPECT_EQ(ovra_->output().find("restart application"), std::string::npos);
+    stop();
+}
+
+TEST_F(Links, MessagesLeftUnfinishedHoldBoundedMemoryAndGiveItBack) {
+    start(true);
+    ASSERT_TRUE(stateAnswered(20));
+    const long before = residentKiB(ovra_->pid());
+    ASSERT_GT(before, 0);
+    // Six messages of 16 MiB, each sent but for its last fragment: held
+    // whole, they would take 96 MiB.
+    std::vector<uint8_t> body(pk_wire::kMaxMessageSize, 0x3c);
+    for (uint32_t transaction = 100; transaction < 106; ++transaction) {
+        std::vector<uint8_t> frames;
+        ASSERT_TRUE(pk_wire::appendMessage(frames, 0, pk_protocol::kAddressServer, pk_protocol::kAddressBroadcast,
+                                           transaction, tBlob(body.data(), body.size()), 2048));
+        frames.resize(frames.size() - (pk_wire::kHeaderSize + 2048 + pk_wire::kCrcSize));
+        ASSERT_TRUE(server_.sendRaw(frames, 60000));
+    }
+    // Everything sent has been read once a request behind it is answered.
+    ASSERT_TRUE(stateAnswered(60)) << ovra_->output();
+    const long held = residentKiB(ovra_->pid());
+    const std::string output = ovra_->output();
+    EXPECT_NE(output.find("dropped: too many messages in assembly"), std::string::npos);
+    EXPECT_LT(held - before, 48L * 1024) << before << " KiB before, " << held << " KiB with six messages";
+    // A new connection drops them, and their memory goes back.
+    server_.dropLinks();
+    ASSERT_TRUE(server_.waitForDevice(kConnectMs)) << ovra_->output();
+    ASSERT_TRUE(stateAnswered(20));
+    ASSERT_TRUE(ovra_->waitForOutput("dropped: connection renewed", 10000)) << ovra_->output();
+    const long after = residentKiB(ovra_->pid());
+    EXPECT_LT(after - before, 16L * 1024) << before << " KiB before, " << after << " KiB after";
+    stop();
+}
+
+TEST_F(Links, TheCustomerSystemReadsItsRefusals) {
+    start();
+    ASSERT_TRUE(customer_.waitConnected(kConnectMs)) << ovra_->output();
+    ASSERT_TRUE(customer_.push(R"({"action":"configureDevice","type":"request","id":"c1",)"
+                               R"("mobile":{"sim":{"PIN":"1234"}},"audio":{"volume":40}})"));
+    tJson configure;
+    ASSERT_TRUE(customer_.waitForMessage(R"("id":"c1")", &configure, 20000)) << ovra_->output();
+    EXPECT_EQ(configure.getInt("errorCode"), 13);
+    EXPECT_EQ(configure.getString("errorText"), "groups not allowed for the customer system: mobile");
+
+    ASSERT_TRUE(customer_.push(R"({"action":"restartSystem","type":"request","id":"c2","mode":"reboot"})"));
+    tJson restart;
+    ASSERT_TRUE(customer_.waitForMessage(R"("id":"c2")", &restart, 20000)) << ovra_->output();
+    EXPECT_EQ(restart.getInt("errorCode"), 13);
+    EXPECT_EQ(restart.getString("errorText"), "action 'restartSystem' is not allowed for the customer system");
+
+    // Its own files are refused on this road too.
+    for (const char* name : {"statistics.stat", "centralSchedules.xml", "app_log_1.log", "cfg.xml"}) {
+        tJson send;
+        send.set("action", "sendFile");
+        send.set("type", "request");
+        send.set("id", std::string("f_") + name);
+        send.set("name", name);
+        send.set("method", "base64");
+        send.setBinary("content", "x", 1);
+        ASSERT_TRUE(customer_.push(send.getJson(false)));
+        tJson answer;
+        ASSERT_TRUE(customer_.waitForMessage(std::string(R"("id":"f_)") + name + "\"", &answer, 20000));
+        EXPECT_NE(answer.getInt("errorCode"), 0) << name;
+    }
+    EXPECT_EQ(read("statistics.stat"), "kept statistics");
+    EXPECT_EQ(read("centralSchedules.xml"), "kept schedules");
+    EXPECT_NE(read("cfg.xml").find("<serverConnection server=\"127.0.0.1\""), std::string::npos);
+    EXPECT_NE(ovra_->output().find("prtS: action 'restartSystem' refused for the customer system"), std::string::npos);
+    stop();
+}
+
+} // namespace

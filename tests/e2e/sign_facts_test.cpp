@@ -1,0 +1,308 @@
+// What the running sign reports is what its components say: the status
+// answer of the JSON endpoint, the measurement log, the heating's power in
+// the statistics and its switch on the auxiliary module, the version table
+// and the main loop's heartbeat, each with the component present and,
+// where it can be missing, without it, and the address the server link
+// answers at.  The auxiliary module of the simulated board reads 21 °C,
+// 45 % and 12.6 V.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sstream>
+
+#include "boardinfo/board_record.h"
+#include "demo_workdir.h"
+#include "json/tJson.h"
+#include "kt/tFile.h"
+#include "pk_testServer.h"
+#include "protocol/pk_messages.h"
+#include "read_and_wait.h"
+#include "testsupport/time_scale.h"
+#include "web_sign.h"
+
+namespace {
+
+using e2e::countOf;
+using e2e::fileText;
+using testsupport::waitUntil;
+
+constexpr int kStartMs = 30000;
+constexpr int kStateMs = 60000;
+constexpr int kStopMs = 30000;
+constexpr uint32_t kSerial = 4711;
+
+const e2e::SignUser kTech{"tech", 2, 16777215, "tech-Pass1"};
+
+class SignFacts : public e2e::WebSign {
+protected:
+    // The panels and a board record with the sign's serial and a 12 V
+    // heating of heaterResistance_mOhm on base board revision 5.
+    void writeBoard(uint32_t heaterResistance_mOhm) {
+        ASSERT_TRUE(ovra::writePanelFiles(work_));
+        ASSERT_TRUE(ovra::writeHardwareDescription(work_));
+        boardinfo::tBoardRecord record;
+        record.hardwareConfigIndex = 0;
+        record.baseRevision = 5;
+        record.heatingType = 0;
+        record.deviceSerial = kSerial;
+        record.heatingResistance_mOhm = heaterResistance_mOhm;
+        for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
+        const std::vector<uint8_t> bytes = boardinfo::encodeBoardRecord(record);
+        ASSERT_TRUE(tFile::writeFileAtomic((work_ + "/boardId.rec").c_str(), bytes.data(), bytes.size()));
+    }
+
+    // The index page's status answer.
+    tJson status(const std::string& cookie) {
+        const e2e::WebAnswer a =
+            web_.get("/ajaxLuVorn", {"-b", cookie, "--data", "{\"action\":\"getIndex\",\"state\":true}"});
+        tJson reply;
+        EXPECT_EQ(a.status, 200);
+        EXPECT_TRUE(reply.parse(a.body)) << a.body;
+        return reply;
+    }
+
+    // The status member key once check accepts it; the last one seen otherwise.
+    std::string waitForMember(const std::string& cookie, const char* key,
+                              const std::function<bool(const std::string&)>& check) {
+        std::string seen;
+        waitUntil(
+            [&] {
+                const tJson reply = status(cookie);
+                tString text;
+                bool flag = false;
+                if (reply.getString(key, text))
+                    seen = text.c_str();
+                else if (reply.getBool(key, flag))
+                    seen = flag ? "true" : "false";
+                return check(seen);
+            },
+            kStateMs);
+        return seen;
+    }
+
+    std::string testPoll(const std::string& cookie, const std::string& query) {
+        return web_.get("/ajaxTest?test=1" + query, {"-b", cookie}).body;
+    }
+
+    std::vector<std::string> devices(bool aux) {
+        std::vector<std::string> env = {"OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33",
+                                        "OVRA_SIM_EPDC_OUT=" + dir_.dir("panels")};
+        if (aux) env.push_back("OVRA_SIM_AUX=1");
+        return env;
+    }
+};
+
+// The status answer: server connection, modem control, power supervision
+// and display modes.  The server link reaches the test server on the
+// loopback, or is switched off.
+TEST_F(SignFacts, StatusAnswerTellsWhatTheComponentsSay) {
+    struct Case {
+        bool link;
+        bool aux;  // and the power supervision on
+        const char* connected;
+        const char* powerFail;
+    };
+    // The power supervision runs when switched on; it starts as "power good".
+    const Case cases[] = {{true, true, "true", "power good"}, {false, false, "false", "deactivated"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link ? "with server link and module" : "without");
+        pk_testServer server;
+        ASSERT_TRUE(server.start(0));
+        const std::string link = c.link ? "<serverConnection server=\"127.0.0.1\" port=\"" +
+                                              std::to_string(server.port()) + "\"/>"
+                                        : "<serverConnection server=\"127.0.0.1\" ena=\"false\"/>";
+        seed("<device timezone=\"UTC\"/>" + link + (c.aux ? "<powerFail ena=\"1\"/>" : ""), {kTech});
+        writeBoard(0);
+        ASSERT_NO_FATAL_FAILURE(start(devices(c.aux)));
+        const std::string tech = sessionOf("tech");
+        ASSERT_FALSE(tech.empty());
+        if (c.link) {
+            ASSERT_TRUE(server.waitForDevice(kStateMs)) << output();
+        }
+
+        EXPECT_EQ(waitForMember(tech, "cusSrvConn", [&](const std::string& v) { return v == c.connected; }),
+                  c.connected);
+        EXPECT_EQ(waitForMember(tech, "powerFailModeState", [&](const std::string& v) { return v == c.powerFail; }),
+                  c.powerFail);
+        // The modem control stops the disabled modem, then reports it off.
+        EXPECT_EQ(waitForMember(tech, "mobileState", [](const std::string& v) { return v == "deactivated"; }),
+                  "deactivated");
+        EXPECT_EQ(status(tech).getString("stateVisHcMode"), "not active");
+
+        // The version table names the e-paper controller library and the
+        // speech engine.
+        const std::string info = web_.get("/info.html", {"-b", tech}).body;
+        EXPECT_NE(info.find("<td>lib.</td><td>epdc</td><td>3.9.2.196</td>"), std::string::npos) << info;
+        EXPECT_NE(info.find("<td>lib.</td><td>tts</td><td>eSpeak NG "), std::string::npos) << info;
+        EXPECT_EQ(info.find("solarCharger"), std::string::npos);
+
+        ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
+        server.stop();
+        ovra_.reset();
+    }
+}
+
+// The server link answers at the board record's serial as the sign's
+// address and at no other, and the start-up's own-address step leaves the
+// link alone when the serial is the one the link started with: one
+// connection per link, none dropped.
+TEST_F(SignFacts, ServerLinkAnswersAtTheBoardRecordsSerial) {
+    pk_testServer server;
+    ASSERT_TRUE(server.start(0));
+    seed("<device timezone=\"UTC\"/><serverConnection server=\"127.0.0.1\" port=\"" + std::to_string(server.port()) +
+             "\"/>",
+         {kTech});
+    writeBoard(0);
+    ASSERT_NO_FATAL_FAILURE(start(devices(false)));
+    ASSERT_TRUE(server.waitForDevice(kStateMs)) << output();
+    // The step comes before the synchronisation's role.
+    ASSERT_TRUE(ovra_->waitForOutput("prxy: sync role:", kStartMs)) << output();
+    EXPECT_NE(output().find("prxy: bid content changed, NO AUTO SAVE"), std::string::npos) << output();
+
+    struct Case {
+        uint32_t address;
+        bool answered;
+    };
+    const Case cases[] = {{kSerial, true}, {kSerial + 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        pk_messageStateReq request(4);
+        tBlob reply;
+        EXPECT_EQ(server.request(request, c.address, c.answered ? 20 : 5, reply), c.answered);
+    }
+    std::string records;
+    for (const std::string& r : server.records()) records += r + "\n";
+    EXPECT_EQ(countOf(records, "\"dir\":\"connect\""), 2u) << records;
+    EXPECT_EQ(records.find("\"dir\":\"disconnect\""), std::string::npos) << records;
+    ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
+    server.stop();
+}
+
+// The measurement record of the log: the module's case temperature and
+// humidity, the panels' mean temperature (none measured: 120) and the
+// board record's serial; without the module the "none" values.
+TEST_F(SignFacts, MeasurementLogCarriesTheSensorsAndTheSerial) {
+    struct Case {
+        bool aux;
+        const char* temperatureAndHumidity;
+    };
+    // Without the module the humidity's "none" (200) is cut to 7 bits.
+    const Case cases[] = {{true, "\"tC\":21,\"hC\":45,"}, {false, "\"tC\":120,\"hC\":72,"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.aux ? "with module" : "without");
+        std::remove((work_ + "/log_1.log").c_str());
+        seed("<device timezone=\"UTC\"/><serverConnection server=\"127.0.0.1\" ena=\"false\"/>"
+             "<log envLog=\"1\"><interval slow=\"2\" fast=\"2\"/></log>",
+             {kTech});
+        writeBoard(0);
+        ASSERT_NO_FATAL_FAILURE(start(devices(c.aux)));
+        if (c.aux) {
+            ASSERT_TRUE(ovra_->waitForOutput("axx : notify 'on ready'", kStartMs)) << output();
+        }
+        // A record written once the module's first reading is in.
+        std::string log;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                log = fileText(work_ + "/log_1.log");
+                return log.find(c.temperatureAndHumidity) != std::string::npos;
+            },
+            kStateMs))
+            << log;
+        EXPECT_NE(log.find("\"dId\":\"D4711\""), std::string::npos) << log;
+        EXPECT_NE(log.find("\"tD\":120,"), std::string::npos) << log;
+        // The modem control runs without a modem: no signal.
+        EXPECT_NE(log.find("\"mR\":-1,"), std::string::npos) << log;
+        ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
+        ovra_.reset();
+    }
+}
+
+// The measurement record's heating bit follows the panels' heating: on
+// while panels reading 0 °C are heated, off while they read 25 °C.
+TEST_F(SignFacts, MeasurementLogTellsWhetherThePanelsAreHeated) {
+    struct Case {
+        const char* panelTemperature;
+        bool heated;
+    };
+    const Case cases[] = {{"0", true}, {"25", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("panels at ") + c.panelTemperature);
+        std::remove((work_ + "/log_1.log").c_str());
+        std::string temperatures;
+        for (const char* panel : {"1", "2", "3", "4"})
+            temperatures += std::string("<optionInt name=\"testTempD") + panel + "\" value=\"" + c.panelTemperature +
+                            "\"/>";
+        seed("<device timezone=\"UTC\"/><serverConnection server=\"127.0.0.1\" ena=\"false\"/>"
+             "<log envLog=\"1\"><interval slow=\"2\" fast=\"2\"/></log>"
+             "<measuring><temperature source=\"ignore\"/></measuring><heating mode=\"0\"/><options>" +
+                 temperatures + "</options>",
+             {kTech});
+        writeBoard(12600);
+        ASSERT_NO_FATAL_FAILURE(start(devices(true)));
+        ASSERT_TRUE(ovra_->waitForOutput("axx : notify 'on ready'", kStartMs)) << output();
+        // A record of the panels' temperature with the heating bit expected.
+        const std::string temperature = std::string("\"tD\":") + c.panelTemperature + ",";
+        const std::string heating = c.heated ? "\"h\":true," : "\"h\":false,";
+        std::string log;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                log = fileText(work_ + "/log_1.log");
+                std::istringstream lines(log);
+                for (std::string line; std::getline(lines, line);)
+                    if (line.find(temperature) != std::string::npos && line.find(heating) != std::string::npos)
+                        return true;
+                return false;
+            },
+            kStateMs))
+            << log;
+        EXPECT_EQ(output().find("plat: activate heating") != std::string::npos, c.heated) << output();
+        // Warm panels are never heated.
+        if (!c.heated) {
+            EXPECT_EQ(log.find("\"h\":true,"), std::string::npos) << log;
+        }
+        ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
+        ovra_.reset();
+    }
+}
+
+// Heating the panels: the engine heats the 12 V circuit of a 12.6 ohm
+// heater while the panels read 0 °C; the statistics count 12.6 V squared
+// over 12.6 ohm, and the module hears of the heating going on and off.
+// The main loop's heartbeat tells the online reason once a minute.
+TEST_F(SignFacts, HeatingIsCountedAndTheModuleHearsOfBothSwitches) {
+    seed("<device timezone=\"UTC\"/><serverConnection server=\"127.0.0.1\" ena=\"false\"/>"
+         "<measuring><temperature source=\"ignore\"/></measuring><heating mode=\"0\"/>"
+         "<options><optionInt name=\"testTempD1\" value=\"0\"/><optionInt name=\"testTempD2\" value=\"0\"/>"
+         "<optionInt name=\"testTempD3\" value=\"0\"/><optionInt name=\"testTempD4\" value=\"0\"/></options>",
+         {kTech});
+    writeBoard(12600);
+    ASSERT_NO_FATAL_FAILURE(start(devices(true)));
+    const std::string tech = sessionOf("tech");
+    ASSERT_FALSE(tech.empty());
+    ASSERT_TRUE(ovra_->waitForOutput("axx : notify 'on ready'", kStartMs)) << output();
+
+    ASSERT_TRUE(ovra_->waitForOutput("plat: activate heating", kStateMs)) << output();
+    EXPECT_EQ(waitForMember(tech, "powHeat", [](const std::string& v) { return v == "12.60"; }), "12.60");
+    EXPECT_EQ(status(tech).getString("heatState12"), "1");
+    EXPECT_TRUE(ovra_->waitForOutput("ax5 : successful set param 'heating'", kStateMs)) << output();
+    const size_t onSends = countOf(output(), "ax5 : successful set param 'heating'");
+
+    // Warm panels end the heating; switching off is sent five times.
+    testPoll(tech, "&simTmp1=25&simTmp2=25&simTmp3=25&simTmp4=25");
+    ASSERT_TRUE(ovra_->waitForOutput("prxy: deactivate heating", kStateMs)) << output();
+    EXPECT_TRUE(waitUntil([&] { return countOf(output(), "ax5 : successful set param 'heating'") >= onSends + 5; },
+                          kStateMs))
+        << output();
+    EXPECT_EQ(waitForMember(tech, "powHeat", [](const std::string& v) { return v == "0.00"; }), "0.00");
+
+    EXPECT_TRUE(ovra_->waitForOutput("main: hb(or:", 90000)) << output();
+    ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
+    // The statistics file keeps the heating energy.
+    const std::string stats = fileText(work_ + "/statistics.stat");
+    const size_t at = stats.find("energyHeat_kWh=");
+    ASSERT_NE(at, std::string::npos) << stats;
+    EXPECT_GT(std::stod(stats.substr(at + 15)), 0.0) << stats;
+}
+
+} // namespace
