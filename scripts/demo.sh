@@ -24,6 +24,9 @@ if [ -x "$BUILD/bin/ovra" ]; then
   bash scripts/install-web.sh "$OUT/work/web"
   # The download wrapper the remote retrieval runs lives in the work directory's "bin".
   install -D -m 0755 app/controller/program/bin/wrap_curl.sh "$OUT/work/bin/wrap_curl.sh"
+  # So do the script speech engine's two scripts.
+  install -D -m 0755 app/comm/sound/bin/aritts_prepare.sh "$OUT/work/bin/aritts_prepare.sh"
+  install -D -m 0755 app/comm/sound/bin/aritts_play.sh "$OUT/work/bin/aritts_play.sh"
   LOG="$OUT/ovra.log"
   echo "demo: ovra runs the slideshow on the simulated board (log: $LOG, panels: $OUT/panels)"
   OVRA_ROOT="$PWD/$OUT/root" OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33 OVRA_SIM_EPDC_OUT="$PWD/$OUT/panels" \
@@ -31,7 +34,8 @@ if [ -x "$BUILD/bin/ovra" ]; then
   PID=$!
   trap 'kill -TERM "$PID" 2>/dev/null || true' INT TERM
 
-  # Each slide the panels finish is kept as panels/<slide>_panel<port>.png.
+  # The program keeps the panels' pictures of each update as
+  # panels/<slide>_panel<port>.png, taken when that update ended.
   slides=(b_station.png c_departures.xrt a_page.pdf)
   # The log lines that tell the auxiliary radio module and the modem are up.
   declare -A devices=(
@@ -51,12 +55,8 @@ if [ -x "$BUILD/bin/ovra" ]; then
     done
     for slide in "${slides[@]}"; do
       [ -z "${seen[$slide]:-}" ] || continue
-      grep -qF "(reason: display update o.k. ($slide" "$LOG" || continue
+      [ -f "$OUT/panels/${slide}_panel0.png" ] && [ -f "$OUT/panels/${slide}_panel1.png" ] || continue
       seen[$slide]=1
-      sleep 2  # the panels are written at the program's next tick
-      for port in 0 1; do
-        [ -f "$OUT/panels/panel$port.png" ] && cp "$OUT/panels/panel$port.png" "$OUT/panels/${slide}_panel$port.png"
-      done
       echo "demo: $slide shown on both panels ($OUT/panels/${slide}_panel0.png, ..._panel1.png)"
     done
   done

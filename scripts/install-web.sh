@@ -17,6 +17,8 @@ DEB=/usr/share/javascript
 mkdir -p "$DEST/js" "$DEST/css" "$DEST/img" "$DEST/doc"
 cp -R "$ASSETS/js" "$ASSETS/css" "$ASSETS/img" "$ASSETS/doc" "$DEST/"
 install -m 0644 "$ASSETS/log.htm" "$DEST/log.htm"
+# The backgrounds of the style sheet's temperature and humidity cells.
+install -m 0644 "$ASSETS/tempMeter.svg" "$ASSETS/humidityMeter.svg" "$DEST/"
 
 install -m 0644 "$DEB/jquery/jquery.js" "$DEST/js/jquery.js"
 install -m 0644 "$DEB/jquery-ui/jquery-ui.js" "$DEST/js/jquery-ui.js"

@@ -4,17 +4,24 @@
 # sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/ci-phase.sh
 
 bash scripts/setup.sh
 
 BUILD=${OVRA_TEST_BUILD:-build/test}
 JOBS=${JOBS:-$(nproc)}
+# Tests mostly wait for the program under test, so a small machine runs a
+# few more at a time than it has cores (their time-outs scale with
+# OVRA_TEST_TIME_SCALE, which .ci/run sets from the cores).
+TEST_JOBS=${TEST_JOBS:-$((JOBS < 4 ? 4 : JOBS))}
+ci_phase "asan build"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_SANITIZE=ON -DOVRA_BUILD_TESTS=ON
 cmake --build "$BUILD" -j "$JOBS"
 
+ci_phase "asan tests"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+ctest --test-dir "$BUILD" --output-on-failure -j "$TEST_JOBS"
 
 # The tests of every library and of code that runs its own threads or uses
 # sockets, again under ThreadSanitizer in a build directory of their own.  Add
@@ -26,7 +33,7 @@ TSAN_TESTS=(kt_test auxradio_test aux_test kt_socket_test protocol_test protocol
   imaging_core_test imaging_datamatrix_test imaging_symbols_test imaging_svg_test imaging_text_test
   imaging_codec_test inkpanel_wire_test inkpanel_panelinfo_test inkpanel_framebuffer_test inkpanel_panel_test
   inkpanel_port_test inkpanel_demo_test dabtuner_thread_test core_services_test benchtool_test core_config_test
-  core_journal_test
+  core_journal_test web_server_test
   pkgpio_test netsetup_test handsense_test controller_test e2e_ovra_test refresh_test e2e_display_update_test
   fbc_test lcd_test scheduler_test e2e_slideshow_demo_test
   sync_test e2e_sync_test
@@ -40,10 +47,14 @@ TSAN_TESTS=(kt_test auxradio_test aux_test kt_socket_test protocol_test protocol
   web_test_page_test e2e_test_page_test
   web_status_dab_test
   web_status_network_test e2e_schedule_page_test)
+ci_phase "tsan build"
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_TSAN=ON -DOVRA_BUILD_TESTS=ON -DOVRA_BUILD_BENCH=OFF
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
+ci_phase "tsan tests"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-  ctest --test-dir "$TSAN_BUILD" --output-on-failure -j "$JOBS" -R "^($(IFS='|'; echo "${TSAN_TESTS[*]}"))(_[0-9]+)?\$"
+  ctest --test-dir "$TSAN_BUILD" --output-on-failure -j "$TEST_JOBS" -R "^($(IFS='|'; echo "${TSAN_TESTS[*]}"))(_[0-9]+)?\$"
+ci_phase
 
-# A short libFuzzer run of every fuzz target (clang build, fuzz/).
-bash scripts/fuzz.sh "${OVRA_FUZZ_SECONDS:-15}"
+# A short libFuzzer run of every fuzz target (clang build, fuzz/), in
+# seconds in all.
+bash scripts/fuzz.sh "${OVRA_FUZZ_SECONDS:-180}"
