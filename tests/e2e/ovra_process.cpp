@@ -96,7 +96,33 @@ int OvraProcess::waitForExit(int timeoutMs) {
             return true;
         },
         timeoutMs, 50);
+    if (pid_ > 0) appendThreadStacks();
     return result;
+}
+
+void OvraProcess::appendThreadStacks() const {
+    // A program that does not end when told to is stuck somewhere: its
+    // threads' stacks, taken by gdb when the machine has it, go into the
+    // output the failing test prints.
+    const char* gdb = "/usr/bin/gdb";
+    if (access(gdb, X_OK) != 0) return;
+    const std::string pid = std::to_string(pid_);
+    const char* argv[] = {gdb, "-p", pid.c_str(), "-batch", "-nx", "-ex", "thread apply all bt", nullptr};
+    const int out = open(outputFile_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (out < 0) return;
+    const char heading[] = "\n---- the program did not end: its threads ----\n";
+    (void)!write(out, heading, sizeof heading - 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
+    pid_t child = -1;
+    if (posix_spawn(&child, gdb, &actions, nullptr, const_cast<char**>(argv), environ) == 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out);
 }
 
 } // namespace e2e

@@ -29,10 +29,14 @@ public:
     // the machine, testsupport::scaledMs).
     bool waitForOutput(const std::string& text, int timeoutMs) const;
     void signal(int sig) const;
-    // Waits for the end; the wait status, or -1 after timeoutMs (scaled).
+    // Waits for the end; the wait status, or -1 after timeoutMs (scaled),
+    // when the output also gets the stacks of the program's threads.
     int waitForExit(int timeoutMs);
 
 private:
+    // Appends the running program's thread stacks to the output.
+    void appendThreadStacks() const;
+
     pid_t pid_ = -1;
     std::string outputFile_;
 };
