@@ -377,8 +377,8 @@ void pk_proxy::createStatistics(const tHwConfig& hw) {
         reach(&pk_proxy::config_, 0u, [](pk_config& c) { return uint32_t(c.bid_getHeatingResistance_mOhm()); });
     tLockGuard guard(statistics_.lock, "");
     statistics_.object = std::make_unique<pk_statistics>(
-        s_sWorkDirectory, static_cast<uint16_t>(std::min<uint32_t>(resistance_mOhm, 0xFFFF)), &pk_proxy::heatingEnabled,
-        static_cast<tePkPowerSupplyType>(hw.heatingType), &methods_);
+        s_sWorkDirectory, static_cast<uint16_t>(std::min<uint32_t>(resistance_mOhm, 0xFFFF)),
+        static_cast<tePkPowerSupplyType>(hw.heatingType));
 }
 
 void pk_proxy::createGpio(int baseRevision) {

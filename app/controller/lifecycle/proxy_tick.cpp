@@ -63,8 +63,14 @@ void pk_proxy::countHighPowerTime() {
         tLockGuard guard(stateLock_, "");
         caseTemperature = state_.caseTemperature;
     }
+    // Gathered before the statistics' lock is taken: both reach other
+    // components, whose threads ask the statistics while holding their own.
+    tSystemState state;
+    getSystemState(&state);
+    pk_statistics::Heating heating;
+    heating.on = heatingEnabled(&heating.first, &heating.second);
     reachVoid(&pk_proxy::statistics_, [&](pk_statistics& s) {
-        s.poll_1s(caseTemperature, static_cast<long long>(highPower_ms));
+        s.poll_1s(caseTemperature, static_cast<long long>(highPower_ms), state, heating);
     });
 }
 

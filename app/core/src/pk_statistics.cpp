@@ -25,22 +25,18 @@ void account(uint64_t counter, uint64_t& total, uint64_t& last, bool& changed) {
 } // namespace
 
 pk_statistics::pk_statistics(const tString& workDirectory, uint16_t heaterResistance_mOhm,
-                             HeatingStateFunction heatingState, tePkPowerSupplyType supplyType,
-                             tstPkGeneralMethods* methods)
+                             tePkPowerSupplyType supplyType)
     : filePath_(workDirectory.completePath() + "statistics.stat"),
       heaterResistance_Ohm_(heaterResistance_mOhm / 1000.0),
-      heatingState_(heatingState),
-      supplyType_(supplyType),
-      methods_(methods) {
+      supplyType_(supplyType) {
     resetStatistics();
     load();
 }
 
 pk_statistics::~pk_statistics() { save(); }
 
-void pk_statistics::poll_1s(short caseTemperature, long long highPowerTime_ms) {
-    tSystemState state;
-    if (methods_ && methods_->getSystemState) methods_->getSystemState(&state);
+void pk_statistics::poll_1s(short caseTemperature, long long highPowerTime_ms, const tSystemState& state,
+                            const Heating& heating) {
     if (highPowerTime_ms > 0) r_.highPowerActiveCounter_ms += uint64_t(highPowerTime_ms);
     ++r_.operatingSecondsCounter;
 
@@ -60,23 +56,22 @@ void pk_statistics::poll_1s(short caseTemperature, long long highPowerTime_ms) {
             r_.tempCaseMaxTime = tTime::nowUncritical();
         }
     }
-    heatingPower_W_ = heatingPower(state);
+    heatingPower_W_ = heatingPower(state, heating);
     if (ownEnergyEstimate_) r_.energyOwn_Ws += ownPower_W_;
     r_.energyHeat_kWh += heatingPower_W_ / 3600000.0;
 }
 
-double pk_statistics::heatingPower(const tSystemState& state) {
-    bool first = false, second = false;
+double pk_statistics::heatingPower(const tSystemState& state, const Heating& heating) const {
     switch (supplyType_) {
     case PK_POWER_SUPPLY_230V_AC:
-        if (!heatingState_ || !heatingState_(&first, &second)) return 0;
-        return (first ? kHeaterCircuit230V_W : 0) + (second ? kHeaterCircuit230V_W : 0);
+        if (!heating.on) return 0;
+        return (heating.first ? kHeaterCircuit230V_W : 0) + (heating.second ? kHeaterCircuit230V_W : 0);
     case PK_POWER_SUPPLY_12V_DC_BATTERY:
     case PK_POWER_SUPPLY_12V_DC_MAINS_ADAPTER: {
-        if (heaterResistance_Ohm_ == 0 || !heatingState_ || !heatingState_(&first, &second)) return 0;
+        if (heaterResistance_Ohm_ == 0 || !heating.on) return 0;
         const double volts = state.voltage1_mV / 1000.0;
         const double circuit = volts * volts / heaterResistance_Ohm_;
-        return (first ? circuit : 0) + (second ? circuit : 0);
+        return (heating.first ? circuit : 0) + (heating.second ? circuit : 0);
     }
     }
     return heatingPower_W_;

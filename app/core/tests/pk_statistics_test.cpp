@@ -16,28 +16,18 @@
 namespace {
 
 tSystemState liveState;
-void systemState(tSystemState* s) { *s = liveState; }
-
-bool heaterFirst = true, heaterSecond = true, heating = true;
-bool heatingState(bool* first, bool* second) {
-    *first = heaterFirst;
-    *second = heaterSecond;
-    return heating;
-}
+pk_statistics::Heating heating{true, true, true};
 
 class StatisticsTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir_;
     kt::ScopedManualClock clock_;
-    tstPkGeneralMethods methods_;
-
     void SetUp() override {
-        methods_.getSystemState = &systemState;
         liveState = tSystemState();
-        heaterFirst = heaterSecond = heating = true;
+        heating = {true, true, true};
     }
     std::unique_ptr<pk_statistics> make(tePkPowerSupplyType type = PK_POWER_SUPPLY_230V_AC, uint16_t mOhm = 0) {
-        return std::make_unique<pk_statistics>(dir_.path(), mOhm, &heatingState, type, &methods_);
+        return std::make_unique<pk_statistics>(dir_.path(), mOhm, type);
     }
     tString file() {
         tString text;
@@ -82,7 +72,7 @@ TEST_F(StatisticsTest, FiguresSurviveARestart) {
         stat->incrementKeystrokeCounter(12);
         stat->addToEnergyConsumption(2500000);
         stat->incrementTraffic("ppp0", 7, 9);
-        stat->poll_1s(-12, 250);
+        stat->poll_1s(-12, 250, liveState, heating);
         stat->notifyImageUpdate("b.png", 0, -1);
     }  // the destructor saves what the last save missed
     auto stat = make();
@@ -141,12 +131,10 @@ TEST_F(StatisticsTest, HeatingPowerBySupply) {
         {PK_POWER_SUPPLY_12V_DC_BATTERY, 0, true, true, true, 0},
     };
     for (const Case& c : cases) {
-        heaterFirst = c.first;
-        heaterSecond = c.second;
-        heating = c.on;
+        heating = {c.on, c.first, c.second};
         auto stat = make(c.type, c.mOhm);
         stat->resetStatistics();
-        stat->poll_1s(20, 0);
+        stat->poll_1s(20, 0, liveState, heating);
         EXPECT_DOUBLE_EQ(stat->power_heat_W(), c.watts) << c.type << " " << c.mOhm;
         EXPECT_DOUBLE_EQ(stat->energyHeat_kWh(), c.watts / 3600000.0);
         stat->savingAllowed = false;
@@ -159,20 +147,20 @@ TEST_F(StatisticsTest, OwnEnergyIsEstimatedUntilMeasured) {
     liveState.voltage2_mV = 5000;
     liveState.current2_mA = 200;   // 1 W
     auto stat = make();
-    stat->poll_1s(20, 0);
+    stat->poll_1s(20, 0, liveState, heating);
     EXPECT_DOUBLE_EQ(stat->power_own_W(), 7.0);
     EXPECT_DOUBLE_EQ(stat->energyOwn_Ws(), 7.0);
     stat->addToEnergyConsumption(1000000);
-    stat->poll_1s(20, 0);
+    stat->poll_1s(20, 0, liveState, heating);
     EXPECT_DOUBLE_EQ(stat->energyOwn_Ws(), 8.0);
 }
 
 TEST_F(StatisticsTest, CaseTemperatureExtremesKeepTheirFirstTime) {
     auto stat = make();
     clock_->setWallSeconds(100);
-    stat->poll_1s(30, 0);
+    stat->poll_1s(30, 0, liveState, heating);
     clock_->setWallSeconds(200);
-    stat->poll_1s(30, 0);
+    stat->poll_1s(30, 0, liveState, heating);
     EXPECT_EQ(stat->tempCaseMax(), 30);
     EXPECT_EQ(stat->tempCaseMaxTime(), 100);
     EXPECT_EQ(stat->tempCaseMinTime(), 100);
@@ -183,8 +171,8 @@ TEST_F(StatisticsTest, CaseTemperatureExtremesKeepTheirFirstTime) {
 
 TEST_F(StatisticsTest, CaseTemperatureNotYetMeasuredIsNoExtreme) {
     auto stat = make();
-    stat->poll_1s(tSystemState::kNoCaseTemperature, 0);
-    stat->poll_1s(25, 0);
+    stat->poll_1s(tSystemState::kNoCaseTemperature, 0, liveState, heating);
+    stat->poll_1s(25, 0, liveState, heating);
     EXPECT_EQ(stat->tempCaseMax(), 25);
     EXPECT_EQ(stat->tempCaseMin(), 25);
 }
@@ -192,7 +180,7 @@ TEST_F(StatisticsTest, CaseTemperatureNotYetMeasuredIsNoExtreme) {
 TEST_F(StatisticsTest, HighPowerRatio) {
     auto stat = make();
     EXPECT_EQ(stat->highPowerActiveRatio_percent(), 0);
-    for (int i = 0; i < 3600; ++i) stat->poll_1s(20, 100);
+    for (int i = 0; i < 3600; ++i) stat->poll_1s(20, 100, liveState, heating);
     EXPECT_DOUBLE_EQ(stat->highPowerActiveRatio_percent(), 10.0);
 }
 
@@ -241,7 +229,7 @@ TEST_F(StatisticsTest, KilledWriterLeavesAReadableFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             kt::setClock(nullptr);
-            pk_statistics stat(dir_.path(), 0, nullptr, PK_POWER_SUPPLY_230V_AC, nullptr);
+            pk_statistics stat(dir_.path(), 0, PK_POWER_SUPPLY_230V_AC);
             for (int i = 0;; ++i) stat.notifyImageUpdate("image" + tString::fromInt(i) + ".png", uint16_t(i % 40), i);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * round));

@@ -17,23 +17,31 @@
 
 class pk_statistics {
 public:
-    using HeatingStateFunction = bool (*)(bool* first, bool* second);
+    // The heating circuits as the controller found them: whether heating
+    // runs, and which of the two circuits are switched on.
+    struct Heating {
+        bool on = false;
+        bool first = false;
+        bool second = false;
+    };
 
     // Cleared by the controller after its last save before the program
     // ends; save() writes only while it is set.
     bool savingAllowed = true;
 
-    // methods (slot getSystemState) is the controller's table and outlives
-    // this object; it and heatingState may be null.
-    pk_statistics(const tString& workDirectory, uint16_t heaterResistance_mOhm, HeatingStateFunction heatingState,
-                  tePkPowerSupplyType supplyType, tstPkGeneralMethods* methods);
+    pk_statistics(const tString& workDirectory, uint16_t heaterResistance_mOhm, tePkPowerSupplyType supplyType);
     // Saves the figures: an orderly shutdown keeps what was counted since
     // the last save.
     ~pk_statistics();
     pk_statistics(const pk_statistics&) = delete;
     pk_statistics& operator=(const pk_statistics&) = delete;
 
-    void poll_1s(short caseTemperature, long long highPowerTime_ms);
+    // The second's figures.  The caller gathers the system state and the
+    // heating before it takes the statistics' lock: asking other parts of
+    // the controller from inside it would take their locks in the opposite
+    // order to theirs.
+    void poll_1s(short caseTemperature, long long highPowerTime_ms, const tSystemState& state,
+                 const Heating& heating);
     void addToEnergyConsumption(uint64_t energy_uWs);
     void incrementTraffic(const tString& interface, uint64_t txBytes, uint64_t rxBytes);
     uint64_t trafficRx();
@@ -87,16 +95,14 @@ private:
         uint64_t txTotal = 0, txLast = 0;
         bool txChanged = false;
     };
-    double heatingPower(const tSystemState& state);
+    double heatingPower(const tSystemState& state, const Heating& heating) const;
 
     tString filePath_;
     bool ownEnergyEstimate_ = true;
     double ownPower_W_ = 0;
     double heatingPower_W_ = 0;
     double heaterResistance_Ohm_;
-    HeatingStateFunction heatingState_;
     tePkPowerSupplyType supplyType_;
-    tstPkGeneralMethods* methods_;  // the controller's table; lives as long as the controller
     tStatisticsRecord r_;           // traffic is kept in traffic_, not here
     tCriticalSection trafficLock_{"_trf"};
     std::vector<tInterfaceTraffic> traffic_;
