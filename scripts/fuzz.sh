@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target of fuzz/ (the whole tree with clang,
-# OVRA_FUZZ=ON: coverage instrumentation, AddressSanitizer and UBSan) and
-# runs them on copies of their seed corpora, as many at a time as there are
+# OVRA_FUZZ=ON: coverage instrumentation, AddressSanitizer and UBSan; in
+# OVRA_FUZZ_BUILD, default build/fuzz, or in the build named there when it
+# already has them, as the sanitizer test build does) and runs them on copies of their seed corpora, as many at a time as there are
 # cores (JOBS), for a fixed time in all that the targets share equally.  Any
 # crash, sanitizer report, leak or time-out fails the run; the input is kept
 # under the build directory.
@@ -24,8 +25,12 @@ if [ -f "$BUILD/CMakeCache.txt" ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$
 fi
 
 ci_phase "fuzz build"
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOVRA_FUZZ=ON -DOVRA_BUILD_TESTS=OFF -DOVRA_BUILD_BENCH=OFF >/dev/null
+# A build directory that already holds the fuzz programs (the sanitizer
+# test build of scripts/test.sh) keeps its configuration.
+if ! grep -qx "OVRA_FUZZ:BOOL=ON" "$BUILD/CMakeCache.txt" 2>/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DOVRA_FUZZ=ON -DOVRA_BUILD_TESTS=OFF -DOVRA_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$BUILD" -j "$JOBS" --target ovra_fuzzers
 
 ci_phase "fuzz run"

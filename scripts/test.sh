@@ -14,8 +14,13 @@ JOBS=${JOBS:-$(nproc)}
 # few more at a time than it has cores (their time-outs scale with
 # OVRA_TEST_TIME_SCALE, which .ci/run sets from the cores).
 TEST_JOBS=${TEST_JOBS:-$((JOBS < 4 ? 4 : JOBS))}
+# clang compiles this tree in about half the time GCC takes; the GCC build
+# with warnings as errors is the armhf leg's.  The same build holds the
+# libFuzzer programs the fuzz run below uses (OVRA_FUZZ).
+bash scripts/setup.sh clang libclang-rt-dev
+export CC=clang CXX=clang++
 ci_phase "asan build"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_SANITIZE=ON -DOVRA_BUILD_TESTS=ON
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_SANITIZE=ON -DOVRA_BUILD_TESTS=ON -DOVRA_FUZZ=ON
 cmake --build "$BUILD" -j "$JOBS"
 
 ci_phase "asan tests"
@@ -55,6 +60,6 @@ TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
   ctest --test-dir "$TSAN_BUILD" --output-on-failure -j "$TEST_JOBS" -R "^($(IFS='|'; echo "${TSAN_TESTS[*]}"))(_[0-9]+)?\$"
 ci_phase
 
-# A short libFuzzer run of every fuzz target (clang build, fuzz/), in
-# seconds in all.
-bash scripts/fuzz.sh "${OVRA_FUZZ_SECONDS:-180}"
+# A short libFuzzer run of every fuzz target (fuzz/), in seconds in all, with
+# the programs of the test build.
+OVRA_FUZZ_BUILD="$BUILD" bash scripts/fuzz.sh "${OVRA_FUZZ_SECONDS:-180}"

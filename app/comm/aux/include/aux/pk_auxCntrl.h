@@ -153,5 +153,4 @@ private:
     int versionCounter_ = 173;
     int configCounter_ = 0;
     int firmwareCounter_ = 0;
-    uint8_t modeValue_ = auxctl::MODE_OFF;
 };
