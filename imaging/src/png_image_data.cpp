@@ -2,6 +2,7 @@
 // chunks gathered and checked, inflated by libdeflate in one call, each row
 // unfiltered and turned into pixels while it is in the cache.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
