@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <libdeflate.h>
@@ -104,8 +105,9 @@ bool inflateRows(const tCompressedRows& rows, uint8_t* raw, size_t rawBytes) {
 }
 
 // --- unfiltering -----------------------------------------------------------
-// row: one row's bytes behind its filter byte; prior: the row above,
-// unfiltered (zeros above the first row); Bpp: bytes a pixel, at least 1.
+// in: one row's bytes behind its filter byte; prior: the row above,
+// unfiltered (zeros above the first row); out: the row unfiltered; Bpp:
+// bytes a pixel, at least 1.
 
 uint8_t paethPredictor(int a, int b, int c) {
     const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
@@ -114,34 +116,38 @@ uint8_t paethPredictor(int a, int b, int c) {
 }
 
 template <size_t Bpp>
-void unfilterRow(unsigned filter, uint8_t* __restrict row, const uint8_t* __restrict prior, size_t n) {
+void unfilterRow(unsigned filter, const uint8_t* __restrict in, const uint8_t* __restrict prior,
+                 uint8_t* __restrict out, size_t n) {
+    const size_t first = std::min(Bpp, n);  // the bytes of the first pixel have no left neighbour
     switch (filter) {
     case 1:  // Sub
-        for (size_t i = Bpp; i < n; ++i) row[i] = uint8_t(row[i] + row[i - Bpp]);
+        std::memcpy(out, in, first);
+        for (size_t i = Bpp; i < n; ++i) out[i] = uint8_t(in[i] + out[i - Bpp]);
         break;
     case 2:  // Up
-        for (size_t i = 0; i < n; ++i) row[i] = uint8_t(row[i] + prior[i]);
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(in[i] + prior[i]);
         break;
     case 3:  // Average
-        for (size_t i = 0; i < Bpp && i < n; ++i) row[i] = uint8_t(row[i] + (prior[i] >> 1));
-        for (size_t i = Bpp; i < n; ++i) row[i] = uint8_t(row[i] + ((row[i - Bpp] + prior[i]) >> 1));
+        for (size_t i = 0; i < first; ++i) out[i] = uint8_t(in[i] + (prior[i] >> 1));
+        for (size_t i = Bpp; i < n; ++i) out[i] = uint8_t(in[i] + ((out[i - Bpp] + prior[i]) >> 1));
         break;
     case 4:  // Paeth
-        for (size_t i = 0; i < Bpp && i < n; ++i) row[i] = uint8_t(row[i] + prior[i]);
+        for (size_t i = 0; i < first; ++i) out[i] = uint8_t(in[i] + prior[i]);
         for (size_t i = Bpp; i < n; ++i)
-            row[i] = uint8_t(row[i] + paethPredictor(row[i - Bpp], prior[i], prior[i - Bpp]));
+            out[i] = uint8_t(in[i] + paethPredictor(out[i - Bpp], prior[i], prior[i - Bpp]));
         break;
     default:  // None
+        std::memcpy(out, in, n);
         break;
     }
 }
 
-void unfilter(size_t bpp, unsigned filter, uint8_t* row, const uint8_t* prior, size_t n) {
+void unfilter(size_t bpp, unsigned filter, const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t n) {
     switch (bpp) {
-    case 1: unfilterRow<1>(filter, row, prior, n); break;
-    case 2: unfilterRow<2>(filter, row, prior, n); break;
-    case 3: unfilterRow<3>(filter, row, prior, n); break;
-    default: unfilterRow<4>(filter, row, prior, n); break;
+    case 1: unfilterRow<1>(filter, in, prior, out, n); break;
+    case 2: unfilterRow<2>(filter, in, prior, out, n); break;
+    case 3: unfilterRow<3>(filter, in, prior, out, n); break;
+    default: unfilterRow<4>(filter, in, prior, out, n); break;
     }
 }
 
@@ -247,45 +253,56 @@ bool png_ownDecoderCovers(png_const_structrp png, png_const_inforp info) {
 bool png_decodeOwn(png_const_structrp png, png_inforp info, tPngInput& input, bool keepAlpha, tImage* target) {
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    const uint64_t rawBytes = uint64_t(height) * (1 + uint64_t(rowBytes));
+    const uint64_t stride = 1 + uint64_t(rowBytes), rawBytes = uint64_t(height) * stride;
     // Above any valid stream of these rows (stored blocks add 5 bytes in
     // 65535); more is left to libpng's reading in steps.
     const uint64_t limit = rawBytes + rawBytes / 8 + 65536;
-    if (rawBytes > SIZE_MAX / 2 || input.position() < 8 || !input.seek(input.position() - 8)) return false;
+    if (limit > SIZE_MAX / 2 || input.position() < 8 || !input.seek(input.position() - 8)) return false;
 
     tCompressedRows compressed;
     if (!readIdatRun(input, size_t(limit), &compressed)) {
         png_log(2, "[read_png_blob] IDAT chunks cut short, with a wrong CRC or too long: left to libpng");
         return false;
     }
-    std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[size_t(rawBytes)]);
-    if (!raw || !inflateRows(compressed, raw.get(), size_t(rawBytes))) {
-        png_log(2, "[read_png_blob] image data not inflated to %llu bytes in one call: left to libpng",
-                static_cast<unsigned long long>(rawBytes));
-        return false;
-    }
-    compressed = tCompressedRows();
-
     if (!target->allocate(width, height, 3)) {
         png_log(1, "[read_png_blob] out of memory for %u rows", unsigned(height));
         return false;
     }
     png_log(1, "[read_png_com] init image (x: %u, y: %u)", unsigned(width), unsigned(height));
 
+    // A row with fewer bytes than its pixels (every layout but 8-bit RGBA)
+    // is inflated into the end of the pixel array: row y's pixels, made
+    // after the row has been unfiltered into a buffer of its own, end at the
+    // latest where row y + 1 begins, so no page is taken for the rows alone.
+    uint32_t* pixels = target->pixels();
+    const size_t pixelBytes = size_t(width) * height * 4;
+    std::unique_ptr<uint8_t[]> rowsOfTheirOwn;
+    uint8_t* raw = reinterpret_cast<uint8_t*>(pixels) + pixelBytes - size_t(rawBytes);
+    if (stride > size_t(width) * 4) {
+        rowsOfTheirOwn.reset(new (std::nothrow) uint8_t[size_t(rawBytes)]);
+        raw = rowsOfTheirOwn.get();
+    }
+    if (!raw || !inflateRows(compressed, raw, size_t(rawBytes))) {
+        png_log(2, "[read_png_blob] image data not inflated to %llu bytes in one call: left to libpng",
+                static_cast<unsigned long long>(rawBytes));
+        return false;
+    }
+    compressed = tCompressedRows();
+
     const tPixelRule rule = pixelRule(png, info, keepAlpha);
     const size_t bpp = std::max<size_t>(1, size_t(png_get_channels(png, info)) * size_t(rule.bitDepth) / 8);
-    const std::vector<uint8_t> zeros(rowBytes, 0);
-    const uint8_t* prior = zeros.data();
-    uint32_t* pixels = target->pixels();
+    std::vector<uint8_t> rowBuffers(2 * rowBytes, 0);
+    uint8_t* prior = rowBuffers.data();  // zeros above the first row
+    uint8_t* row = prior + rowBytes;
     for (png_uint_32 y = 0; y < height; ++y) {
-        uint8_t* row = raw.get() + size_t(y) * (1 + rowBytes);
-        if (row[0] > 4) {
-            png_log(2, "[read_png_blob] filter %u in row %u: left to libpng", unsigned(row[0]), unsigned(y));
+        const uint8_t* in = raw + size_t(y) * size_t(stride);
+        if (in[0] > 4) {
+            png_log(2, "[read_png_blob] filter %u in row %u: left to libpng", unsigned(in[0]), unsigned(y));
             return false;
         }
-        unfilter(bpp, row[0], row + 1, prior, rowBytes);
-        makePixels(rule, row + 1, pixels + size_t(y) * width, width);
-        prior = row + 1;
+        unfilter(bpp, in[0], in + 1, prior, row, rowBytes);
+        makePixels(rule, row, pixels + size_t(y) * width, width);
+        std::swap(prior, row);
     }
     return true;
 }

@@ -286,6 +286,7 @@ const Picture kPictures[] = {
     {"palette 8", PNG_COLOR_TYPE_PALETTE, 8, 9, 9, PNG_ALL_FILTERS, false, 256},
     {"one pixel", PNG_COLOR_TYPE_RGB, 8, 1, 1},
     {"one column", PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, 17},
+    {"one column RGB", PNG_COLOR_TYPE_RGB, 8, 1, 17},  // rows as long as their pixels
     // tRNS: a grey or colour key (present in the image), palette alpha for
     // some entries, indices beyond a short palette, a grey key beyond the depth.
     {"grey 2 + key", PNG_COLOR_TYPE_GRAY, 2, 21, 7, PNG_ALL_FILTERS, false, 0, 0, true},
@@ -304,6 +305,13 @@ const Picture kPictures[] = {
     {"RGB 8 large", PNG_COLOR_TYPE_RGB, 8, 301, 211},
     {"RGBA 8 large, Paeth", PNG_COLOR_TYPE_RGB_ALPHA, 8, 257, 193, PNG_FILTER_PAETH},
 };
+
+const Picture& picture(const std::string& name) {
+    for (const Picture& p : kPictures)
+        if (name == p.name) return p;
+    ADD_FAILURE() << "no picture " << name;
+    return kPictures[0];
+}
 
 void expectSameDecodes(const Bytes& png, const std::string& what, bool ownExpected) {
     for (const bool keepAlpha : {true, false}) {
@@ -352,7 +360,7 @@ TEST(PngOwnDecoder, EqualsLibpngForEveryLayoutAndFilter) {
 // The filters libpng chose for the large pictures include more than one
 // kind, and the files hold several IDAT chunks (joined by the own decoder).
 TEST(PngOwnDecoder, LargePicturesUseSeveralFiltersAndChunks) {
-    const Picture& p = kPictures[sizeof kPictures / sizeof kPictures[0] - 2];
+    const Picture& p = picture("RGB 8 large");
     const Bytes png = writeWithLibpng(p);
     EXPECT_GT(rowFilters(png, p).size(), 1u);
     size_t chunks = 0;
@@ -364,7 +372,7 @@ TEST(PngOwnDecoder, LargePicturesUseSeveralFiltersAndChunks) {
 // A file decodes as its blob does, through the own decoder.
 TEST(PngOwnDecoder, FileEqualsBlob) {
     TempDir dir;
-    for (const Picture& p : {kPictures[7], kPictures[sizeof kPictures / sizeof kPictures[0] - 1]}) {
+    for (const Picture& p : {picture("RGB 8"), picture("RGBA 8 large, Paeth")}) {
         SCOPED_TRACE(p.name);
         const Bytes png = writeWithLibpng(p);
         const std::string path = dir.file("picture.png", png);
