@@ -1,8 +1,12 @@
-// libFuzzer entry: PNG bytes through tImage::loadPngFromBlob.
+// libFuzzer entry: PNG bytes through tImage::loadPngFromBlob's decode; the
+// pixels of every image whose data the own decoder took are compared with
+// libpng's decode of the same bytes, and a difference is a crash.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+#include "../imaging/src/png_internal.h"
 #include "tImage.h"
 #include "tImagePng.h"
 
@@ -33,6 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!sizeSmall(data, size)) return 0;
     tBlob blob(data, size);
     tImage image;
-    image.loadPngFromBlob(&blob, true);
+    tPngDecoder used = tPngDecoder::Libpng;
+    const bool ok = png_decodeBlob(&image, &blob, true, true, &used);
+    if (used == tPngDecoder::Own) {
+        tImage reference;
+        const bool same = ok && png_decodeBlob(&reference, &blob, true, false, nullptr) &&
+                          reference.width() == image.width() && reference.height() == image.height() &&
+                          std::memcmp(reference.pixels(), image.pixels(), size_t(image.width()) * image.height() * 4) == 0;
+        if (!same) std::abort();
+    }
     return 0;
 }

@@ -1,10 +1,13 @@
-// PNG reading with libpng from files and blobs: every image arrives as 8-bit
-// RGBA and is decoded row by row into the pixel array.
+// PNG reading from files and blobs: libpng reads the header and the chunks
+// before the image data; the own decoder (png_image_data.cpp) takes the
+// image data where it covers the image, else libpng decodes it row by row as
+// 8-bit RGBA into the pixel array.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "png_internal.h"
 #include "tImage.h"
@@ -38,12 +41,6 @@ void limitLibpng(png_structp png) {
 // is allocated.
 constexpr uint64_t kDeflateMaxRatio = 1032;
 
-// I/O pointer of the read function: the read position in a blob.
-struct tPngBlobInput {
-    size_t position;
-    const tBlob* blob;
-};
-
 // Everything one read owns; it lives in the caller's frame so that the
 // recovery point of readPngRows never has to restore a local of its own.
 // Rows are decoded straight into the target's pixel array, which is not
@@ -51,9 +48,11 @@ struct tPngBlobInput {
 struct tPngReadJob {
     png_structp png = nullptr;
     png_infop info = nullptr;
+    tPngInput* input = nullptr;
     tImage* target = nullptr;
     bool keepAlpha = false;
-    uint64_t inputBytes = 0;  // size of the whole file or blob
+    bool ownDecoderAllowed = false;
+    tPngDecoder decoder = tPngDecoder::Libpng;  // the one that took the image data
 };
 
 // libpng hands out bytes in memory order; the pixel array holds 0xAARRGGBB
@@ -73,7 +72,8 @@ void finishPixels(uint32_t* pixels, size_t count, bool wordsFromRgba, bool makeO
 }
 
 // Reads header and rows.  Contains the recovery point of every libpng error
-// raised while reading, so it holds no object with a destructor.
+// raised while reading, so it holds no object with a destructor; the own
+// decoder, which holds some, calls no libpng function that returns here.
 bool readPngRows(tPngReadJob* job) {
     if (setjmp(png_jmpbuf(job->png))) {
         png_log(1, "[read_png_blob] Error during setjmp( png_jmpbuf( png_ptr ) )");
@@ -102,10 +102,15 @@ bool readPngRows(tPngReadJob* job) {
 
     // Without interlacing, each row is a filter byte and the packed samples.
     const uint64_t rawBytes = uint64_t(height) * (1 + png_get_rowbytes(job->png, job->info));
-    if (job->inputBytes * kDeflateMaxRatio < rawBytes) {
+    const uint64_t inputBytes = job->input->size();
+    if (inputBytes * kDeflateMaxRatio < rawBytes) {
         png_log(1, "[read_png_blob] file too short for its size (w: %u, h: %u, %llu bytes)", unsigned(width),
-                unsigned(height), static_cast<unsigned long long>(job->inputBytes));
+                unsigned(height), static_cast<unsigned long long>(inputBytes));
         return false;
+    }
+    if (job->ownDecoderAllowed && png_ownDecoderCovers(job->png, job->info)) {
+        job->decoder = tPngDecoder::Own;
+        return png_decodeOwn(job->png, job->info, *job->input, job->keepAlpha, job->target);
     }
 
     const int passes = png_set_interlace_handling(job->png);
@@ -146,26 +151,6 @@ bool readPngRows(tPngReadJob* job) {
     return true;
 }
 
-// Reads a PNG whose signature has been checked, through the read function
-// and I/O pointer already set on job.png; the image takes the pixels only
-// when the whole file decoded.
-bool decodePng(tImage* image, tPngReadJob* job) {
-    job->info = png_create_info_struct(job->png);
-    if (!job->info) {
-        png_log(1, "[read_png_blob] png_create_info_struct failed");
-        png_destroy_read_struct(&job->png, nullptr, nullptr);
-        return false;
-    }
-    png_log(2, "[read_png_blob] png_create_info_struct successful");
-    tImage decoded;
-    job->target = &decoded;
-    const bool ok = readPngRows(job);
-    if (ok) image->grabDataFromImage(&decoded);
-    png_log(2, "[read_png_blob] clean up heap");
-    png_destroy_read_struct(&job->png, &job->info, nullptr);
-    return ok;
-}
-
 png_structp createReadStruct() {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_cb, png_warning_cb);
@@ -178,17 +163,103 @@ png_structp createReadStruct() {
     return png;
 }
 
-// libpng's read function over an open file; a short read is an error, as
-// for a blob that ends early.
-void readFromFile(png_structp png, png_bytep destination, png_size_t length) {
-    auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
-    if (std::fread(destination, 1, length, file) != length) {
+// libpng's read function over the input; a short read is an error.
+void readInput(png_structp png, png_bytep destination, png_size_t length) {
+    auto* input = static_cast<tPngInput*>(png_get_io_ptr(png));
+    if (!input->read(destination, length)) {
         png_log(1, "read callback error: no more data to read present");
+        // libpng must not go on with bytes that were never read.
         png_error(png, "input data ends early");
     }
 }
 
+// One read of the PNG whose signature has been checked, from the input
+// standing behind it; the image takes the pixels only when the whole file
+// decoded.  *decoder tells which decoder took the image data.
+bool decodeOnce(tImage* image, tPngInput* input, bool keepAlpha, bool ownDecoderAllowed, tPngDecoder* decoder) {
+    tPngReadJob job;
+    job.input = input;
+    job.keepAlpha = keepAlpha;
+    job.ownDecoderAllowed = ownDecoderAllowed;
+    job.png = createReadStruct();
+    if (!job.png) return false;
+    job.info = png_create_info_struct(job.png);
+    if (!job.info) {
+        png_log(1, "[read_png_blob] png_create_info_struct failed");
+        png_destroy_read_struct(&job.png, nullptr, nullptr);
+        return false;
+    }
+    png_log(2, "[read_png_blob] png_create_info_struct successful");
+    png_set_read_fn(job.png, input, readInput);
+    tImage decoded;
+    job.target = &decoded;
+    const bool ok = readPngRows(&job);
+    if (ok) image->grabDataFromImage(&decoded);
+    png_log(2, "[read_png_blob] clean up heap");
+    png_destroy_read_struct(&job.png, &job.info, nullptr);
+    *decoder = job.decoder;
+    return ok;
+}
+
+// Reads the signature; false (logged when the bytes are there) unless it is PNG's.
+bool readSignature(tPngInput* input) {
+    uint8_t signature[8];
+    if (!input->read(signature, sizeof signature)) return false;
+    if (png_sig_cmp(signature, 0, 8) != 0) {
+        png_log(1, "[read_png_blob] File <blob> is not recognized as a PNG file");
+        return false;
+    }
+    return true;
+}
+
+// Reads the PNG whose signature has been checked.  A file whose image data
+// the own decoder does not take whole is read again by libpng alone.
+bool decodePng(tImage* image, tPngInput* input, bool keepAlpha, bool ownDecoderAllowed, tPngDecoder* used) {
+    tPngDecoder decoder = tPngDecoder::Libpng;
+    bool ok = decodeOnce(image, input, keepAlpha, ownDecoderAllowed, &decoder);
+    if (!ok && decoder == tPngDecoder::Own) {
+        png_log(2, "[read_png_blob] image data read again by libpng");
+        ok = input->seek(8) && decodeOnce(image, input, keepAlpha, false, &decoder);
+    }
+    if (used) *used = decoder;
+    return ok;
+}
+
 } // namespace
+
+tPngInput::tPngInput(const tBlob& blob) : m_bytes(blob.getBuf()), m_size(blob.size()) {}
+
+tPngInput::tPngInput(std::FILE* file, uint64_t size) : m_file(file), m_size(size) {}
+
+bool tPngInput::read(void* destination, size_t length) {
+    if (m_file) {
+        const size_t got = std::fread(destination, 1, length, m_file);
+        m_position += got;
+        return got == length;
+    }
+    if (length > remaining()) return false;
+    if (length) std::memcpy(destination, m_bytes + m_position, length);
+    m_position += length;
+    return true;
+}
+
+const uint8_t* tPngInput::take(size_t length) {
+    if (m_file || length > remaining()) return nullptr;
+    const uint8_t* at = m_bytes + m_position;
+    m_position += length;
+    return at;
+}
+
+bool tPngInput::seek(uint64_t position) {
+    if (m_file) {
+        if (position > uint64_t(std::numeric_limits<off_t>::max()) || ::fseeko(m_file, off_t(position), SEEK_SET) != 0)
+            return false;
+    } else if (position > m_size) {
+        return false;
+    }
+    m_position = position;
+    return true;
+}
 
 void png_error_cb(png_structp png, png_const_charp message) {
     png_log(1, "lib error: %s", message ? message : "unknown");
@@ -199,58 +270,24 @@ void png_warning_cb(png_structp, png_const_charp message) {
     png_log(1, "lib warning: %s", message ? message : "unknown");
 }
 
-void libpng_ReadDataFromInputStream(png_structp png, png_bytep destination, png_size_t length) {
-    auto* input = static_cast<tPngBlobInput*>(png_get_io_ptr(png));
-    if (!input || !input->blob || input->blob->empty()) {
-        png_log(1, "read callback error: blob is empty");
-        png_error(png, "no input data");
-    }
-    if (input->position > input->blob->size() || length > input->blob->size() - input->position) {
-        png_log(1, "read callback error: no more data to read present");
-        // libpng must not go on with bytes that were never read.
-        png_error(png, "input data ends early");
-    }
-    std::memcpy(destination, input->blob->getBuf() + input->position, length);
-    input->position += length;
+bool png_decodeBlob(tImage* image, const tBlob* blob, bool keepAlpha, bool ownDecoderAllowed, tPngDecoder* used) {
+    if (used) *used = tPngDecoder::Libpng;
+    if (!blob || blob->size() < 8) return false;
+    tPngInput input(*blob);
+    return readSignature(&input) && decodePng(image, &input, keepAlpha, ownDecoderAllowed, used);
 }
 
 bool tImage::loadPng(const tString& path, bool keepAlpha) {
     // Read straight from the file: no copy of the whole file is held.
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
-    uint8_t signature[8];
-    bool ok = std::fread(signature, 1, 8, file) == 8;
-    if (ok && png_sig_cmp(signature, 0, 8) != 0) {
-        png_log(1, "[read_png_blob] File <blob> is not recognized as a PNG file");
-        ok = false;
-    }
-    tPngReadJob job;
-    job.keepAlpha = keepAlpha;
-    if (ok) job.png = createReadStruct();
     struct stat st {};
-    if (::fstat(fileno(file), &st) == 0) job.inputBytes = uint64_t(st.st_size);
-    if (job.png) {
-        png_set_read_fn(job.png, file, readFromFile);
-        ok = decodePng(this, &job);
-    } else {
-        ok = false;
-    }
+    tPngInput input(file, ::fstat(fileno(file), &st) == 0 ? uint64_t(st.st_size) : 0);
+    const bool ok = readSignature(&input) && decodePng(this, &input, keepAlpha, true, nullptr);
     std::fclose(file);
     return ok;
 }
 
 bool tImage::loadPngFromBlob(tBlob* blob, bool keepAlpha) {
-    if (!blob || blob->size() < 8) return false;
-    if (png_sig_cmp(blob->getBuf(), 0, 8) != 0) {
-        png_log(1, "[read_png_blob] File <blob> is not recognized as a PNG file");
-        return false;
-    }
-    tPngReadJob job;
-    job.keepAlpha = keepAlpha;
-    job.inputBytes = blob->size();
-    job.png = createReadStruct();
-    if (!job.png) return false;
-    tPngBlobInput input{8, blob};
-    png_set_read_fn(job.png, &input, libpng_ReadDataFromInputStream);
-    return decodePng(this, &job);
+    return png_decodeBlob(this, blob, keepAlpha, true, nullptr);
 }
