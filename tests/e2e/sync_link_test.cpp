@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kStartMs = 30000;
 // The link's first listen and connect follow 25 s after the start.
 constexpr int kLinkMs = 90000;
 constexpr int kShowMs = 60000;

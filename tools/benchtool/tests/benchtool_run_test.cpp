@@ -86,8 +86,8 @@ TEST(BenchtoolProgram, UnitRunPrintsEveryCheckAsSuccess) {
         "benchtool: tJson       :    [SUCCESS]    tJson tJson::getObjectByPath( tString sPath );\r",
         "benchtool: tTime       :    [SUCCESS]    int8_t tTime::hourOffset( const tTime & oOther );\r",
         // The host's clock is not the bench's to set: said, not claimed.
-        "benchtool: tTime       :    [SKIPPED]    bool tTime::setSystemTime( uint32_t u32SystemTime_sec ); "
-        "(-keepClock: the clock is left alone)\r",
+        ("benchtool: tTime       :    [SKIPPED]    bool tTime::setSystemTime( uint32_t u32SystemTime_sec ); "
+         "(-keepClock: the clock is left alone)\r"),
         "benchtool: tImage::QR  :    [SUCCESS]    bool tImage::dataMatrix( int x_, int y_, int iSize_, const tString & sContent );\r",
     };
     for (const char* line : expected) EXPECT_TRUE(hasLine(r.output, line)) << line;
