@@ -130,6 +130,71 @@ std::string listed(const std::map<std::string, std::string>& m) {
     return out;
 }
 
+// Every setting "configureDevice" can reach, as text, after the telegrams
+// were handled in order by a sign fresh from the fake's settings.
+std::string settingsAfter(const std::vector<std::string>& telegrams) {
+    DfiLogCapture log;
+    FakeController fake;
+    pk_protocolSlave slave(nullptr, &fake.methods);
+    for (const std::string& text : telegrams) {
+        tJson request, response;
+        EXPECT_TRUE(request.parse(text)) << text;
+        EXPECT_TRUE(slave.handleJsonTelegram(request, response, TLG_SRC_CENTRAL_SERVER, nullptr)) << text;
+    }
+    std::ostringstream out;
+    const auto list = [&](const tStringList& items) {
+        for (const tString& item : items) out << "[" << item << "]";
+        out << ";";
+    };
+    const tMobileConfig::tUmtsControl& u = fake.mobile.umtsControl;
+    out << "hw " << fake.hw.baseRevision << " " << fake.hw.heatingType << "\nmobile " << fake.mobile.pin << ";"
+        << u.pingServer << ";" << u.pingInterval << ";" << int(u.trialCount) << ";" << u.pauseIfTraffic << ";"
+        << u.providerDomain << ";" << u.username << ";" << u.password << ";" << u.atdDialString << "\naudio "
+        << int(fake.audio.volume) << "\naux " << int(fake.aux.pwmRatio) << "\nupdate " << fake.update.updateTime
+        << ";" << int(fake.update.minTemp) << ";" << int(fake.update.balanceTime) << ";"
+        << int(fake.update.updateTemp) << ";" << fake.update.permanentHeating << "\nfallback "
+        << fake.fallback.powerFailEna << ";" << fake.fallback.activationVoltage << ";";
+    list(fake.fallback.powerFailImages);
+    out << fake.fallback.sleepFbEna << ";";
+    list(fake.fallback.sleepImages);
+    out << "\ntimeslots " << fake.timeslots.enabled;
+    for (const tTimeSlot& slot : fake.timeslots.slots)
+        out << " [" << slot.name() << ";" << slot.start() << ";" << slot.stop() << ";" << int(slot.activity()) << "]";
+    const tPcdiParam& p = fake.pcdi;
+    out << "\npcdi " << p.defaultImage << ";" << p.realtimeImage << ";" << p.ncFbImg << ";"
+        << p.defaultImageFallbackTime << ";" << p.ncFbTime << ";" << p.sendNotificationStatus << ";"
+        << p.realtimeStrikesPassengerInput << p.sendNotificationOnImgChange << p.sendNotificationOnRtImgChange
+        << p.stateContainsGyroData << p.restartMobileOnFallback << p.sendNotificationOnConfigchanged
+        << "\nswitches";
+    for (const auto& entry : fake.globalBools) out << " " << int(entry.first) << "=" << entry.second;
+    out << "\ngeneral " << fake.deviceName << ";" << fake.latitude << ";" << fake.longitude << "\ndisplay "
+        << fake.selectedLogicalDisplay << ";" << fake.selectedSw << ";" << fake.selectedRotation << "\nevents";
+    for (const FakeController::Event& event : fake.events) {
+        out << " " << int(event.code);
+        list(event.args);
+    }
+    return out.str();
+}
+
+// A "configureDevice" telegram whose group holds the member at path
+// ("a", "a.b", "a[].b") with value, or, for an empty value, only the
+// member's parents.
+std::string configureTelegram(const std::string& group, const std::string& path, const std::string& value) {
+    std::string inner = value;
+    std::string rest = path;
+    std::vector<std::string> parts;
+    for (size_t dot; (dot = rest.find('.')) != std::string::npos; rest = rest.substr(dot + 1))
+        parts.push_back(rest.substr(0, dot));
+    std::string body = value.empty() ? "{}" : "{\"" + rest + "\":" + value + "}";
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        const bool array = part->size() > 2 && part->compare(part->size() - 2, 2, "[]") == 0;
+        const std::string name = array ? part->substr(0, part->size() - 2) : *part;
+        body = "{\"" + name + "\":" + (array ? "[" + body + "]" : body) + "}";
+    }
+    return R"({"action":"configureDevice",")" + group + "\":" + body + "}";
+}
+
+
 class FormatDocJsonTest : public ::testing::Test {
 protected:
     FormatDocJsonTest() : slave(nullptr, &fake.methods), doc(document()) {
@@ -280,6 +345,84 @@ TEST_F(FormatDocJsonTest, ConfigurationExampleIsAnsweredAsDocumented) {
     EXPECT_EQ(fake.audio.volume, 40);
     EXPECT_EQ(fake.aux.pwmRatio, 80);
     EXPECT_EQ(fake.mobile.pin, "");
+}
+
+// The "Absent" and "Limits" columns of the table are what the handler
+// does: a member changes the settings, its absence keeps them or sets the
+// value the table names, and an integer is clamped into (or, where the
+// limits say so, ignored outside) its limits.  Object rows are covered by
+// their members' rows.
+TEST(FormatDocConfigureDevice, AbsentAndLimitsAreTheHandlers) {
+    const std::string doc = document();
+    const std::regex limits(R"(^(-?[0-9]+) to (-?[0-9]+)(; another value is ignored)?$)");
+    unsigned checked = 0;
+    for (const auto& row : tableRows(doc, "configureDevice groups")) {
+        ASSERT_GE(row.size(), 7u);
+        const std::string group = row[0].substr(1, row[0].size() - 2), path = row[1], type = row[2];
+        const std::string& absent = row[4];
+        const std::string what = group + " " + path;
+        std::smatch range;
+        const bool ranged = type == "integer" && std::regex_match(row[5], range, limits);
+        std::string low, high;  // two values of the member that differ
+        if (type == "integer") {
+            if (!ranged) {
+                ADD_FAILURE() << what << ": limits \"" << row[5] << "\" are not \"<low> to <high>\"";
+                continue;
+            }
+            low = range[1];
+            high = range[2];
+        } else if (type == "boolean") {
+            low = "false";
+            high = "true";
+        } else if (type == "string") {
+            low = R"("one")";
+            high = R"("two")";
+        } else if (type == "number") {
+            low = "12.5";
+            high = "13.5";
+        } else if (type == "array of string") {
+            low = R"(["one.png"])";
+            high = R"(["two.png"])";
+        } else if (type == "array of object") {
+            low = R"([{"name":"one"}])";
+            high = R"([{"name":"two"}])";
+        } else {
+            EXPECT_EQ(type, "object") << what;
+            continue;
+        }
+        const auto sent = [&](const std::string& value) { return configureTelegram(group, path, value); };
+        const std::string none = sent("");
+
+        // The member is read.
+        EXPECT_NE(settingsAfter({sent(low)}), settingsAfter({sent(high)})) << what;
+
+        // Absent: kept, or the value the table names (the first word of the cell).
+        const std::string absentValue = absent.substr(0, absent.find(' '));
+        const std::string set = absentValue == high ? low : high;
+        if (absentValue == "kept" || absent == "nothing happens") {
+            EXPECT_EQ(settingsAfter({sent(set), none}), settingsAfter({sent(set)})) << what << ": " << absent;
+        } else {
+            EXPECT_EQ(settingsAfter({sent(set), none}), settingsAfter({sent(set), sent(absentValue)}))
+                << what << ": " << absent;
+            EXPECT_NE(settingsAfter({sent(set), none}), settingsAfter({sent(set)})) << what << ": " << absent;
+        }
+
+        if (ranged) {
+            const std::string below = std::to_string(std::stoll(low) - 1), above = std::to_string(std::stoll(high) + 1);
+            // Both ends are taken as they are.
+            EXPECT_NE(settingsAfter({sent(high)}), settingsAfter({sent(std::to_string(std::stoll(high) - 1))})) << what;
+            EXPECT_NE(settingsAfter({sent(low)}), settingsAfter({sent(std::to_string(std::stoll(low) + 1))})) << what;
+            if (range[3].matched) {  // ignored outside
+                EXPECT_EQ(settingsAfter({sent(low), sent(above)}), settingsAfter({sent(low)})) << what;
+                EXPECT_EQ(settingsAfter({sent(high), sent(below)}), settingsAfter({sent(high)})) << what;
+            } else {  // clamped
+                EXPECT_EQ(settingsAfter({sent(above)}), settingsAfter({sent(high)})) << what;
+                EXPECT_EQ(settingsAfter({sent(below)}), settingsAfter({sent(low)})) << what;
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 40u);
 }
 
 } // namespace
