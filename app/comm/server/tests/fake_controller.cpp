@@ -114,7 +114,7 @@ FakeController::FakeController() {
     };
     m.pcdi_getCfg = [](tPcdiParam* out) { *out = g_fake->pcdi; };
     m.pcdi_setCfg = [](tPcdiParam* in) { g_fake->pcdi = *in; };
-    m.listSystemImages = []() { return tStringList(); };
+    m.listSystemImages = []() { return g_fake->systemImages; };
     m.sysImgDir = []() -> const tString& { return g_fake->workDir; };
     m.getAssignedVhcmImage = [](const tString&) { return tString(); };
     m.getDeviceSerial = []() { return 4711u; };

@@ -46,6 +46,7 @@ struct FakeController {
     tServerConn server;
     tString workDir = "/work/";
     tStringList images;               // the work directory's listing
+    tStringList systemImages;         // the system image directory's listing
     bool fbcReadable = true;
     bool saveSucceeds = true;
     tString presentSha1;              // filePresent's answer ("": no file)

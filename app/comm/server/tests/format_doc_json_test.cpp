@@ -1,5 +1,5 @@
 // The JSON parts of protocol/FORMAT.md against the server link's code: the
-// members of the device answers are the members the handler writes, the
+// members of the tabled answers are the members the handler writes, the
 // "configureDevice" table names the groups and members the handler reads
 // and who may send each group, and the worked configuration telegram is
 // answered as written there.
@@ -19,6 +19,7 @@
 #include "dfi_log_capture.h"
 #include "fake_controller.h"
 #include "json/tJson.h"
+#include "protocol/pk_messageEvents.h"
 #include "server/pk_protocolSlave.h"
 #include "tNetworkInterface.h"
 #include "testsupport/temp_dir.h"
@@ -208,6 +209,19 @@ protected:
         pk_sys::SystemPaths paths = pk_sys::systemPaths();
         paths.sysBlock = dir.path() + "/block";
         pk_sys::setSystemPaths(paths);
+        // One file of each kind and an event with details, for the same.
+        fake.workDir = dir.path() + "/";
+        dir.file("a.png", std::string("png"));
+        dir.file("ovra.log", std::string("log"));
+        dir.dir("fonts");
+        dir.file("fonts/sans.ttf", std::string("ttf"));
+        fake.images = {fake.workDir + "a.png"};
+        fake.systemImages = {fake.workDir + "a.png"};
+        fake.methods.getEventList = [](pk_messageEventsRsp* out) {
+            const tStringList details{"eth0"};
+            out->addEvent(1, 2, 3, 5, "connected to luvorn server", 2, &details, 1, "");
+            return true;
+        };
         fake.methods.getNetworkInterface = [](uint32_t index, tNetworkInterface* out) {
             if (index == 0) {
                 *out = tNetworkInterface("lo");
@@ -238,7 +252,7 @@ protected:
     const std::string doc;
 };
 
-TEST_F(FormatDocJsonTest, DeviceAnswersHaveTheDocumentedMembers) {
+TEST_F(FormatDocJsonTest, AnswersHaveTheDocumentedMembers) {
     const struct {
         const char* action;
         const char* telegram;  // asks for everything the action can answer
@@ -246,6 +260,10 @@ TEST_F(FormatDocJsonTest, DeviceAnswersHaveTheDocumentedMembers) {
         {"getMobileState", R"({"action":"getMobileState","deviceInfo":true,"simInfo":true,"apnInfo":true})"},
         {"getNetworkState", R"({"action":"getNetworkState"})"},
         {"getDeviceInfo", R"({"action":"getDeviceInfo"})"},
+        {"getInfo", R"({"action":"getInfo"})"},
+        {"retrieveFramebufferContent", R"({"action":"retrieveFramebufferContent"})"},
+        {"getFileList", R"({"action":"getFileList","checksum":true})"},
+        {"getEvents", R"({"action":"getEvents"})"},
     };
     for (const auto& a : answers) {
         std::map<std::string, std::string> documented;
