@@ -166,6 +166,17 @@ std::string examplesFromTheCode() {
              std::to_string(half) + " payload bytes:")
                 .c_str(),
             sendFile, 0, kServer, kBroadcast, 2, half);
+    // The text of the telegram is what the server link's document test
+    // sends to the sign; here it is the payload of link 1.
+    const char* const configure =
+        R"({"action":"configureDevice","audio":{"volume":40},"illumination":{"pwmRatio":80}})";
+    out << "\nA configuration telegram with two sections, on link 2 as it stands (UTF-8, nothing before or "
+           "after):\n\n    "
+        << configure << "\n";
+    pk_messageGenericReq configureRequest(4);
+    configureRequest.set("json", configure);
+    example(out, "The same telegram on link 1, in a generic request of kind \"json\" (transaction 3, to every sign):",
+            configureRequest, 0, kServer, kBroadcast, 3, 2048);
     out << "\n" << kExamplesEnd;
     return out.str();
 }

@@ -98,6 +98,7 @@ FakeController::FakeController() {
     };
     m.set_globalBool = [](teCfgValueBool index, bool value) {
         if (index == CFG_BOOL_PWR_SLEEP_ON_LOW_VOLTAGE) g_fake->sleepOnLowVoltage = value;
+        g_fake->globalBools[index] = value;
     };
     m.getFallbackConfig = [](tFallbackConfig* out) { *out = g_fake->fallback; };
     m.setFallbackConfig = [](tFallbackConfig* in) { g_fake->fallback = *in; };
@@ -105,13 +106,15 @@ FakeController::FakeController() {
         g_fake->timeslots = *in;
         return true;
     };
-    m.selectSwConfigAndDeviceRotation = [](uint16_t, uint16_t sw, int8_t, bool) {
+    m.selectSwConfigAndDeviceRotation = [](uint16_t logicalDisplay, uint16_t sw, int8_t rotation, bool) {
+        g_fake->selectedLogicalDisplay = logicalDisplay;
         g_fake->selectedSw = sw;
+        g_fake->selectedRotation = rotation;
         return true;
     };
     m.pcdi_getCfg = [](tPcdiParam* out) { *out = g_fake->pcdi; };
     m.pcdi_setCfg = [](tPcdiParam* in) { g_fake->pcdi = *in; };
-    m.listSystemImages = []() { return tStringList(); };
+    m.listSystemImages = []() { return g_fake->systemImages; };
     m.sysImgDir = []() -> const tString& { return g_fake->workDir; };
     m.getAssignedVhcmImage = [](const tString&) { return tString(); };
     m.getDeviceSerial = []() { return 4711u; };

@@ -2,6 +2,7 @@
 // The controller as the server link sees it: the slots of the table the
 // protocol handler and the connection call, answering from one record and
 // noting what they were asked to do.  One fake at a time.
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ struct FakeController {
     tServerConn server;
     tString workDir = "/work/";
     tStringList images;               // the work directory's listing
+    tStringList systemImages;         // the system image directory's listing
     bool fbcReadable = true;
     bool saveSucceeds = true;
     tString presentSha1;              // filePresent's answer ("": no file)
@@ -69,9 +71,12 @@ struct FakeController {
     tTimeslots timeslots;
     tPcdiParam pcdi;
     bool sleepOnLowVoltage = true;
+    std::map<teCfgValueBool, bool> globalBools;  // every switch set
     tString deviceName = "stop 7";
     float latitude = 48.0f, longitude = 11.0f;
     int selectedSw = -1;
+    int selectedLogicalDisplay = -1;
+    int selectedRotation = 0;
     std::vector<std::string> spoken;
 
     std::vector<Event> eventsSoFar() const {
