@@ -1,12 +1,13 @@
-// Commissioning in a real browser: the operator fills the form on
-// "/startup.html" as a technician types and scans, submits it, follows the
-// wait page until it forwards to the start page, and the board record the
-// sign wrote holds what was typed.
+// Commissioning in a real browser: "/startup.html" loads whole as every
+// page does (page_checks.mjs), the operator fills its form as a technician
+// types and scans, submits it, follows the wait page until it forwards to
+// the start page, and the board record the sign wrote holds what was typed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { base, browserPages, logIn } from './sign.mjs';
 import { readBoardRecord } from './board_record.mjs';
+import { openPage } from './page_checks.mjs';
 import { scaledMs } from './time_scale.mjs';
 
 // The commit takes as long as saving the configuration and the board record.
@@ -16,7 +17,7 @@ const withPage = browserPages();
 
 test('the commissioning form reaches the board record', () => withPage(async (page) => {
   await logIn(page);
-  await page.goto(`${base}/startup.html`);
+  const watch = await openPage(page, `${base}/startup.html`);
   const field = (name) => page.locator(`form[action="/commit/startup"] [name="${name}"]`);
   // What a technician types and scans; everything else stays as shown.
   await field('serial').fill('LU4242');
@@ -44,4 +45,7 @@ test('the commissioning form reaches the board record', () => withPage(async (pa
   assert.equal(record.currentFactor_m[0], 940);
   assert.equal(record.port[2].displayId, 987654321n);
   assert.equal(record.lcdRotate, true);
+  // Neither the commit nor the wait page and the start page it led to
+  // met a missing file or a script error.
+  watch.check();
 }));

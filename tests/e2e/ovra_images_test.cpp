@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "demo_workdir.h"
+#include "kt/tBlob.h"
 #include "kt/tFile.h"
 #include "kt/tProcess.h"
 #include "sim_panels.h"
@@ -55,6 +56,10 @@ protected:
     }
 
     static double darkShare(const tImage& img) { return e2e::darkShare(img, 8, 8, img.width(), img.height(), 8); }
+    // Every pixel of [x0, x1) x [y0, y1) of a thumbnail.
+    static double darkShareOf(const tImage& img, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+        return e2e::darkShare(img, x0, y0, x1, y1, 1);
+    }
 
     const std::string panels_;
     std::string op_, imager_, viewer_;
@@ -110,6 +115,71 @@ TEST_F(OvraImages, AnUploadedImageBecomesATileAndShowsOnThePanel) {
     const e2e::WebAnswer shown = command("{\"action\":\"showFile\",\"img\":\"Dark.PNG\",\"frame\":\"0\"}", imager_);
     EXPECT_EQ(shown.status, 200);
     EXPECT_TRUE(waitForPanel(0, [](const tImage& p) { return darkShare(p) > 0.95; })) << output();
+}
+
+// The images page's tiles of a PDF and a departure board: the sign renders
+// each for its display (two panels of 1280 x 960, one above the other) and
+// sends it 200 pixels wide.  A file it cannot render is refused with the
+// reason and the program keeps serving.
+TEST_F(OvraImages, PdfAndDepartureBoardThumbnailsShowTheirPageAndUnrenderableFilesAreRefused) {
+    const std::string source = OVRA_SOURCE_DIR;
+    const std::string fonts = "/usr/share/fonts/truetype/dejavu/";
+    dir_.dir("work/fonts");
+    std::filesystem::copy_file(fonts + "DejaVuSans.ttf", work_ + "/fonts/sans.ttf");
+    std::filesystem::copy_file(fonts + "DejaVuSans-Bold.ttf", work_ + "/fonts/sansBold.ttf");
+    std::filesystem::copy_file(source + "/content/layout/tests/data/board_layout.xml", work_ + "/board.xrt");
+    std::filesystem::copy_file(source + "/content/layout/tests/data/board_data.xml", work_ + "/board_data.xml");
+    std::filesystem::copy_file(source + "/content/pdf/tests/data/shapes.pdf", work_ + "/shapes.pdf");
+    std::filesystem::copy_file(source + "/content/pdf/tests/data/garbage.pdf", work_ + "/garbage.pdf");
+    std::filesystem::copy_file(source + "/content/pdf/tests/data/truncated.pdf", work_ + "/truncated.pdf");
+    dir_.file("work/notes.xrt", "this is not xml");
+    start();
+
+    const auto thumbnail = [&](const std::string& name, tImage* out) {
+        const e2e::WebAnswer a = get("/fileThumb/" + name, imager_);
+        ASSERT_EQ(a.status, 200) << name << "\n" << a.body << output();
+        EXPECT_EQ(e2e::WebClient::header(a, "Content-Type"), "image/png");
+        tBlob png(a.body.data(), a.body.size());
+        ASSERT_TRUE(out->loadPngFromBlob(&png, false)) << name;
+        EXPECT_EQ(out->width(), 200u) << name;
+        EXPECT_EQ(out->height(), 300u) << name;
+    };
+    // The PDF's first page: black top-left quarter, red bottom-right one.
+    tImage pdf;
+    thumbnail("shapes.pdf", &pdf);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(darkShareOf(pdf, 20, 40, 80, 120), 0.95);
+    EXPECT_LT(darkShareOf(pdf, 120, 40, 180, 120), 0.05);
+    EXPECT_LT(darkShareOf(pdf, 20, 180, 80, 260), 0.05);
+    // The departure board: its black header band on top, departures below.
+    tImage board;
+    thumbnail("board.xrt", &board);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(darkShareOf(board, 0, 5, 200, 25), 0.6);
+    const double departures = darkShareOf(board, 0, 40, 200, 280);
+    EXPECT_GT(departures, 0.02);
+    EXPECT_LT(departures, 0.6);
+
+    struct Case {
+        const char* name;
+        int status;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"garbage.pdf", 422, "no picture of garbage.pdf: the sign cannot render it"},
+        {"truncated.pdf", 422, "no picture of truncated.pdf: the sign cannot render it"},
+        {"notes.xrt", 422, "no picture of notes.xrt: the sign cannot render it"},
+        {"missing.pdf", 404, "Not Found"},
+    };
+    for (const Case& c : refused) {
+        const e2e::WebAnswer a = get(std::string("/fileThumb/") + c.name, imager_);
+        EXPECT_EQ(a.status, c.status) << c.name << "\n" << output();
+        EXPECT_EQ(a.body, c.says) << c.name;
+    }
+    // Still serving, and the good thumbnail is drawn again.
+    tImage again;
+    thumbnail("shapes.pdf", &again);
+    EXPECT_GT(darkShareOf(again, 20, 40, 80, 120), 0.95);
 }
 
 TEST_F(OvraImages, VhcmFormsTakePlainNamesOnly) {

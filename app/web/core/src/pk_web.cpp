@@ -81,24 +81,32 @@ constexpr uint32_t kThumbWidth = 200;
 // A file the browser cannot draw itself (a PDF, a departure board, an SVG
 // the pages show as the sign renders it) is sent as the picture the
 // framebuffer cache rendered for the default display; a thumbnail is that
-// picture scaled down to the width the images page shows.
-bool sendRendered(mg_connection* conn, tstPkGeneralMethods& m, const tString& file, bool thumb) {
+// picture scaled down to the width the images page shows.  A file the
+// cache cannot render (not a document it reads, or no display to render
+// for) is refused with the reason.
+void sendRendered(mg_connection* conn, tstPkGeneralMethods& m, const tString& file, bool thumb) {
     tImage image;
-    if (!m.getBufferedImage(file.fileName(), &image, static_cast<uint8_t>(m.getDefaultLogicalDisplay())))
-        return false;
     tImage small;
-    if (thumb && image.width() > kThumbWidth) {
-        const uint32_t height = std::max<uint32_t>(1, image.height() * kThumbWidth / image.width());
-        if (!small.init(kThumbWidth, height, 3)) return false;
-        image.resize(&small, true);
-    }
     tBlob png;
-    if (!(small.width() ? small : image).savePngToBlob(&png)) return false;
+    bool drawn = m.getBufferedImage(file.fileName(), &image, static_cast<uint8_t>(m.getDefaultLogicalDisplay()));
+    if (drawn && thumb && image.width() > kThumbWidth) {
+        const uint32_t height = std::max<uint32_t>(1, image.height() * kThumbWidth / image.width());
+        drawn = small.init(kThumbWidth, height, 3);
+        if (drawn) image.resize(&small, true);
+    }
+    if (drawn) drawn = (small.width() ? small : image).savePngToBlob(&png);
+    if (!drawn) {
+        const tString text = "no picture of " + file.fileName() + ": the sign cannot render it";
+        dfi_ovra_log("web : %s", text.c_str());
+        mg_printf(conn,
+                  "HTTP/1.1 422 Unprocessable Content\r\nContent-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s",
+                  static_cast<unsigned>(text.size()), text.c_str());
+        return;
+    }
     sendPng(conn,
             "HTTP/1.1 200 OK\r\nCache: no-cache, no-store, must-revalidate\r\nPragma: no-cache\r\n"
             "Expires: 0\r\nContent-Type: image/png\r\nContent-Length: %d\r\n\r\n",
             png);
-    return true;
 }
 
 } // namespace
@@ -328,7 +336,10 @@ int pk_web::pre_event_handler(mg_connection* conn) {
         const tString file = webpaths::resolveInside(web->workDir_, uri.strAfter(thumb ? "/fileThumb/" : "/file/"));
         if (file.empty() || !ovra::img_isSupported(file)) return 0;
         const bool rendered = ovra::file_isSvg(file) || (thumb && !ovra::file_isImage(file));
-        if (rendered) return sendRendered(conn, m, file, thumb) ? 1 : 0;
+        if (rendered) {
+            sendRendered(conn, m, file, thumb);
+            return 1;
+        }
         return web->answerDownload(conn, file) ? 1 : 0;
     }
     if (uri.startsWith("/log/")) {
