@@ -145,6 +145,10 @@ private:
     // (xLeft, yTop), without a transform.
     void blendCoverage(const tCharGlyph& g, int xLeft, int yTop, uint32_t colour);
     int kerning(int size, unsigned long previous, unsigned long code);
+    // True when no glyph of the current face at this size, drawn at (x, y)
+    // without a transform, could touch the owner: its outline box (the
+    // face's, scaled) lies wholly outside.
+    bool glyphMissesOwner(int size, int x, int y) const;
     void forgetFace(FT_Face face);
     // FT_Set_Pixel_Sizes unless the face already has that size: setting a
     // size makes FreeType prepare the font's hinting again.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "glyph_store.h"
 #include "kt/tFile.h"
@@ -260,11 +261,33 @@ void tFontingData::blendCoverage(const tCharGlyph& g, int xLeft, int yTop, uint3
     }
 }
 
+bool tFontingData::glyphMissesOwner(int size, int x, int y) const {
+    const FT_Face face = m_currentFace;
+    if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0 || size < 1) return false;
+    const double scale = double(size) / face->units_per_EM;
+    auto px = [scale](FT_Pos v) { return int64_t(std::ceil(std::fabs(double(v)) * scale)) + 1; };
+    const int64_t above = px(std::max<FT_Pos>(face->bbox.yMax, 0));
+    const int64_t below = px(std::min<FT_Pos>(face->bbox.yMin, 0));
+    const int64_t leftOf = px(std::min<FT_Pos>(face->bbox.xMin, 0));
+    const int64_t rightOf = px(std::max<FT_Pos>(face->bbox.xMax, 0));
+    // The glyph's rows start at most its ascent above the baseline and end
+    // at most its descent below it, moved down by up to one descent (not
+    // SVG-conform) and one size (aligned at the top); kerning moves it by
+    // less than a size.
+    const int64_t top = int64_t(y) - above;
+    const int64_t bottom = int64_t(y) + 2 * below + size;
+    const int64_t left = int64_t(x) - leftOf - size;
+    const int64_t right = int64_t(x) + rightOf + size;
+    return bottom < 0 || top >= int64_t(m_owner->height()) || right < 0 || left >= int64_t(m_owner->width());
+}
+
 int tFontingData::printChar(int size, unsigned long previous, unsigned long code, int x, int y,
                             bool draw, unsigned colour, tPixelTransform transform, void* ctx) {
     if (!m_currentFace) return 0;
-    // Kerning moves only the glyph drawn, never the advance.
-    if (!draw || !m_owner) return advanceOf(size, code);
+    // Kerning moves only the glyph drawn, never the advance.  A glyph that
+    // cannot reach the canvas is measured, not rendered: a long text at a
+    // large size off the canvas would otherwise render every glyph.
+    if (!draw || !m_owner || (!transform && glyphMissesOwner(size, x, y))) return advanceOf(size, code);
     const int kern = kerning(size, previous, code);
     const tCharGlyph* g = glyph(size, code, colour);
 
