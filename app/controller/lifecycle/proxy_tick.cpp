@@ -67,8 +67,11 @@ void pk_proxy::countHighPowerTime() {
     // components, whose threads ask the statistics while holding their own.
     tSystemState state;
     getSystemState(&state);
+    // Asking the heating state also ends a heating the engine did not ask
+    // for; that happens only where the heating is counted.
     pk_statistics::Heating heating;
-    heating.on = heatingEnabled(&heating.first, &heating.second);
+    if (reach(&pk_proxy::statistics_, false, [](pk_statistics& s) { return s.countsHeating(); }))
+        heating.on = heatingEnabled(&heating.first, &heating.second);
     reachVoid(&pk_proxy::statistics_, [&](pk_statistics& s) {
         s.poll_1s(caseTemperature, static_cast<long long>(highPower_ms), state, heating);
     });

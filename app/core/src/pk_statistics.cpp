@@ -61,6 +61,17 @@ void pk_statistics::poll_1s(short caseTemperature, long long highPowerTime_ms, c
     r_.energyHeat_kWh += heatingPower_W_ / 3600000.0;
 }
 
+bool pk_statistics::countsHeating() const {
+    switch (supplyType_) {
+    case PK_POWER_SUPPLY_230V_AC:
+        return true;
+    case PK_POWER_SUPPLY_12V_DC_BATTERY:
+    case PK_POWER_SUPPLY_12V_DC_MAINS_ADAPTER:
+        return heaterResistance_Ohm_ != 0;
+    }
+    return false;
+}
+
 double pk_statistics::heatingPower(const tSystemState& state, const Heating& heating) const {
     switch (supplyType_) {
     case PK_POWER_SUPPLY_230V_AC:

@@ -141,6 +141,28 @@ TEST_F(StatisticsTest, HeatingPowerBySupply) {
     }
 }
 
+// The heating state is asked for only where it is counted: asking also
+// ends a heating the engine did not ask for (a forced one, say).
+TEST_F(StatisticsTest, HeatingIsCountedFor230VAndFor12VWithAKnownHeater) {
+    struct Case {
+        tePkPowerSupplyType type;
+        uint16_t mOhm;
+        bool counted;
+    };
+    const Case cases[] = {
+        {PK_POWER_SUPPLY_230V_AC, 0, true},
+        {PK_POWER_SUPPLY_12V_DC_BATTERY, 0, false},
+        {PK_POWER_SUPPLY_12V_DC_BATTERY, 2000, true},
+        {PK_POWER_SUPPLY_12V_DC_MAINS_ADAPTER, 0, false},
+        {PK_POWER_SUPPLY_12V_DC_MAINS_ADAPTER, 12600, true},
+    };
+    for (const Case& c : cases) {
+        auto stat = make(c.type, c.mOhm);
+        EXPECT_EQ(stat->countsHeating(), c.counted) << c.type << " " << c.mOhm;
+        stat->savingAllowed = false;
+    }
+}
+
 TEST_F(StatisticsTest, OwnEnergyIsEstimatedUntilMeasured) {
     liveState.voltage1_mV = 12000;
     liveState.current1_mA = 500;   // 6 W

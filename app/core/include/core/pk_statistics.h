@@ -42,6 +42,10 @@ public:
     // order to theirs.
     void poll_1s(short caseTemperature, long long highPowerTime_ms, const tSystemState& state,
                  const Heating& heating);
+    // Whether the heating power is counted: a 230 V heating, or a 12 V one
+    // with a known heater resistance.  Only then does the second's figure
+    // need the heating state.
+    bool countsHeating() const;
     void addToEnergyConsumption(uint64_t energy_uWs);
     void incrementTraffic(const tString& interface, uint64_t txBytes, uint64_t rxBytes);
     uint64_t trafficRx();
