@@ -27,13 +27,13 @@ std::string storeNameOf(const tString& path) {
 
 // Each byte of the pixel moves towards the colour's by the coverage c:
 // (c x colour + (255 - c) x pixel) >> 8, so coverage 0 still takes 0xFF to 0xFE.
-uint32_t blendByCoverage(uint32_t c, uint32_t colour, uint32_t d) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t cb = (colour >> shift) & 0xFFu, db = (d >> shift) & 0xFFu;
-        out |= ((c * cb + (255u - c) * db) >> 8) << shift;
-    }
-    return out;
+// Two bytes are blended at once in the 16-bit halves of a word: a half's
+// sum is at most 255 x 255 and never carries into the next.
+inline uint32_t blendByCoverage(uint32_t c, uint32_t colour, uint32_t d) {
+    const uint32_t k = 255u - c;
+    const uint32_t even = ((c * (colour & 0x00FF00FFu) + k * (d & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    const uint32_t odd = (c * ((colour >> 8) & 0x00FF00FFu) + k * ((d >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return even | odd;
 }
 
 } // namespace
@@ -251,8 +251,8 @@ void tFontingData::blendCoverage(const tCharGlyph& g, int xLeft, int yTop, uint3
     uint32_t* owner = m_owner->pixels();
     const uint32_t* picture = g.pixels();
     for (int64_t gy = y0; gy < y1; ++gy) {
-        const uint32_t* in = picture + size_t(gy * gw);
-        uint32_t* row = owner + size_t((yTop + gy) * ow);
+        const uint32_t* __restrict in = picture + size_t(gy * gw);
+        uint32_t* __restrict row = owner + size_t((yTop + gy) * ow);
         for (int64_t gx = x0; gx < x1; ++gx) {
             uint32_t& d = row[size_t(xLeft + gx)];
             d = blendByCoverage(in[gx] & 0xFFu, colour, d);
