@@ -57,6 +57,7 @@ public:
         tString path;
         FT_Face face;
         std::string storeName;  // the font's name in the shared store
+        tString asked;          // the name selectFont was given
     };
 
     struct tCharKerning {
@@ -176,6 +177,8 @@ public:
     bool freetypeInited() const;
     // Makes a face current: the path itself, else fully upper-cased, else
     // fully lower-cased; false (previous face kept) when it does not open.
+    // A name that opened a face selects that face again without looking
+    // at the files (while the face is cached).
     bool selectFont(const tString& fontFile);
     void setSvgConform(bool svgConform);
     void setAlignment(teHorAlign hor, teVerAlign ver);

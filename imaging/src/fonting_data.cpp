@@ -68,6 +68,16 @@ tFontingData::~tFontingData() {
 
 bool tFontingData::selectFont(const tString& fontFile) {
     if (m_initResult != 0) return false;
+    // Text boxes select their font for every measuring and drawing step:
+    // a name seen before needs no look at the file system.
+    for (auto it = m_faces.begin(); it != m_faces.end(); ++it) {
+        if (it->asked == fontFile) {
+            if (it != m_faces.begin()) m_faces.splice(m_faces.begin(), m_faces, it);
+            m_currentFace = it->face;
+            m_currentStoreName = it->storeName;
+            return true;
+        }
+    }
     tString path = fontFile;
     if (!tFileInfo::exists(path.c_str())) {
         const tString upper = fontFile.toUpper();
@@ -89,7 +99,7 @@ bool tFontingData::selectFont(const tString& fontFile) {
         forgetFace(oldest);
         FT_Done_Face(oldest);
     }
-    m_faces.push_front(tstFont{path, face, storeNameOf(path)});
+    m_faces.push_front(tstFont{path, face, storeNameOf(path), fontFile});
     m_currentFace = face;
     m_currentStoreName = m_faces.front().storeName;
     return true;
