@@ -18,13 +18,17 @@
 // canvases of the process (bounded by kMaxSharedGlyphs, kMaxSharedGlyphPixels
 // and kMaxSharedAdvances, safe to use from several threads): a new canvas
 // copies a glyph another canvas rendered from the same font file, and text
-// is measured with FreeType's advances without rendering it.
+// is measured with FreeType's advances without rendering it.  The store also
+// keeps the bytes of the font files in use (bounded by kMaxSharedFonts and
+// kMaxSharedFontBytes): a new canvas opens its faces from them, without
+// mapping and unmapping the file again.
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "tImage.h"
 
@@ -51,6 +55,8 @@ public:
     static constexpr size_t kMaxSharedGlyphs = 2048;
     static constexpr size_t kMaxSharedGlyphPixels = 1u << 20;  // 4 MB
     static constexpr size_t kMaxSharedAdvances = 16384;
+    static constexpr size_t kMaxSharedFonts = 8;
+    static constexpr size_t kMaxSharedFontBytes = 32u << 20;
 
     // A face opened from a font file, under the path as it was opened.
     struct tstFont {
@@ -58,6 +64,9 @@ public:
         FT_Face face;
         std::string storeName;  // the font's name in the shared store
         tString asked;          // the name selectFont was given
+        // The file's bytes when the face was opened from memory: they must
+        // outlive the face.
+        std::shared_ptr<const std::vector<unsigned char>> bytes;
     };
 
     struct tCharKerning {

@@ -91,15 +91,23 @@ bool tFontingData::selectFont(const tString& fontFile) {
             return true;
         }
     }
+    // The face is opened from the file's bytes held by the shared store (a
+    // file too large for it is opened from the path).
+    tGlyphStore& store = tGlyphStore::instance();
+    std::string storeName = storeNameOf(path);
+    std::shared_ptr<const std::vector<unsigned char>> bytes = store.fontBytes(storeName, path.c_str());
     FT_Face face = nullptr;
-    if (FT_New_Face(m_library, path.c_str(), 0, &face) != 0) return false;
+    const FT_Error opened = bytes ? FT_New_Memory_Face(m_library, bytes->data(), FT_Long(bytes->size()), 0, &face)
+                                  : FT_New_Face(m_library, path.c_str(), 0, &face);
+    if (opened != 0) return false;
+    store.keepFont(storeName, bytes);
     if (m_faces.size() >= kMaxFaces) {
-        FT_Face oldest = m_faces.back().face;
+        const tstFont oldest = m_faces.back();  // its bytes stay until the face is done
         m_faces.pop_back();
-        forgetFace(oldest);
-        FT_Done_Face(oldest);
+        forgetFace(oldest.face);
+        FT_Done_Face(oldest.face);
     }
-    m_faces.push_front(tstFont{path, face, storeNameOf(path), fontFile});
+    m_faces.push_front(tstFont{path, face, std::move(storeName), fontFile, std::move(bytes)});
     m_currentFace = face;
     m_currentStoreName = m_faces.front().storeName;
     return true;
