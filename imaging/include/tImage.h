@@ -78,13 +78,18 @@ public:
     uint32_t rowBytes() const { return m_rowBytes; }
     uint32_t channels() const { return m_channels; }
     uint32_t pixelCount() const { return m_pixelCount; }
-    uint32_t* pixels() { return m_pixels; }
+    // The writable pixel array; whoever asks for it is taken to write.
+    uint32_t* pixels() {
+        m_allWhite = false;
+        return m_pixels;
+    }
     const uint32_t* pixels() const { return m_pixels; }
     // Changes only how the image is described for saving (rowBytes, channels).
     void setLayout(uint32_t rowBytes, uint32_t channels) { m_rowBytes = rowBytes; m_channels = channels; }
     // channels x width rounded up to a multiple of 4.
     static uint32_t rowBytesFor(uint32_t width, uint32_t channels);
 
+    // setWhite costs nothing on an image that is white already (see pixels()).
     void setWhite();
     void setBlack();
 
@@ -93,7 +98,7 @@ public:
         return (x < m_width && y < m_height) ? m_pixels[size_t(y) * m_width + x] : 0xFFFFFFFFu;
     }
     void setPixel(uint32_t x, uint32_t y, uint32_t colour) {
-        if (x < m_width && y < m_height) m_pixels[size_t(y) * m_width + x] = colour;
+        if (x < m_width && y < m_height) pixels()[size_t(y) * m_width + x] = colour;
     }
     void setPixelGray(uint32_t x, uint32_t y, uint8_t grey) {
         setPixel(x, y, 0xFF000000u + grey * 0x010101u);
@@ -153,8 +158,15 @@ protected:
     uint32_t m_height = 0;
     uint32_t m_rowBytes = 0;
     uint32_t m_channels = 0;
-    uint32_t* m_pixels = nullptr;
     uint32_t m_pixelCount = 0;
+
+private:
+    // Written only by this class's own members; derived classes and users
+    // reach it through pixels(), which ends the all-white state.
+    uint32_t* m_pixels = nullptr;
+    // Every pixel is opaque white (set by init, setWhite and white fills of
+    // the whole image): whitening it again writes nothing.
+    bool m_allWhite = false;
 };
 
 // Line patterns of DrawExtendedLine; other values draw nothing.

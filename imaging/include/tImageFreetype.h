@@ -18,13 +18,17 @@
 // canvases of the process (bounded by kMaxSharedGlyphs, kMaxSharedGlyphPixels
 // and kMaxSharedAdvances, safe to use from several threads): a new canvas
 // copies a glyph another canvas rendered from the same font file, and text
-// is measured with FreeType's advances without rendering it.
+// is measured with FreeType's advances without rendering it.  The store also
+// keeps the bytes of the font files in use (bounded by kMaxSharedFonts and
+// kMaxSharedFontBytes): a new canvas opens its faces from them, without
+// mapping and unmapping the file again.
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "tImage.h"
 
@@ -51,12 +55,18 @@ public:
     static constexpr size_t kMaxSharedGlyphs = 2048;
     static constexpr size_t kMaxSharedGlyphPixels = 1u << 20;  // 4 MB
     static constexpr size_t kMaxSharedAdvances = 16384;
+    static constexpr size_t kMaxSharedFonts = 8;
+    static constexpr size_t kMaxSharedFontBytes = 32u << 20;
 
     // A face opened from a font file, under the path as it was opened.
     struct tstFont {
         tString path;
         FT_Face face;
         std::string storeName;  // the font's name in the shared store
+        tString asked;          // the name selectFont was given
+        // The file's bytes when the face was opened from memory: they must
+        // outlive the face.
+        std::shared_ptr<const std::vector<unsigned char>> bytes;
     };
 
     struct tCharKerning {
@@ -180,6 +190,8 @@ public:
     bool freetypeInited() const;
     // Makes a face current: the path itself, else fully upper-cased, else
     // fully lower-cased; false (previous face kept) when it does not open.
+    // A name that opened a face selects that face again without looking
+    // at the files (while the face is cached).
     bool selectFont(const tString& fontFile);
     void setSvgConform(bool svgConform);
     void setAlignment(teHorAlign hor, teVerAlign ver);

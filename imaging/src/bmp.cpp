@@ -89,7 +89,7 @@ void tImage::encodeBMP(std::vector<uint8_t>& bytes) const {
     putHeader(bytes, 54, m_width, m_height, bpp * 8);
     for (uint32_t i = 0; i < m_height; ++i) {
         uint8_t* row = bytes.data() + 54 + size_t(m_height - 1 - i) * rowSize;
-        const uint32_t* in = m_pixels + size_t(i) * m_width;
+        const uint32_t* in = pixels() + size_t(i) * m_width;
         for (uint32_t x = 0; x < m_width; ++x) {
             const uint32_t p = in[x];
             *row++ = uint8_t(p);
@@ -112,7 +112,7 @@ void tImage::encodeBMP_4bpp(std::vector<uint8_t>& bytes) const {
     }
     for (uint32_t i = 0; i < m_height; ++i) {
         uint8_t* row = bytes.data() + 118 + size_t(m_height - 1 - i) * rowSize;
-        const uint32_t* in = m_pixels + size_t(i) * m_width;
+        const uint32_t* in = pixels() + size_t(i) * m_width;
         for (uint32_t x = 0; x < m_width; ++x) {
             const uint8_t grey = colorPixelToGray(in[x], 255);
             const uint8_t nibble = uint8_t(unsigned(grey / 17.0 + 0.5));

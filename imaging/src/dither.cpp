@@ -60,23 +60,23 @@ void diffuse(uint32_t* pixels, uint32_t w, uint32_t h, const Share (&where)[N], 
 void tImage::ditherFloydSteinberg() {
     static const Share where[] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     static const int mul[] = {7, 3, 5, 1};
-    diffuse(m_pixels, m_width, m_height, where, [](size_t n, int e) { return (mul[n] * e) >> 4; });
+    diffuse(pixels(), m_width, m_height, where, [](size_t n, int e) { return (mul[n] * e) >> 4; });
 }
 
 void tImage::ditherAtkinson(int level) {
     static const Share where[] = {{1, 0}, {2, 0}, {-1, 1}, {0, 1}, {1, 1}, {0, 2}};
     if (level == LEVEL_BLACK_WHITE) {
-        diffuse(m_pixels, m_width, m_height, where, [](size_t, int e) { return e >> 3; });
+        diffuse(pixels(), m_width, m_height, where, [](size_t, int e) { return e >> 3; });
         return;
     }
     // 16 levels: the grey keeps its upper four bits; the lower four are the error.
     const uint32_t w = m_width, h = m_height;
-    std::vector<uint8_t> g = lightness(m_pixels, m_pixelCount);
+    std::vector<uint8_t> g = lightness(pixels(), m_pixelCount);
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {
             const size_t k = size_t(y) * w + x;
             const uint32_t v = g[k];
-            m_pixels[k] = 0xFF000000u + (v & 0xF0) * 0x010101u;
+            pixels()[k] = 0xFF000000u + (v & 0xF0) * 0x010101u;
             const int share = int(v & 0x0F) >> 3;
             if (!share) continue;
             for (const Share& s : where) {
@@ -91,7 +91,7 @@ void tImage::ditherAtkinson(int level) {
 void tImage::ditherBurkes1988() {
     static const Share where[] = {{1, 0}, {2, 0}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1}, {2, 1}};
     static const int shift[] = {2, 3, 4, 3, 2, 3, 4};
-    diffuse(m_pixels, m_width, m_height, where, [](size_t n, int e) { return e >> shift[n]; });
+    diffuse(pixels(), m_width, m_height, where, [](size_t n, int e) { return e >> shift[n]; });
 }
 
 void tImage::ditherJarvisJudiceNinke() {
@@ -100,7 +100,7 @@ void tImage::ditherJarvisJudiceNinke() {
     // Each share truncates towards zero.
     static const int num[] = {7, 5, 1, 5, 7, 5, 1, 1, 1, 5, 1, 1};
     static const int den[] = {48, 48, 16, 48, 48, 48, 16, 48, 16, 48, 16, 48};
-    diffuse(m_pixels, m_width, m_height, where, [](size_t n, int e) { return num[n] * e / den[n]; });
+    diffuse(pixels(), m_width, m_height, where, [](size_t n, int e) { return num[n] * e / den[n]; });
 }
 
 void tImage::ditherRimersma(int level) {

@@ -28,13 +28,13 @@ std::string storeNameOf(const tString& path) {
 
 // Each byte of the pixel moves towards the colour's by the coverage c:
 // (c x colour + (255 - c) x pixel) >> 8, so coverage 0 still takes 0xFF to 0xFE.
-uint32_t blendByCoverage(uint32_t c, uint32_t colour, uint32_t d) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t cb = (colour >> shift) & 0xFFu, db = (d >> shift) & 0xFFu;
-        out |= ((c * cb + (255u - c) * db) >> 8) << shift;
-    }
-    return out;
+// Two bytes are blended at once in the 16-bit halves of a word: a half's
+// sum is at most 255 x 255 and never carries into the next.
+inline uint32_t blendByCoverage(uint32_t c, uint32_t colour, uint32_t d) {
+    const uint32_t k = 255u - c;
+    const uint32_t even = ((c * (colour & 0x00FF00FFu) + k * (d & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    const uint32_t odd = (c * ((colour >> 8) & 0x00FF00FFu) + k * ((d >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return even | odd;
 }
 
 } // namespace
@@ -69,6 +69,16 @@ tFontingData::~tFontingData() {
 
 bool tFontingData::selectFont(const tString& fontFile) {
     if (m_initResult != 0) return false;
+    // Text boxes select their font for every measuring and drawing step:
+    // a name seen before needs no look at the file system.
+    for (auto it = m_faces.begin(); it != m_faces.end(); ++it) {
+        if (it->asked == fontFile) {
+            if (it != m_faces.begin()) m_faces.splice(m_faces.begin(), m_faces, it);
+            m_currentFace = it->face;
+            m_currentStoreName = it->storeName;
+            return true;
+        }
+    }
     tString path = fontFile;
     if (!tFileInfo::exists(path.c_str())) {
         const tString upper = fontFile.toUpper();
@@ -82,15 +92,23 @@ bool tFontingData::selectFont(const tString& fontFile) {
             return true;
         }
     }
+    // The face is opened from the file's bytes held by the shared store (a
+    // file too large for it is opened from the path).
+    tGlyphStore& store = tGlyphStore::instance();
+    std::string storeName = storeNameOf(path);
+    std::shared_ptr<const std::vector<unsigned char>> bytes = store.fontBytes(storeName, path.c_str());
     FT_Face face = nullptr;
-    if (FT_New_Face(m_library, path.c_str(), 0, &face) != 0) return false;
+    const FT_Error opened = bytes ? FT_New_Memory_Face(m_library, bytes->data(), FT_Long(bytes->size()), 0, &face)
+                                  : FT_New_Face(m_library, path.c_str(), 0, &face);
+    if (opened != 0) return false;
+    store.keepFont(storeName, bytes);
     if (m_faces.size() >= kMaxFaces) {
-        FT_Face oldest = m_faces.back().face;
+        const tstFont oldest = m_faces.back();  // its bytes stay until the face is done
         m_faces.pop_back();
-        forgetFace(oldest);
-        FT_Done_Face(oldest);
+        forgetFace(oldest.face);
+        FT_Done_Face(oldest.face);
     }
-    m_faces.push_front(tstFont{path, face, storeNameOf(path)});
+    m_faces.push_front(tstFont{path, face, std::move(storeName), fontFile, std::move(bytes)});
     m_currentFace = face;
     m_currentStoreName = m_faces.front().storeName;
     return true;
@@ -252,8 +270,8 @@ void tFontingData::blendCoverage(const tCharGlyph& g, int xLeft, int yTop, uint3
     uint32_t* owner = m_owner->pixels();
     const uint32_t* picture = g.pixels();
     for (int64_t gy = y0; gy < y1; ++gy) {
-        const uint32_t* in = picture + size_t(gy * gw);
-        uint32_t* row = owner + size_t((yTop + gy) * ow);
+        const uint32_t* __restrict in = picture + size_t(gy * gw);
+        uint32_t* __restrict row = owner + size_t((yTop + gy) * ow);
         for (int64_t gx = x0; gx < x1; ++gx) {
             uint32_t& d = row[size_t(xLeft + gx)];
             d = blendByCoverage(in[gx] & 0xFFu, colour, d);

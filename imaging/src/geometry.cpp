@@ -29,7 +29,7 @@ void tImageMin::rotate180(int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return;
     if (x == 0 && y == 0 && uint32_t(w) == m_width && uint32_t(h) == m_height) {
         // The whole image turned by 180 degrees is its pixel array reversed.
-        if (m_pixels) std::reverse(m_pixels, m_pixels + m_pixelCount);
+        if (pixels()) std::reverse(pixels(), pixels() + m_pixelCount);
         return;
     }
     const int64_t W = m_width, H = m_height;
@@ -37,11 +37,11 @@ void tImageMin::rotate180(int x, int y, int w, int h) {
     const int64_t top = y, bottom = int64_t(y) + h - 1;
     auto get = [this, W, H](int64_t px, int64_t py) -> uint32_t {
         if (px < 0 || py < 0 || px >= W || py >= H) return 0xFFFFFFFFu;
-        return m_pixels[size_t(py) * m_width + size_t(px)];
+        return pixels()[size_t(py) * m_width + size_t(px)];
     };
     auto put = [this, W, H](int64_t px, int64_t py, uint32_t c) {
         if (px < 0 || py < 0 || px >= W || py >= H) return;
-        m_pixels[size_t(py) * m_width + size_t(px)] = c;
+        pixels()[size_t(py) * m_width + size_t(px)] = c;
     };
     // Swaps the pixel pairs (left + i, ra) and (right - i, rb) for the first
     // n columns; pairs with both pixels outside the image change nothing.
@@ -73,8 +73,8 @@ void tImageMin::rotate(int8_t quarterTurns) {
     const uint32_t w = m_width, h = m_height;
     tImageMin turned;
     if (!turned.init(h, w, 3)) return;
-    uint32_t* d = turned.m_pixels;
-    const uint32_t* s = m_pixels;
+    uint32_t* d = turned.pixels();
+    const uint32_t* s = pixels();
     // Walk the source in tiles so that reads and writes both stay in cache.
     const uint32_t T = 64;
     for (uint32_t y0 = 0; y0 < h; y0 += T) {

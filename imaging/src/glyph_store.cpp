@@ -2,6 +2,7 @@
 // first, the advance table is emptied when full.
 #include "glyph_store.h"
 
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -72,6 +73,40 @@ void tGlyphStore::keepAdvance(const std::string& font, int size, unsigned long c
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_advances.size() >= tFontingData::kMaxSharedAdvances) m_advances.clear();
     m_advances.emplace(tKey{font, size, code, 0}, advance);
+}
+
+std::shared_ptr<const std::vector<unsigned char>> tGlyphStore::fontBytes(const std::string& font,
+                                                                         const char* path) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto it = m_fonts.begin(); it != m_fonts.end(); ++it)
+            if (it->first == font) {
+                m_fonts.splice(m_fonts.begin(), m_fonts, it);
+                return it->second;
+            }
+    }
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return nullptr;
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || uint64_t(size) > tFontingData::kMaxSharedFontBytes) return nullptr;
+    auto bytes = std::make_shared<std::vector<unsigned char>>(size_t(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes->data()), size)) return nullptr;
+    return bytes;
+}
+
+void tGlyphStore::keepFont(const std::string& font, std::shared_ptr<const std::vector<unsigned char>> bytes) {
+    if (!bytes) return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const tFont& f : m_fonts)
+        if (f.first == font) return;  // another canvas was quicker
+    m_fontBytes += bytes->size();
+    m_fonts.emplace_front(font, std::move(bytes));
+    while (m_fonts.size() > 1 && (m_fonts.size() > tFontingData::kMaxSharedFonts ||
+                                  m_fontBytes > tFontingData::kMaxSharedFontBytes)) {
+        m_fontBytes -= m_fonts.back().second->size();
+        m_fonts.pop_back();
+    }
 }
 
 size_t tGlyphStore::glyphCount() const {

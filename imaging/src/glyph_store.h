@@ -31,6 +31,14 @@ public:
     bool advance(const std::string& font, int size, unsigned long code, int* out);
     void keepAdvance(const std::string& font, int size, unsigned long code, int advance);
 
+    // The bytes of the font file stored under that name, else read from
+    // path (not stored yet: see keepFont); null when the file cannot be
+    // read or is larger than kMaxSharedFontBytes.
+    std::shared_ptr<const std::vector<unsigned char>> fontBytes(const std::string& font, const char* path);
+    // Stores the bytes of a font file that opened as a face, dropping the
+    // least recently used files beyond the bounds.
+    void keepFont(const std::string& font, std::shared_ptr<const std::vector<unsigned char>> bytes);
+
     size_t glyphCount() const;
     size_t glyphPixels() const;
     size_t advanceCount() const;
@@ -56,4 +64,7 @@ private:
     std::unordered_map<tKey, tList::iterator, tKeyHash> m_index;
     size_t m_pixels = 0;
     std::unordered_map<tKey, int, tKeyHash> m_advances;  // colour 0
+    using tFont = std::pair<std::string, std::shared_ptr<const std::vector<unsigned char>>>;
+    std::list<tFont> m_fonts;  // most recently used first
+    size_t m_fontBytes = 0;
 };

@@ -27,11 +27,11 @@ uint8_t tImageMin::colorPixelToGray(uint32_t pixel, int levels) {
 void tImageMin::convertToGrayscale(const tImageMin* src, bool keepAlpha) {
     if (!src) return;
     if (!boundaryMatch(src) && !init(src->m_width, src->m_height, src->m_channels)) return;
-    const uint32_t* s = src->m_pixels;
+    const uint32_t* s = src->pixels();
     for (uint32_t k = 0; k < m_pixelCount; ++k) {
         const uint32_t p = s[k];
         const uint32_t alpha = keepAlpha ? (p & 0xFF000000u) : 0xFF000000u;
-        m_pixels[k] = alpha | (colorPixelToGray(p, 255) * 0x010101u);
+        pixels()[k] = alpha | (colorPixelToGray(p, 255) * 0x010101u);
     }
 }
 
@@ -40,15 +40,15 @@ void tImageMin::convertToGrayscale(bool keepAlpha) { convertToGrayscale(this, ke
 void tImageMin::convertToBlackWhite(uint8_t threshold) {
     convertToGrayscale(false);
     for (uint32_t k = 0; k < m_pixelCount; ++k)
-        m_pixels[k] = (m_pixels[k] & 0xFF) < threshold ? 0xFF000000u : 0xFFFFFFFFu;
+        pixels()[k] = (pixels()[k] & 0xFF) < threshold ? 0xFF000000u : 0xFFFFFFFFu;
 }
 
 int tImageMin::convertImageToGrayscaleReturnPaletteCount() {
     bool seen[256] = {};
     int count = 0;
     for (uint32_t k = 0; k < m_pixelCount; ++k) {
-        const uint8_t g = colorPixelToGray(m_pixels[k], 255);
-        m_pixels[k] = g * 0x010101u;
+        const uint8_t g = colorPixelToGray(pixels()[k], 255);
+        pixels()[k] = g * 0x010101u;
         if (!seen[g]) {
             seen[g] = true;
             ++count;
@@ -61,8 +61,8 @@ void tImageMin::gammaCorrection(double gamma) {
     uint8_t table[256];
     for (int c = 0; c < 256; ++c) table[c] = lowByte(std::pow(c / 255.0, gamma) * 255);
     for (uint32_t k = 0; k < m_pixelCount; ++k) {
-        const uint32_t p = m_pixels[k];
-        m_pixels[k] = 0xFF000000u | uint32_t(table[(p >> 16) & 0xFF]) << 16 |
+        const uint32_t p = pixels()[k];
+        pixels()[k] = 0xFF000000u | uint32_t(table[(p >> 16) & 0xFF]) << 16 |
                       uint32_t(table[(p >> 8) & 0xFF]) << 8 | table[p & 0xFF];
     }
 }
@@ -74,8 +74,8 @@ void tImageMin::brightenLinear(double factor) {
         table[c] = v > 255 ? 255 : (v < 0 || std::isnan(v)) ? 0 : uint8_t(v);
     }
     for (uint32_t k = 0; k < m_pixelCount; ++k) {
-        const uint32_t p = m_pixels[k];
-        m_pixels[k] = 0xFF000000u | uint32_t(table[(p >> 16) & 0xFF]) << 16 |
+        const uint32_t p = pixels()[k];
+        pixels()[k] = 0xFF000000u | uint32_t(table[(p >> 16) & 0xFF]) << 16 |
                       uint32_t(table[(p >> 8) & 0xFF]) << 8 | table[p & 0xFF];
     }
 }

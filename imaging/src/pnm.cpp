@@ -92,7 +92,7 @@ bool tImage::loadPgm(const tString& path) {
             grabDataFromImage(&none);
             return false;
         }
-        for (long k = 0; k < got; ++k) m_pixels[done + uint32_t(k)] = 0xFF000000u + buffer[k] * 0x010101u;
+        for (long k = 0; k < got; ++k) pixels()[done + uint32_t(k)] = 0xFF000000u + buffer[k] * 0x010101u;
         done += uint32_t(got);
     }
     return true;
@@ -107,7 +107,7 @@ bool tImagePgm::save(const tString& path) const try {
     if (m_mode == PGM_MODE_NIBBLE) {
         data.assign((size_t(m_pixelCount) + 1) / 2, '\0');
         for (uint32_t k = 0; k < m_pixelCount; ++k) {
-            const uint8_t nibble = uint8_t(colorPixelToGray(m_pixels[k], 16) >> 4);
+            const uint8_t nibble = uint8_t(colorPixelToGray(pixels()[k], 16) >> 4);
             if (k % 2 == 0)
                 data[k / 2] = char(nibble);
             else
@@ -115,7 +115,7 @@ bool tImagePgm::save(const tString& path) const try {
         }
     } else {
         data.resize(m_pixelCount);
-        for (uint32_t k = 0; k < m_pixelCount; ++k) data[k] = char(colorPixelToGray(m_pixels[k], 16));
+        for (uint32_t k = 0; k < m_pixelCount; ++k) data[k] = char(colorPixelToGray(pixels()[k], 16));
     }
     if (data.empty()) return false;
 
@@ -137,7 +137,7 @@ bool tImage::savePGM(const tString& path) const try {
     std::string text = tString::sprintfmt("P2\n%u %u\n15\n", m_width, m_height);
     char cell[16];
     for (uint32_t y = 0; y < m_height; ++y) {
-        const uint32_t* row = m_pixels + size_t(y) * m_width;
+        const uint32_t* row = pixels() + size_t(y) * m_width;
         for (uint32_t x = 0; x < m_width; ++x) {
             const uint32_t p = row[x];
             const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -156,7 +156,7 @@ bool tImage::savePPM(const tString& path) const try {
     std::string text = tString::sprintfmt("P3\n%u %u\n255\n", m_width, m_height);
     char cell[32];
     for (uint32_t y = 0; y < m_height; ++y) {
-        const uint32_t* row = m_pixels + size_t(y) * m_width;
+        const uint32_t* row = pixels() + size_t(y) * m_width;
         for (uint32_t x = 0; x < m_width; ++x) {
             const uint32_t p = row[x];
             const int n = std::snprintf(cell, sizeof(cell), x ? "   %3d %3d %3d" : "%3d %3d %3d",

@@ -49,7 +49,7 @@ bool tImage::compare(const tImageMin* other) const {
     if (!other || other->width() != m_width || other->height() != m_height) return false;
     const uint32_t* o = other->pixels();
     for (uint32_t k = 0; k < m_pixelCount; ++k)
-        if (m_pixels[k] != o[k]) return false;
+        if (pixels()[k] != o[k]) return false;
     return true;
 }
 
@@ -63,7 +63,7 @@ void tImage::getAlphaImage(tImageMin* dst) const {
     }
     if (!dst->init(m_width, m_height, 3)) return;
     uint32_t* d = dst->pixels();
-    for (uint32_t k = 0; k < m_pixelCount; ++k) d[k] = (m_pixels[k] >> 24) * 0x010101u + 0xFF000000u;
+    for (uint32_t k = 0; k < m_pixelCount; ++k) d[k] = (pixels()[k] >> 24) * 0x010101u + 0xFF000000u;
 }
 
 void tImage::tPaletteGray::add(uint32_t pixel) {
@@ -80,5 +80,5 @@ void tImage::tPaletteGray::add(uint32_t pixel) {
 void tImage::getPalette(tPalette* palette) const {
     if (!palette) return;
     palette->clear();
-    for (uint32_t k = 0; k < m_pixelCount; ++k) palette->add(m_pixels[k]);
+    for (uint32_t k = 0; k < m_pixelCount; ++k) palette->add(pixels()[k]);
 }

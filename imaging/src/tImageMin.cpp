@@ -41,6 +41,7 @@ tImageMin::~tImageMin() { freePixels(); }
 void tImageMin::freePixels() {
     delete[] m_pixels;
     m_pixels = nullptr;
+    m_allWhite = false;
 }
 
 uint32_t tImageMin::rowBytesFor(uint32_t width, uint32_t channels) {
@@ -55,6 +56,8 @@ bool tImageMin::init(uint32_t width, uint32_t height, uint32_t channels) {
 }
 
 bool tImageMin::allocate(uint32_t width, uint32_t height, uint32_t channels) {
+    // The caller writes the pixels next.
+    m_allWhite = false;
     const bool sizeOk = imageSizeAllowed(width, height);
     const uint64_t count = sizeOk ? uint64_t(width) * height : 0;
     if (!sizeOk || count != m_pixelCount || count == 0) {
@@ -78,6 +81,7 @@ void tImageMin::set(const tImageMin* src) {
     if (!src || src == this) return;
     if (!allocate(src->m_width, src->m_height, src->m_channels)) return;
     if (m_pixelCount) std::memcpy(m_pixels, src->m_pixels, size_t(m_pixelCount) * 4);
+    m_allWhite = src->m_allWhite;
 }
 
 void tImageMin::grabDataFromImage(tImageMin* src) {
@@ -89,7 +93,9 @@ void tImageMin::grabDataFromImage(tImageMin* src) {
     m_channels = src->m_channels;
     m_pixels = src->m_pixels;
     m_pixelCount = src->m_pixelCount;
+    m_allWhite = src->m_allWhite;
     src->m_pixels = nullptr;
+    src->m_allWhite = false;
     src->m_width = src->m_height = src->m_rowBytes = src->m_channels = src->m_pixelCount = 0;
 }
 
@@ -101,15 +107,19 @@ bool tImageMin::boundaryMatch(const tImageMin* other) const {
 }
 
 void tImageMin::setWhite() {
-    if (m_pixels) std::fill(m_pixels, m_pixels + m_pixelCount, 0xFFFFFFFFu);
+    if (!m_pixels || m_allWhite) return;
+    std::memset(m_pixels, 0xFF, size_t(m_pixelCount) * 4);
+    m_allWhite = true;
 }
 
 void tImageMin::setBlack() {
     if (m_pixels) std::fill(m_pixels, m_pixels + m_pixelCount, 0xFF000000u);
+    m_allWhite = false;
 }
 
 void tImageMin::setPixelAlphaBlend(uint32_t x, uint32_t y, uint32_t colour) {
     if (x >= m_width || y >= m_height) return;
+    m_allWhite = false;
     uint32_t& p = m_pixels[size_t(y) * m_width + x];
     const uint32_t a = colour >> 24;
     const uint32_t dA = p >> 24;
@@ -125,13 +135,16 @@ void tImageMin::setPixelAlphaBlend(uint32_t x, uint32_t y, uint32_t colour) {
 
 void tImageMin::setPixelTransform(int x, int y, uint32_t colour, tPixelTransform transform, void* ctx) {
     if (transform) transform(x, y, ctx);
-    if (x >= 0 && y >= 0 && uint32_t(x) < m_width && uint32_t(y) < m_height)
+    if (x >= 0 && y >= 0 && uint32_t(x) < m_width && uint32_t(y) < m_height) {
         m_pixels[size_t(y) * m_width + uint32_t(x)] = colour;
+        m_allWhite = false;
+    }
 }
 
 void tImageMin::set(const tImageMin* src, int x, int y, bool skipTransparent,
                     tPixelTransform transform, void* ctx, bool alphaBlend) {
     if (!src || !src->m_pixels) return;
+    m_allWhite = false;
     if (src == this) {
         // Reading and writing the same pixels: blit from a copy.
         tImageMin copy;
@@ -191,6 +204,7 @@ void tImageMin::extract(tImageMin* dst, int x, int y, uint32_t w, uint32_t h) co
         return;
     }
     if (!dst->init(w, h, 3) || !dst->m_pixels) return;
+    dst->m_allWhite = false;
     // Only the part that lies inside this image is copied; the rest stays white.
     const int64_t i0 = std::max<int64_t>(0, -int64_t(x));
     const int64_t i1 = std::min<int64_t>(w, int64_t(m_width) - x);
@@ -221,6 +235,12 @@ void tImageMin::setColorToArea(int x, int y, int w, int h, uint32_t colour,
     const int64_t x0 = std::max<int64_t>(0, x), x1 = std::min<int64_t>(m_width, int64_t(x) + w);
     const int64_t y0 = std::max<int64_t>(0, y), y1 = std::min<int64_t>(m_height, int64_t(y) + h);
     if (x0 >= x1 || y0 >= y1) return;
+    if (colour == 0xFFFFFFFFu && m_allWhite) return;
+    if (x0 == 0 && x1 == m_width && y0 == 0 && y1 == m_height && colour == 0xFFFFFFFFu) {
+        setWhite();
+        return;
+    }
+    m_allWhite = false;
     for (int64_t row = y0; row < y1; ++row) {
         uint32_t* d = m_pixels + size_t(row) * m_width;
         std::fill(d + x0, d + x1, colour);
@@ -253,6 +273,7 @@ void tImageMin::getDelta(tImageMin* dst, const tImageMin* other, bool greyBoth, 
         return;
     }
     if (!dst->init(m_width, m_height, 3)) return;
+    dst->m_allWhite = false;
     for (uint32_t y = 0; y < m_height; ++y) {
         for (uint32_t x = 0; x < m_width; ++x) {
             uint32_t a = m_pixels[size_t(y) * m_width + x];

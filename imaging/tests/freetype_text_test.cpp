@@ -363,6 +363,28 @@ TEST_F(FreetypeText, AFontFileReplacedUnderItsNameIsNotTakenFromTheStore) {
     EXPECT_FALSE(before.compare(&after));
 }
 
+TEST_F(FreetypeText, AFaceKeepsItsFontBytesAfterTheStoreDropsThem) {
+    // Canvas a opens its face from the store's bytes; more font files than
+    // the store keeps push those bytes out, and a still renders through its
+    // face (a size and colour nobody rendered yet, so FreeType reads the font).
+    tImageFreetype a(200, 60);
+    ASSERT_TRUE(a.selectFont(font_));
+    tImageFreetype others(10, 10);
+    for (size_t k = 0; k < tFontingData::kMaxSharedFonts + 3; ++k) {
+        const std::string copy = dir_.name("copy" + std::to_string(k) + ".ttf");
+        std::filesystem::copy_file(kDejaVu, copy);
+        ASSERT_TRUE(others.selectFont(copy));
+    }
+    a.setText("Qxy 42", 31, 2, 45, true, 0xFF102938);
+    tImageFreetype reference(200, 60);
+    const std::string alone = dir_.name("alone.ttf");
+    std::filesystem::copy_file(kDejaVu, alone);
+    ASSERT_TRUE(reference.selectFont(alone));
+    reference.setText("Qxy 42", 31, 2, 45, true, 0xFF102938);
+    EXPECT_TRUE(a.compare(&reference));
+    EXPECT_GT(inkBox(a).left, -1);
+}
+
 TEST_F(FreetypeText, SharedGlyphsStayBounded) {
     tImageFreetype canvas(64, 64);
     ASSERT_TRUE(canvas.selectFont(font_));

@@ -435,6 +435,52 @@ TEST(RasterColour, NamesAndChecksum) {
     EXPECT_NE(white.cs(), four.cs());
 }
 
+// A white image is not whitened a second time; every way of writing a
+// pixel must end that, so that the next setWhite or white fill writes again.
+TEST(RasterImage, WhiteAgainAfterEveryKindOfWrite) {
+    tImage dot(4, 4);  // the same size, one pixel not white
+    dot.setPixel(0, 0, 0xFF123456u);
+    struct Case {
+        const char* name;
+        void (*write)(tImage& img, const tImage& dot);
+    };
+    const Case cases[] = {
+        {"pixels()", [](tImage& i, const tImage&) { i.pixels()[5] = 0xFF000000u; }},
+        {"setPixel", [](tImage& i, const tImage&) { i.setPixel(1, 1, 0xFF000000u); }},
+        {"setPixelGray", [](tImage& i, const tImage&) { i.setPixelGray(1, 1, 3); }},
+        {"alpha blend", [](tImage& i, const tImage&) { i.setPixelAlphaBlend(1, 1, 0x80000000u); }},
+        {"transform", [](tImage& i, const tImage&) { i.setPixelTransform(1, 1, 0xFF000000u, nullptr, nullptr); }},
+        {"blit", [](tImage& i, const tImage& d) { i.set(&d, 2, 2); }},
+        {"area", [](tImage& i, const tImage&) { i.setColorToArea(0, 0, 2, 2, 0xFF00FF00u); }},
+        {"whole area", [](tImage& i, const tImage&) { i.setColorToArea(-1, -1, 9, 9, 0xFE000000u); }},
+        {"black", [](tImage& i, const tImage&) { i.setBlack(); }},
+        {"line", [](tImage& i, const tImage&) { i.DrawLine(0, 0, 3, 3, 0xFF000000u); }},
+        {"fill rect", [](tImage& i, const tImage&) { i.FillRect(0, 0, 1, 1); }},
+        {"copy", [](tImage& i, const tImage& d) { i.set(&d); }},
+        {"rotate", [](tImage& i, const tImage& d) { i.set(&d); i.rotate(1); }},
+        {"grab", [](tImage& i, const tImage& d) { tImage c; c.set(&d); i.grabDataFromImage(&c); }},
+        {"black and white", [](tImage& i, const tImage& d) { i.set(&d); i.convertToBlackWhite(128); }},
+    };
+    tImage white(4, 4);
+    for (const Case& c : cases) {
+        tImage img(4, 4);
+        img.setWhite();
+        c.write(img, dot);
+        EXPECT_NE(img.cs(), white.cs()) << c.name;
+        img.init(4, 4);
+        EXPECT_EQ(img.cs(), white.cs()) << c.name;
+        c.write(img, dot);
+        img.setWhite();
+        EXPECT_EQ(img.cs(), white.cs()) << c.name;
+        c.write(img, dot);
+        img.setColorToArea(0, 0, 4, 4, 0xFFFFFFFFu);
+        EXPECT_EQ(img.cs(), white.cs()) << c.name;
+        // A white fill of part of a white image leaves it white and cheap.
+        img.setColorToArea(1, 1, 2, 2, 0xFFFFFFFFu);
+        EXPECT_EQ(img.cs(), white.cs()) << c.name;
+    }
+}
+
 TEST(RasterImage, VersionAlphaImageAndPaths) {
     EXPECT_STREQ(tImage::version(), "1.5.1.119");
     tImage img(2, 1);

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "kt/clock.h"
 #include "kt/tProcess.h"
 #include "kt/tTime.h"
@@ -65,6 +68,30 @@ TEST_F(BoardTest, MatchesTheReviewedImage) {
             if (std::abs(a - b) > 64) ++differing;
         }
     EXPECT_LT(differing, 1200 * 1600 / 1000) << "pixels differing from " << golden;
+}
+
+// The board's exact pixels, as recorded with Debian's FreeType 2.12.1:
+// drawing it faster must not move a single pixel.  Another FreeType may
+// shade glyph edges differently, so there the test says so and stops.
+TEST_F(BoardTest, PixelsUnchanged) {
+    const std::string kBoardSha1 = "2a4f90c0a2fb5fba2db300e275d4bad6b22e9eac";
+    if (FREETYPE_MAJOR != 2 || FREETYPE_MINOR != 12 || FREETYPE_PATCH != 1)
+        GTEST_SKIP() << "checksum recorded with FreeType 2.12.1";
+    kt::ScopedManualClock clock;
+    clock->setWallSeconds(k1420);
+    tTime::setTimezone("UTC");
+    renderBoard();
+    EXPECT_EQ(std::string(canvas->cs().c_str()), kBoardSha1);
+    // A canvas drawn on before gives the same board.
+    canvas->setBlack();
+    canvas->DrawLine(0, 0, 1199, 1599, 0xFFFF0000u);
+    testing::internal::CaptureStdout();
+    CLayout again(dir, dir + "/fonts", path("board_layout.xml"), "", canvas.get());
+    again.setSize(1200, 1600, true);
+    again.setPosition(0, 0);
+    again.print();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(canvas->cs().c_str()), kBoardSha1);
 }
 
 TEST_F(BoardTest, QrSymbolDecodes) {

@@ -4,6 +4,7 @@
 
 #include "kt/log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -108,28 +109,31 @@ bool tPdfInfo::pageToImage(unsigned page, tImage* image, int width, int height, 
         error_ = tString::sprintfmt("page %u could not be rendered", page);
         return false;
     }
-    if (!image->init(uint32_t(width), uint32_t(height))) {
+    // Every pixel is written below, so the image is not made white first.
+    if (!image->allocate(uint32_t(width), uint32_t(height), 3)) {
         error_ = tString::sprintfmt("no memory for %dx%d pixels", width, height);
         return false;
     }
 
     // The renderer rounds the page to whole pixels: copy what both share,
-    // the rest stays white.
-    int rows = std::min(height, rendered.height());
-    int cols = std::min(width, rendered.width());
+    // the rest is white.
+    const int rows = std::min(height, rendered.height());
+    const int cols = std::min(width, rendered.width());
     const char* src = rendered.const_data();
-    int stride = rendered.bytes_per_row();
-    uint32_t* dst = image->pixels();
+    const size_t stride = size_t(rendered.bytes_per_row());
+    uint32_t* const dst = image->pixels();
     for (int y = 0; y < rows; ++y) {
-        const uint8_t* row = reinterpret_cast<const uint8_t*>(src + size_t(y) * size_t(stride));
-        uint32_t* out = dst + size_t(y) * size_t(width);
+        const uint8_t* __restrict row = reinterpret_cast<const uint8_t*>(src + size_t(y) * stride);
+        uint32_t* __restrict out = dst + size_t(y) * size_t(width);
         if (mode == PDF_GREY) {
             for (int x = 0; x < cols; ++x) out[x] = 0xFF000000u | row[x] * 0x010101u;
         } else {
             std::memcpy(out, row, size_t(cols) * 4);
             for (int x = 0; x < cols; ++x) out[x] |= 0xFF000000u;
         }
+        std::fill(out + cols, out + width, 0xFFFFFFFFu);
     }
+    std::fill(dst + size_t(rows) * size_t(width), dst + size_t(height) * size_t(width), 0xFFFFFFFFu);
     error_.clear();
     return true;
 }

@@ -96,7 +96,7 @@ bool pk_imgBuffer::renderPdf(const tString& file, const tString& path, uint8_t i
         dfi_ovra_log("iBuf: pdf has no pages");
         return false;
     }
-    tImage image(array.resolutionX(), array.resolutionY());
+    tImage image;  // sized and written by the page rendering
     if (!pdf.convertPage(0, array.resolutionX(), array.resolutionY(), &image, false)) {
         dfi_ovra_log("iBuf: rendering pdf to image failed");
         return false;
