@@ -15,6 +15,7 @@
 #include "demo_workdir.h"
 #include "json/tJson.h"
 #include "kt/tFile.h"
+#include "modemsim/at_responder.h"
 #include "pk_testServer.h"
 #include "protocol/pk_messages.h"
 #include "read_and_wait.h"
@@ -30,6 +31,8 @@ using testsupport::waitUntil;
 constexpr int kStartMs = 30000;
 constexpr int kStateMs = 60000;
 constexpr int kStopMs = 30000;
+// The modem control waits 15 s before it first powers the modem.
+constexpr int kModemMs = 120000;
 constexpr uint32_t kSerial = 4711;
 
 const e2e::SignUser kTech{"tech", 2, 16777215, "tech-Pass1"};
@@ -79,6 +82,13 @@ protected:
             },
             kStateMs);
         return seen;
+    }
+
+    // The test page's key switch: task "keyDown" or "keyUp".
+    e2e::WebAnswer key(const std::string& cookie, const char* task, int index) {
+        return web_.get("/ajaxLuVorn", {"-b", cookie, "--data",
+                                        std::string("{\"action\":\"test\",\"task\":\"") + task +
+                                            "\",\"idx\":" + std::to_string(index) + "}"});
     }
 
     std::string testPoll(const std::string& cookie, const std::string& query) {
@@ -139,6 +149,97 @@ TEST_F(SignFacts, StatusAnswerTellsWhatTheComponentsSay) {
 
         ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
         server.stop();
+        ovra_.reset();
+    }
+}
+
+// The modem's signal in the status answer and the measurement record: the
+// simulated modem unlocks its SIM, registers at home on E-UTRAN and answers
+// its scripted received signal strength indication, which the modem control
+// turns into dBm and a condition.
+TEST_F(SignFacts, StatusAndMeasurementLogTellTheModemsSignal) {
+    const modemsim::ModemScript modem;
+    std::remove((work_ + "/log_1.log").c_str());
+    seed("<device timezone=\"UTC\"/><serverConnection server=\"127.0.0.1\" ena=\"false\"/>"
+         "<log envLog=\"1\"><interval slow=\"2\" fast=\"2\"/></log>"
+         "<basic bidMig=\"true\" mobileEna=\"true\"/><mobileCommunication pin=\"" +
+             modem.pin + "\"><smsControl userEnabled=\"true\"/></mobileCommunication>",
+         {kTech});
+    writeBoard(0);
+    std::vector<std::string> env = devices(false);
+    env.push_back("OVRA_SIM_MODEM=1");
+    ASSERT_NO_FATAL_FAILURE(start(env));
+    const std::string tech = sessionOf("tech");
+    ASSERT_FALSE(tech.empty());
+
+    // RSSI 0..31 is -113 dBm in 2 dB steps; 20 and above is "excellent".
+    ASSERT_GE(modem.rssi, 20);
+    ASSERT_LT(modem.rssi, 32);
+    ASSERT_EQ(modem.regState, 1);
+    ASSERT_EQ(modem.act, 7);
+    const int dBm = 2 * modem.rssi - 113;
+    const std::string expected =
+        "idle (rssi: " + std::to_string(dBm) + "dBm, excellent)<br/>registered (home) - E-UTRAN";
+    // The modem control powers the modem 15 s after the start.
+    ASSERT_TRUE(ovra_->waitForOutput("umts: start daemon -> idle", kModemMs)) << output();
+    EXPECT_EQ(waitForMember(tech, "mobileState", [&](const std::string& v) { return v == expected; }), expected);
+
+    const std::string signal = "\"mR\":" + std::to_string(dBm) + ",";
+    std::string log;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            log = fileText(work_ + "/log_1.log");
+            return log.find(signal) != std::string::npos;
+        },
+        kStateMs))
+        << log;
+    ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
+}
+
+// The visually handicapped mode in the status answer: key 0 held longer
+// than the activation time switches it on for the active time, counted as
+// one activation; afterwards it is off again.  Without an operation mode
+// it is deactivated.
+TEST_F(SignFacts, StatusAnswerFollowsTheVisuallyHandicappedMode) {
+    struct Case {
+        int opMode;
+        const char* idle;
+    };
+    const Case cases[] = {{1, "not active"}, {0, "deactivated"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opMode);
+        seed("<device timezone=\"UTC\"/><serverConnection server=\"127.0.0.1\" ena=\"false\"/>"
+             "<basic bidMig=\"true\" vhcmEna=\"true\"/><vhcm opMode=\"" +
+                 std::to_string(c.opMode) + "\"/>",
+             {kTech});
+        writeBoard(0);
+        ASSERT_NO_FATAL_FAILURE(start(devices(false)));
+        const std::string tech = sessionOf("tech");
+        ASSERT_FALSE(tech.empty());
+        EXPECT_EQ(waitForMember(tech, "stateVisHcMode", [&](const std::string& v) { return v == c.idle; }), c.idle);
+        if (c.opMode != 0) {
+            ASSERT_EQ(key(tech, "keyDown", 0).status, 200);
+            ASSERT_TRUE(ovra_->waitForOutput("keyC: key[0] pressed", kStateMs)) << output();
+            // Held beyond the 3 s activation time; the active time is 15 s.
+            const std::string active = waitForMember(
+                tech, "stateVisHcMode", [](const std::string& v) { return v.rfind("active, deactivating in ", 0) == 0; });
+            ASSERT_EQ(active.rfind("active, deactivating in ", 0), 0u) << active;
+            const int left = std::stoi(active.substr(24));
+            EXPECT_GE(left, 1) << active;
+            EXPECT_LE(left, 15) << active;
+            EXPECT_NE(output().find("prxy: change display mode: 'normal' --> 'vhcm'"), std::string::npos)
+                << output();
+            int64_t activations = -1;
+            EXPECT_TRUE(status(tech).getInt("vhcmActivationCnt", activations));
+            EXPECT_EQ(activations, 1);
+            EXPECT_EQ(key(tech, "keyUp", 0).status, 200);
+            // The countdown ends the mode.
+            EXPECT_EQ(waitForMember(tech, "stateVisHcMode", [&](const std::string& v) { return v == c.idle; }),
+                      c.idle);
+            EXPECT_NE(output().find("prxy: change display mode: 'vhcm' --> 'normal'"), std::string::npos)
+                << output();
+        }
+        ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
         ovra_.reset();
     }
 }
