@@ -9,6 +9,8 @@
 // a minute and a half.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -197,6 +199,39 @@ TEST_F(PcdiFallback, ACustomerImageStartsTheSlideshowOver) {
 
     ovra.signal(SIGTERM);
     EXPECT_NE(ovra.waitForExit(kStopMs), -1) << ovra.output();
+}
+
+// An end asked for while the customer's image goes onto the panel waits
+// for the update, and the customer system still gets its report: the
+// image shown without error, under the id of its request, before the
+// program begins to switch off.
+TEST_F(PcdiFallback, SoftExitStillReportsTheCustomersImage) {
+    const std::string realtime = dir_.name("realtime.png");
+    ASSERT_TRUE(picture(realtime, true));
+    e2e::OvraProcess ovra({"-path" + work_}, environment(), dir_.name("out.txt"));
+    ASSERT_NO_FATAL_FAILURE(connect(ovra));
+
+    ASSERT_TRUE(customer_.push(sendImage(realtime, "rt1")));
+    ASSERT_TRUE(ovra.waitForOutput("-> 'show image'", kShowMs)) << ovra.output();
+    ovra.signal(SIGTERM);
+    const int status = ovra.waitForExit(kStopMs + kShowMs);
+    ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
+    EXPECT_EQ(0, WEXITSTATUS(status));
+
+    tJson update;
+    ASSERT_TRUE(customer_.waitForMessage(R"("action":"imageUpdate")", &update, kShowMs)) << ovra.output();
+    EXPECT_EQ(update.getString("id"), "rt1");
+    EXPECT_EQ(update.getString("name"), "info2.png");
+    EXPECT_EQ(update.getInt("errorCode"), 0);
+    const std::string output = ovra.output();
+    const size_t postponed = output.find("prxy: shutdown requested, update in progress, exit later");
+    const size_t reported = output.find("send notification on image update (ec: 0, img: info2.png) o.k.");
+    const size_t softOff = output.find("prxy: begin soft off");
+    ASSERT_NE(postponed, std::string::npos) << output;
+    ASSERT_NE(reported, std::string::npos) << output;
+    ASSERT_NE(softOff, std::string::npos) << output;
+    EXPECT_LT(postponed, reported);
+    EXPECT_LT(reported, softOff);
 }
 
 } // namespace
