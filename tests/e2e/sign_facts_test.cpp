@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "boardinfo/board_record.h"
@@ -39,15 +40,16 @@ const e2e::SignUser kTech{"tech", 2, 16777215, "tech-Pass1"};
 
 class SignFacts : public e2e::WebSign {
 protected:
-    // The panels and a board record with the sign's serial and a 12 V
-    // heating of heaterResistance_mOhm on base board revision 5.
-    void writeBoard(uint32_t heaterResistance_mOhm) {
+    // The panels and a board record with the sign's serial and a heating
+    // of heaterResistance_mOhm on base board revision 5; heatingType 0 is
+    // the 12 V battery supply, 1 the 230 V mains.
+    void writeBoard(uint32_t heaterResistance_mOhm, int32_t heatingType = 0) {
         ASSERT_TRUE(ovra::writePanelFiles(work_));
         ASSERT_TRUE(ovra::writeHardwareDescription(work_));
         boardinfo::tBoardRecord record;
         record.hardwareConfigIndex = 0;
         record.baseRevision = 5;
-        record.heatingType = 0;
+        record.heatingType = heatingType;
         record.deviceSerial = kSerial;
         record.heatingResistance_mOhm = heaterResistance_mOhm;
         for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
@@ -404,6 +406,54 @@ TEST_F(SignFacts, HeatingIsCountedAndTheModuleHearsOfBothSwitches) {
     const size_t at = stats.find("energyHeat_kWh=");
     ASSERT_NE(at, std::string::npos) << stats;
     EXPECT_GT(std::stod(stats.substr(at + 15)), 0.0) << stats;
+}
+
+// The server link's statistics answer counts the heating: a 230 V heating
+// (200 W a circuit) runs while the panels read 0 °C and stops when they
+// read 25 °C.  Without the module no supply is measured, so the sign's own
+// energy stays 0 and the answer's energy is the heating's kWh divided by
+// 1000, as the statistics file keeps it.
+TEST_F(SignFacts, ServerStatisticsCountTheHeatingEnergy) {
+    pk_testServer server;
+    ASSERT_TRUE(server.start(0));
+    seed("<device timezone=\"UTC\"/><serverConnection server=\"127.0.0.1\" port=\"" +
+             std::to_string(server.port()) +
+             "\"/><measuring><temperature source=\"ignore\"/></measuring><heating mode=\"0\"/>"
+             "<options><optionInt name=\"testTempD1\" value=\"0\"/><optionInt name=\"testTempD2\" value=\"0\"/>"
+             "<optionInt name=\"testTempD3\" value=\"0\"/><optionInt name=\"testTempD4\" value=\"0\"/></options>",
+         {kTech});
+    writeBoard(0, 1);
+    ASSERT_NO_FATAL_FAILURE(start(devices(false)));
+    const std::string tech = sessionOf("tech");
+    ASSERT_FALSE(tech.empty());
+    ASSERT_TRUE(server.waitForDevice(kStateMs)) << output();
+
+    ASSERT_TRUE(ovra_->waitForOutput("prxy: enable heating (230V)", kStateMs)) << output();
+    EXPECT_EQ(waitForMember(tech, "powHeat", [](const std::string& v) { return v == "200.00"; }), "200.00");
+    EXPECT_EQ(status(tech).getString("powOwn"), "0");
+    testPoll(tech, "&simTmp1=25&simTmp2=25&simTmp3=25&simTmp4=25");
+    ASSERT_TRUE(ovra_->waitForOutput("prxy: deactivate heating", kStateMs)) << output();
+    EXPECT_EQ(waitForMember(tech, "powHeat", [](const std::string& v) { return v == "0.00"; }), "0.00");
+
+    pk_messageStatisticsReq request(4);
+    tBlob reply;
+    ASSERT_TRUE(server.request(request, kSerial, 20, reply)) << output();
+    std::unique_ptr<pk_message> message(pk_message::getMessage(&reply));
+    ASSERT_TRUE(message && message->type() == pk_message::TYPE_STATISTICS_RSP);
+    const double energy = static_cast<pk_messageStatisticsRsp*>(message.get())->getEnergy_kWh();
+    ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
+    server.stop();
+
+    const std::string stats = fileText(work_ + "/statistics.stat");
+    const auto valueOf = [&](const std::string& key) {
+        const size_t at = stats.find(key + "=");
+        return at == std::string::npos ? -1.0 : std::stod(stats.substr(at + key.size() + 1));
+    };
+    EXPECT_EQ(valueOf("energyOwn_Ws"), 0.0) << stats;
+    const double heat_kWh = valueOf("energyHeat_kWh");
+    // At least a second of 200 W.
+    EXPECT_GE(heat_kWh, 200.0 / 3600000.0) << stats;
+    EXPECT_DOUBLE_EQ(energy, heat_kWh / 1000.0) << stats;
 }
 
 } // namespace
