@@ -3,7 +3,8 @@
 // sign's keep-alive requests; the sign gives the link up and its panel
 // shows the no-connection fall-back picture, and the images the customer
 // system marked "remove on fallback" go.  A customer image puts the
-// slideshow back to its start.
+// slideshow back to its start.  An end asked for during the customer
+// image's update still reports the update to the customer system.
 //
 // The keep-alive's deadline runs in real time here: this run takes about
 // a minute and a half.
@@ -54,9 +55,8 @@ protected:
                      const std::string& server = "<serverConnection ena=\"false\"/>") {
         dir_.file("work/cfg.xml",
                   "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n  " + server +
-                      "\n"
-                      "  <basic bidMig=\"true\" pcdiEna=\"true\"/>\n"
-                  "  <pcdi userEnabled=\"true\" server=\"127.0.0.1\" port=\"" +
+                      "\n  <basic bidMig=\"true\" pcdiEna=\"true\"/>\n"
+                      "  <pcdi userEnabled=\"true\" server=\"127.0.0.1\" port=\"" +
                       std::to_string(customer_.port()) +
                       "\" realtimeImage=\"info2.png\" ncFbImg=\"fallback.png\" ncFbTime=\"0\" fallbackDelay=\"0\""
                       " showDefaultImageOnStartup=\"false\"" +

@@ -1,10 +1,12 @@
 // What the running sign reports is what its components say: the status
-// answer of the JSON endpoint, the measurement log, the heating's power in
-// the statistics and its switch on the auxiliary module, the version table
-// and the main loop's heartbeat, each with the component present and,
-// where it can be missing, without it, and the address the server link
-// answers at.  The auxiliary module of the simulated board reads 21 °C,
-// 45 % and 12.6 V.
+// answer of the JSON endpoint (server link, modem and its signal, power
+// supervision, visually handicapped mode), the measurement log, the
+// heating's power and energy in the statistics and in the server link's
+// statistics answer, the heating's switch on the auxiliary module, the
+// version table and the main loop's heartbeat, each with the component
+// present and, where it can be missing, without it, and the address the
+// server link answers at.  The auxiliary module of the simulated board
+// reads 21 °C, 45 % and 12.6 V at 250 mA.
 #include <gtest/gtest.h>
 
 #include <csignal>
