@@ -3,11 +3,14 @@
 // sign's keep-alive requests; the sign gives the link up and its panel
 // shows the no-connection fall-back picture, and the images the customer
 // system marked "remove on fallback" go.  A customer image puts the
-// slideshow back to its start.
+// slideshow back to its start.  An end asked for during the customer
+// image's update still reports the update to the customer system.
 //
 // The keep-alive's deadline runs in real time here: this run takes about
 // a minute and a half.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <csignal>
 #include <filesystem>
@@ -20,6 +23,8 @@
 #include "kt/tBlob.h"
 #include "kt/tFile.h"
 #include "ovra_process.h"
+#include "pk_testServer.h"
+#include "protocol/pk_messages.h"
 #include "sim_panels.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/time_scale.h"
@@ -44,13 +49,14 @@ protected:
     }
 
     // The customer interface's settings: pcdi adds attributes of its
-    // element, settings elements of <ovra>.
-    void writeConfig(const std::string& pcdi, const std::string& settings) {
+    // element, settings elements of <ovra>; server is the server link's
+    // element (switched off unless given).
+    void writeConfig(const std::string& pcdi, const std::string& settings,
+                     const std::string& server = "<serverConnection ena=\"false\"/>") {
         dir_.file("work/cfg.xml",
-                  "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n"
-                  "  <serverConnection ena=\"false\"/>\n"
-                  "  <basic bidMig=\"true\" pcdiEna=\"true\"/>\n"
-                  "  <pcdi userEnabled=\"true\" server=\"127.0.0.1\" port=\"" +
+                  "<?xml version=\"1.0\"?>\n<ovra>\n  <device timezone=\"UTC\"/>\n  " + server +
+                      "\n  <basic bidMig=\"true\" pcdiEna=\"true\"/>\n"
+                      "  <pcdi userEnabled=\"true\" server=\"127.0.0.1\" port=\"" +
                       std::to_string(customer_.port()) +
                       "\" realtimeImage=\"info2.png\" ncFbImg=\"fallback.png\" ncFbTime=\"0\" fallbackDelay=\"0\""
                       " showDefaultImageOnStartup=\"false\"" +
@@ -197,6 +203,81 @@ TEST_F(PcdiFallback, ACustomerImageStartsTheSlideshowOver) {
 
     ovra.signal(SIGTERM);
     EXPECT_NE(ovra.waitForExit(kStopMs), -1) << ovra.output();
+}
+
+// An end asked for while the customer's image goes onto the panel waits
+// for the update, and the customer system still gets its report: the
+// image shown without error, under the id of its request, before the
+// program begins to switch off.  The end comes from SIGTERM or from the
+// server's "restartSystem" task in mode "soft"; each case is a new start
+// and a new connection of the customer link.
+TEST_F(PcdiFallback, SoftExitStillReportsTheCustomersImage) {
+    const std::string realtime = dir_.name("realtime.png");
+    ASSERT_TRUE(picture(realtime, true));
+    // The first message containing part among those from index from on.
+    const auto waitForNew = [&](const std::string& part, size_t from, tJson* out) {
+        return testsupport::waitUntil(
+            [&] {
+                const std::vector<tJson> messages = customer_.messages();
+                for (size_t i = from; i < messages.size(); ++i)
+                    if (messages[i].getJson(false).find(part) != std::string::npos) {
+                        if (out) *out = messages[i];
+                        return true;
+                    }
+                return false;
+            },
+            kShowMs);
+    };
+    for (const bool fromServer : {false, true}) {
+        SCOPED_TRACE(fromServer ? "server restartSystem soft" : "SIGTERM");
+        pk_testServer server;
+        ASSERT_TRUE(server.start(0));
+        if (fromServer)
+            writeConfig("", "",
+                        "<serverConnection server=\"127.0.0.1\" port=\"" + std::to_string(server.port()) + "\"/>");
+        const std::string id = fromServer ? "rt2" : "rt1";
+        const int connections = customer_.connections();
+        const size_t seen = customer_.messages().size();
+        e2e::OvraProcess ovra({"-path" + work_}, environment(), dir_.name(fromServer ? "out2.txt" : "out1.txt"));
+        ASSERT_TRUE(ovra.started());
+        ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return customer_.connections() > connections; }, kConnectMs))
+            << ovra.output();
+        ASSERT_TRUE(waitForNew(R"("action":"keepAlive","type":"request","id":1,)", seen, nullptr)) << ovra.output();
+        if (fromServer) {
+            ASSERT_TRUE(server.waitForDevice(kConnectMs)) << ovra.output();
+        }
+
+        ASSERT_TRUE(customer_.push(sendImage(realtime, id)));
+        ASSERT_TRUE(ovra.waitForOutput("-> 'show image'", kShowMs)) << ovra.output();
+        if (fromServer) {
+            pk_messageGenericReq task(4);
+            task.set("json", R"({"action":"restartSystem","mode":"soft"})");
+            tBlob reply;
+            ASSERT_TRUE(server.request(task, pk_protocol::kAddressBroadcast, 30, reply)) << ovra.output();
+        } else {
+            ovra.signal(SIGTERM);
+        }
+        const int status = ovra.waitForExit(kStopMs + kShowMs);
+        ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
+        EXPECT_EQ(0, WEXITSTATUS(status));
+
+        tJson update;
+        ASSERT_TRUE(waitForNew(R"("action":"imageUpdate")", seen, &update)) << ovra.output();
+        EXPECT_EQ(update.getString("id"), id);
+        EXPECT_EQ(update.getString("name"), "info2.png");
+        EXPECT_EQ(update.getInt("errorCode"), 0);
+        const std::string output = ovra.output();
+        const size_t postponed = output.find("prxy: shutdown requested, update in progress, exit later");
+        const size_t reported = output.find("send notification on image update (ec: 0, img: info2.png) o.k.");
+        const size_t softOff = output.find("prxy: begin soft off");
+        ASSERT_NE(postponed, std::string::npos) << output;
+        ASSERT_NE(reported, std::string::npos) << output;
+        ASSERT_NE(softOff, std::string::npos) << output;
+        EXPECT_LT(postponed, reported);
+        EXPECT_LT(reported, softOff);
+        server.stop();
+    }
 }
 
 } // namespace

@@ -1,20 +1,24 @@
 // What the running sign reports is what its components say: the status
-// answer of the JSON endpoint, the measurement log, the heating's power in
-// the statistics and its switch on the auxiliary module, the version table
-// and the main loop's heartbeat, each with the component present and,
-// where it can be missing, without it, and the address the server link
-// answers at.  The auxiliary module of the simulated board reads 21 °C,
-// 45 % and 12.6 V.
+// answer of the JSON endpoint (server link, modem and its signal, power
+// supervision, visually handicapped mode), the measurement log, the
+// heating's power and energy in the statistics and in the server link's
+// statistics answer, the heating's switch on the auxiliary module, the
+// version table and the main loop's heartbeat, each with the component
+// present and, where it can be missing, without it, and the address the
+// server link answers at.  The auxiliary module of the simulated board
+// reads 21 °C, 45 % and 12.6 V at 250 mA.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "boardinfo/board_record.h"
 #include "demo_workdir.h"
 #include "json/tJson.h"
 #include "kt/tFile.h"
+#include "modemsim/at_responder.h"
 #include "pk_testServer.h"
 #include "protocol/pk_messages.h"
 #include "read_and_wait.h"
@@ -30,21 +34,24 @@ using testsupport::waitUntil;
 constexpr int kStartMs = 30000;
 constexpr int kStateMs = 60000;
 constexpr int kStopMs = 30000;
+// The modem control waits 15 s before it first powers the modem.
+constexpr int kModemMs = 120000;
 constexpr uint32_t kSerial = 4711;
 
 const e2e::SignUser kTech{"tech", 2, 16777215, "tech-Pass1"};
 
 class SignFacts : public e2e::WebSign {
 protected:
-    // The panels and a board record with the sign's serial and a 12 V
-    // heating of heaterResistance_mOhm on base board revision 5.
-    void writeBoard(uint32_t heaterResistance_mOhm) {
+    // The panels and a board record with the sign's serial and a heating
+    // of heaterResistance_mOhm on base board revision 5; heatingType 0 is
+    // the 12 V battery supply, 1 the 230 V mains.
+    void writeBoard(uint32_t heaterResistance_mOhm, int32_t heatingType = 0) {
         ASSERT_TRUE(ovra::writePanelFiles(work_));
         ASSERT_TRUE(ovra::writeHardwareDescription(work_));
         boardinfo::tBoardRecord record;
         record.hardwareConfigIndex = 0;
         record.baseRevision = 5;
-        record.heatingType = 0;
+        record.heatingType = heatingType;
         record.deviceSerial = kSerial;
         record.heatingResistance_mOhm = heaterResistance_mOhm;
         for (auto& p : record.port) p.waveform = work_ + "/epson/panel.wbf";
@@ -79,6 +86,13 @@ protected:
             },
             kStateMs);
         return seen;
+    }
+
+    // The test page's key switch: task "keyDown" or "keyUp".
+    e2e::WebAnswer key(const std::string& cookie, const char* task, int index) {
+        return web_.get("/ajaxLuVorn", {"-b", cookie, "--data",
+                                        std::string("{\"action\":\"test\",\"task\":\"") + task +
+                                            "\",\"idx\":" + std::to_string(index) + "}"});
     }
 
     std::string testPoll(const std::string& cookie, const std::string& query) {
@@ -139,6 +153,97 @@ TEST_F(SignFacts, StatusAnswerTellsWhatTheComponentsSay) {
 
         ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
         server.stop();
+        ovra_.reset();
+    }
+}
+
+// The modem's signal in the status answer and the measurement record: the
+// simulated modem unlocks its SIM, registers at home on E-UTRAN and answers
+// its scripted received signal strength indication, which the modem control
+// turns into dBm and a condition.
+TEST_F(SignFacts, StatusAndMeasurementLogTellTheModemsSignal) {
+    const modemsim::ModemScript modem;
+    std::remove((work_ + "/log_1.log").c_str());
+    seed("<device timezone=\"UTC\"/><serverConnection server=\"127.0.0.1\" ena=\"false\"/>"
+         "<log envLog=\"1\"><interval slow=\"2\" fast=\"2\"/></log>"
+         "<basic bidMig=\"true\" mobileEna=\"true\"/><mobileCommunication pin=\"" +
+             modem.pin + "\"><smsControl userEnabled=\"true\"/></mobileCommunication>",
+         {kTech});
+    writeBoard(0);
+    std::vector<std::string> env = devices(false);
+    env.push_back("OVRA_SIM_MODEM=1");
+    ASSERT_NO_FATAL_FAILURE(start(env));
+    const std::string tech = sessionOf("tech");
+    ASSERT_FALSE(tech.empty());
+
+    // RSSI 0..31 is -113 dBm in 2 dB steps; 20 and above is "excellent".
+    ASSERT_GE(modem.rssi, 20);
+    ASSERT_LT(modem.rssi, 32);
+    ASSERT_EQ(modem.regState, 1);
+    ASSERT_EQ(modem.act, 7);
+    const int dBm = 2 * modem.rssi - 113;
+    const std::string expected =
+        "idle (rssi: " + std::to_string(dBm) + "dBm, excellent)<br/>registered (home) - E-UTRAN";
+    // The modem control powers the modem 15 s after the start.
+    ASSERT_TRUE(ovra_->waitForOutput("umts: start daemon -> idle", kModemMs)) << output();
+    EXPECT_EQ(waitForMember(tech, "mobileState", [&](const std::string& v) { return v == expected; }), expected);
+
+    const std::string signal = "\"mR\":" + std::to_string(dBm) + ",";
+    std::string log;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            log = fileText(work_ + "/log_1.log");
+            return log.find(signal) != std::string::npos;
+        },
+        kStateMs))
+        << log;
+    ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
+}
+
+// The visually handicapped mode in the status answer: key 0 held longer
+// than the activation time switches it on for the active time, counted as
+// one activation; afterwards it is off again.  Without an operation mode
+// it is deactivated.
+TEST_F(SignFacts, StatusAnswerFollowsTheVisuallyHandicappedMode) {
+    struct Case {
+        int opMode;
+        const char* idle;
+    };
+    const Case cases[] = {{1, "not active"}, {0, "deactivated"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opMode);
+        seed("<device timezone=\"UTC\"/><serverConnection server=\"127.0.0.1\" ena=\"false\"/>"
+             "<basic bidMig=\"true\" vhcmEna=\"true\"/><vhcm opMode=\"" +
+                 std::to_string(c.opMode) + "\"/>",
+             {kTech});
+        writeBoard(0);
+        ASSERT_NO_FATAL_FAILURE(start(devices(false)));
+        const std::string tech = sessionOf("tech");
+        ASSERT_FALSE(tech.empty());
+        EXPECT_EQ(waitForMember(tech, "stateVisHcMode", [&](const std::string& v) { return v == c.idle; }), c.idle);
+        if (c.opMode != 0) {
+            ASSERT_EQ(key(tech, "keyDown", 0).status, 200);
+            ASSERT_TRUE(ovra_->waitForOutput("keyC: key[0] pressed", kStateMs)) << output();
+            // Held beyond the 3 s activation time; the active time is 15 s.
+            const std::string active = waitForMember(
+                tech, "stateVisHcMode", [](const std::string& v) { return v.rfind("active, deactivating in ", 0) == 0; });
+            ASSERT_EQ(active.rfind("active, deactivating in ", 0), 0u) << active;
+            const int left = std::stoi(active.substr(24));
+            EXPECT_GE(left, 1) << active;
+            EXPECT_LE(left, 15) << active;
+            EXPECT_NE(output().find("prxy: change display mode: 'normal' --> 'vhcm'"), std::string::npos)
+                << output();
+            int64_t activations = -1;
+            EXPECT_TRUE(status(tech).getInt("vhcmActivationCnt", activations));
+            EXPECT_EQ(activations, 1);
+            EXPECT_EQ(key(tech, "keyUp", 0).status, 200);
+            // The countdown ends the mode.
+            EXPECT_EQ(waitForMember(tech, "stateVisHcMode", [&](const std::string& v) { return v == c.idle; }),
+                      c.idle);
+            EXPECT_NE(output().find("prxy: change display mode: 'vhcm' --> 'normal'"), std::string::npos)
+                << output();
+        }
+        ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
         ovra_.reset();
     }
 }
@@ -303,6 +408,54 @@ TEST_F(SignFacts, HeatingIsCountedAndTheModuleHearsOfBothSwitches) {
     const size_t at = stats.find("energyHeat_kWh=");
     ASSERT_NE(at, std::string::npos) << stats;
     EXPECT_GT(std::stod(stats.substr(at + 15)), 0.0) << stats;
+}
+
+// The server link's statistics answer counts the heating: a 230 V heating
+// (200 W a circuit) runs while the panels read 0 °C and stops when they
+// read 25 °C.  Without the module no supply is measured, so the sign's own
+// energy stays 0 and the answer's energy is the heating's kWh divided by
+// 1000, as the statistics file keeps it.
+TEST_F(SignFacts, ServerStatisticsCountTheHeatingEnergy) {
+    pk_testServer server;
+    ASSERT_TRUE(server.start(0));
+    seed("<device timezone=\"UTC\"/><serverConnection server=\"127.0.0.1\" port=\"" +
+             std::to_string(server.port()) +
+             "\"/><measuring><temperature source=\"ignore\"/></measuring><heating mode=\"0\"/>"
+             "<options><optionInt name=\"testTempD1\" value=\"0\"/><optionInt name=\"testTempD2\" value=\"0\"/>"
+             "<optionInt name=\"testTempD3\" value=\"0\"/><optionInt name=\"testTempD4\" value=\"0\"/></options>",
+         {kTech});
+    writeBoard(0, 1);
+    ASSERT_NO_FATAL_FAILURE(start(devices(false)));
+    const std::string tech = sessionOf("tech");
+    ASSERT_FALSE(tech.empty());
+    ASSERT_TRUE(server.waitForDevice(kStateMs)) << output();
+
+    ASSERT_TRUE(ovra_->waitForOutput("prxy: enable heating (230V)", kStateMs)) << output();
+    EXPECT_EQ(waitForMember(tech, "powHeat", [](const std::string& v) { return v == "200.00"; }), "200.00");
+    EXPECT_EQ(status(tech).getString("powOwn"), "0");
+    testPoll(tech, "&simTmp1=25&simTmp2=25&simTmp3=25&simTmp4=25");
+    ASSERT_TRUE(ovra_->waitForOutput("prxy: deactivate heating", kStateMs)) << output();
+    EXPECT_EQ(waitForMember(tech, "powHeat", [](const std::string& v) { return v == "0.00"; }), "0.00");
+
+    pk_messageStatisticsReq request(4);
+    tBlob reply;
+    ASSERT_TRUE(server.request(request, kSerial, 20, reply)) << output();
+    std::unique_ptr<pk_message> message(pk_message::getMessage(&reply));
+    ASSERT_TRUE(message && message->type() == pk_message::TYPE_STATISTICS_RSP);
+    const double energy = static_cast<pk_messageStatisticsRsp*>(message.get())->getEnergy_kWh();
+    ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
+    server.stop();
+
+    const std::string stats = fileText(work_ + "/statistics.stat");
+    const auto valueOf = [&](const std::string& key) {
+        const size_t at = stats.find(key + "=");
+        return at == std::string::npos ? -1.0 : std::stod(stats.substr(at + key.size() + 1));
+    };
+    EXPECT_EQ(valueOf("energyOwn_Ws"), 0.0) << stats;
+    const double heat_kWh = valueOf("energyHeat_kWh");
+    // At least a second of 200 W.
+    EXPECT_GE(heat_kWh, 200.0 / 3600000.0) << stats;
+    EXPECT_DOUBLE_EQ(energy, heat_kWh / 1000.0) << stats;
 }
 
 } // namespace
