@@ -72,9 +72,15 @@ TEST_F(BoardTest, MatchesTheReviewedImage) {
 
 // The board's exact pixels, as recorded with Debian's FreeType 2.12.1:
 // drawing it faster must not move a single pixel.  Another FreeType may
-// shade glyph edges differently, so there the test says so and stops.
+// shade glyph edges differently, so there the test says so and stops; the
+// board's ARM build rounds some glyph positions apart from x86-64's, so
+// each has its own record.
 TEST_F(BoardTest, PixelsUnchanged) {
+#if defined(__arm__) || defined(__aarch64__)
+    const std::string kBoardSha1 = "91cd52a223574bf243340ec3ab19e72ba0947278";
+#else
     const std::string kBoardSha1 = "2a4f90c0a2fb5fba2db300e275d4bad6b22e9eac";
+#endif
     if (FREETYPE_MAJOR != 2 || FREETYPE_MINOR != 12 || FREETYPE_PATCH != 1)
         GTEST_SKIP() << "checksum recorded with FreeType 2.12.1";
     kt::ScopedManualClock clock;
