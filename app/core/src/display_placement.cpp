@@ -99,13 +99,44 @@ bool tDisplayUnitArray::setImageToArray_WithinFrame(const tImage* image, bool st
                                                     uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
     if (!image) return false;
     tImage work;
-    const bool emptyFrame = w == 0 || h == 0;
-    if (!emptyFrame) {
-        if (!work.init(w, h)) {
+    if (w != 0 && h != 0) {
+        // A picture of the frame's size is copied as it is: no white fill
+        // that the copy would overwrite.
+        const bool fits = image->width() == w && image->height() == h;
+        bool room = false;
+        if (fits) {
+            work.set(image);
+            room = work.width() == w;
+        } else {
+            room = work.init(w, h);
+        }
+        if (!room) {
             dfi_ovra_log("dua : no room for a %ux%u frame", unsigned(w), unsigned(h));
             return false;
         }
-        image->resize(&work, stretch);
+        if (!fits) image->resize(&work, stretch);
+    }
+    return placeWork(work, dither, colorDepth, algorithm, gammaOn, gamma, brightenOn, brighten, x, y, w, h);
+}
+
+bool tDisplayUnitArray::setImageToArray_WithinFrame(tImage&& image, bool stretch, bool dither,
+                                                    tePkColorDepth colorDepth, tePkDitherAlgorithm algorithm,
+                                                    bool gammaOn, double gamma, bool brightenOn, double brighten,
+                                                    uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+    if (w == 0 || h == 0 || image.width() != w || image.height() != h)
+        return setImageToArray_WithinFrame(&image, stretch, dither, colorDepth, algorithm, gammaOn, gamma, brightenOn,
+                                           brighten, x, y, w, h);
+    // The picture is the work image: no second frame-sized buffer.
+    tImage work;
+    work.grabDataFromImage(&image);
+    return placeWork(work, dither, colorDepth, algorithm, gammaOn, gamma, brightenOn, brighten, x, y, w, h);
+}
+
+bool tDisplayUnitArray::placeWork(tImage& work, bool dither, tePkColorDepth colorDepth, tePkDitherAlgorithm algorithm,
+                                  bool gammaOn, double gamma, bool brightenOn, double brighten, uint16_t x, uint16_t y,
+                                  uint16_t w, uint16_t h) {
+    const bool emptyFrame = w == 0 || h == 0;
+    if (!emptyFrame) {
         if (gammaOn && gamma > 0) work.gammaCorrection(gamma);
         if (brightenOn && brighten > 0) work.brightenLinear(brighten);
         if (dither) ditherWork(work, colorDepth, algorithm);

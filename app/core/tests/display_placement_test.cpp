@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "core/tDisplayUnitArray.h"
 #include "dfi_log_capture.h"
@@ -10,7 +11,7 @@ namespace {
 
 constexpr uint16_t kPanelW = 1280, kPanelH = 960;
 
-tDisplayUnitArray makeArray(uint8_t columns, uint8_t rows, std::initializer_list<std::pair<int, int>> units,
+tDisplayUnitArray placementArray(uint8_t columns, uint8_t rows, std::initializer_list<std::pair<int, int>> units,
                             uint16_t resX = kPanelW, uint16_t resY = kPanelH) {
     tDisplayUnitArray array(columns, rows);
     unsigned i = 0;
@@ -76,13 +77,13 @@ void expectShownAsPlaced(tDisplayUnitArray& array, const tImage& picture, int fx
 }
 
 TEST(Placement, NullPictureIsRefused) {
-    tDisplayUnitArray array = makeArray(1, 1, {{0, 0}});
+    tDisplayUnitArray array = placementArray(1, 1, {{0, 0}});
     EXPECT_FALSE(array.setImageToArray_WithinFrame(nullptr, true, false, PK_COLOR_DEPTH_1BIT, PK_DITHER_ATKINSON,
                                                    false, 0, false, 0, 0, 0, 10, 10));
 }
 
 TEST(Placement, PortraitPairTakesOnePartPerPanel) {
-    tDisplayUnitArray array = makeArray(1, 2, {{1, 2}, {0, 0}});
+    tDisplayUnitArray array = placementArray(1, 2, {{1, 2}, {0, 0}});
     tImage picture;
     makePicture(picture, 1280, 1920);
     ASSERT_TRUE(place(array, picture, 0, 0, 1280, 1920));
@@ -109,7 +110,7 @@ TEST(Placement, PortraitPairTakesOnePartPerPanel) {
 
 TEST(Placement, FrameStartingInsideTheFirstPanel) {
     // Two landscape panels side by side; the frame starts 100 pixels in.
-    tDisplayUnitArray array = makeArray(2, 1, {{0, 0}, {1, 0}});
+    tDisplayUnitArray array = placementArray(2, 1, {{0, 0}, {1, 0}});
     tImage picture;
     makePicture(picture, 2000, 700);
     ASSERT_TRUE(place(array, picture, 100, 50, 2000, 700));
@@ -134,12 +135,12 @@ TEST(Placement, EveryPixelReachesItsPanelOnTurnedArrays) {
         tDisplayUnitArray array;
         uint16_t x, y, w, h;
     } cases[] = {
-        {"2x1 turned right", makeArray(2, 1, {{0, 1}, {1, 1}}), 0, 0, 1920, 1280},
-        {"2x1 turned right, inner frame", makeArray(2, 1, {{0, 1}, {1, 1}}), 300, 200, 1300, 900},
-        {"1x2 upper upside down", makeArray(1, 2, {{1, 2}, {0, 0}}), 40, 700, 1200, 600},
-        {"2x1 turned left", makeArray(2, 1, {{1, 3}, {0, 3}}), 10, 20, 1900, 1250},
-        {"2x2", makeArray(2, 2, {{3, 2}, {1, 2}, {2, 0}, {0, 0}}), 1000, 800, 600, 400},
-        {"4x1 small panels", makeArray(4, 1, {{0, 1}, {2, 1}, {3, 1}, {1, 1}}, 72, 32), 5, 3, 110, 60},
+        {"2x1 turned right", placementArray(2, 1, {{0, 1}, {1, 1}}), 0, 0, 1920, 1280},
+        {"2x1 turned right, inner frame", placementArray(2, 1, {{0, 1}, {1, 1}}), 300, 200, 1300, 900},
+        {"1x2 upper upside down", placementArray(1, 2, {{1, 2}, {0, 0}}), 40, 700, 1200, 600},
+        {"2x1 turned left", placementArray(2, 1, {{1, 3}, {0, 3}}), 10, 20, 1900, 1250},
+        {"2x2", placementArray(2, 2, {{3, 2}, {1, 2}, {2, 0}, {0, 0}}), 1000, 800, 600, 400},
+        {"4x1 small panels", placementArray(4, 1, {{0, 1}, {2, 1}, {3, 1}, {1, 1}}, 72, 32), 5, 3, 110, 60},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,7 +152,7 @@ TEST(Placement, EveryPixelReachesItsPanelOnTurnedArrays) {
 }
 
 TEST(Placement, PartsSideBySideGiveThePictureBack) {
-    tDisplayUnitArray array = makeArray(2, 1, {{0, 1}, {1, 1}});
+    tDisplayUnitArray array = placementArray(2, 1, {{0, 1}, {1, 1}});
     tImage picture;
     makePicture(picture, 1920, 1280);
     ASSERT_TRUE(place(array, picture, 0, 0, 1920, 1280));
@@ -165,8 +166,35 @@ TEST(Placement, PartsSideBySideGiveThePictureBack) {
     EXPECT_TRUE(joined.compare(&picture));
 }
 
+TEST(Placement, AGivenUpPictureIsPlacedAsACopiedOneWould) {
+    // A picture of the frame's size becomes the work image itself; any other
+    // size is scaled as before.  Dithered, so a missed step shows.
+    struct Case {
+        const char* what;
+        uint32_t w, h;
+        bool takenOver;
+    } cases[] = {{"frame's size", 1280, 1920, true}, {"scaled", 640, 960, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tImage picture;
+        makePicture(picture, c.w, c.h);
+        tDisplayUnitArray copied = placementArray(1, 2, {{1, 2}, {0, 0}});
+        ASSERT_TRUE(place(copied, picture, 0, 0, 1280, 1920, true, PK_COLOR_DEPTH_4BIT, PK_DITHER_ATKINSON));
+        tDisplayUnitArray given = placementArray(1, 2, {{1, 2}, {0, 0}});
+        tImage mine;
+        mine.set(&picture);
+        ASSERT_TRUE(given.setImageToArray_WithinFrame(std::move(mine), true, true, PK_COLOR_DEPTH_4BIT,
+                                                      PK_DITHER_ATKINSON, false, 0, false, 0, 0, 0, 1280, 1920));
+        for (uint8_t port : {0, 1}) {
+            EXPECT_TRUE(given.portActive(port));
+            EXPECT_TRUE(given.imageAssignedToPort(port)->compare(copied.imageAssignedToPort(port))) << int(port);
+        }
+        EXPECT_EQ(mine.width() == 0, c.takenOver);
+    }
+}
+
 TEST(Placement, WithoutDitherColoursStay) {
-    tDisplayUnitArray array = makeArray(1, 1, {{0, 0}}, 40, 30);
+    tDisplayUnitArray array = placementArray(1, 1, {{0, 0}}, 40, 30);
     tImage picture;
     ASSERT_TRUE(picture.init(40, 30));
     picture.setColorToArea(0, 0, 40, 30, 0xFFFF0000u);
@@ -175,7 +203,7 @@ TEST(Placement, WithoutDitherColoursStay) {
 }
 
 TEST(Placement, ScalesIntoTheFrameAndTonesIt) {
-    tDisplayUnitArray array = makeArray(1, 1, {{0, 0}}, 40, 30);
+    tDisplayUnitArray array = placementArray(1, 1, {{0, 0}}, 40, 30);
     tImage picture;
     ASSERT_TRUE(picture.init(4, 3));
     picture.setColorToArea(0, 0, 4, 3, 0xFF404040u);
@@ -191,7 +219,7 @@ TEST(Placement, ScalesIntoTheFrameAndTonesIt) {
 }
 
 TEST(Placement, EmptyFramePlacesNothing) {
-    tDisplayUnitArray array = makeArray(2, 1, {{0, 0}, {1, 0}});
+    tDisplayUnitArray array = placementArray(2, 1, {{0, 0}, {1, 0}});
     array.setActive();
     tImage picture;
     makePicture(picture, 10, 10);
@@ -201,7 +229,7 @@ TEST(Placement, EmptyFramePlacesNothing) {
 }
 
 TEST(Placement, FrameTooLargeToHoldIsAFailure) {
-    tDisplayUnitArray array = makeArray(1, 1, {{0, 0}}, 40, 30);
+    tDisplayUnitArray array = placementArray(1, 1, {{0, 0}}, 40, 30);
     tImage picture;
     makePicture(picture, 40, 30);
     ASSERT_TRUE(place(array, picture, 0, 0, 40, 30));
@@ -233,7 +261,7 @@ TEST(Placement, EachDitherIsAnnouncedAndApplied) {
     for (uint32_t x = 0; x < 64; ++x) picture.setColorToArea(int(x), 0, 1, 16, 0xFF000000u | (x * 4) * 0x010101u);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.depth) + "/" + std::to_string(c.algorithm));
-        tDisplayUnitArray array = makeArray(1, 1, {{0, 0}}, 64, 16);
+        tDisplayUnitArray array = placementArray(1, 1, {{0, 0}}, 64, 16);
         DfiLogCapture log;
         ASSERT_TRUE(place(array, picture, 0, 0, 64, 16, true, tePkColorDepth(c.depth), tePkDitherAlgorithm(c.algorithm)));
         tImage::tPaletteGray palette;

@@ -1,6 +1,8 @@
 // Rendering a file into an entry: decode, lay out or convert the picture,
 // place it on the logical display's unit array and keep one framebuffer per
 // port.  Runs outside the entry-list lock.
+#include <utility>
+
 #include "CLayout.h"
 #include "core/dfi_ovra_log.h"
 #include "core/tDisplayUnitArray.h"
@@ -184,7 +186,7 @@ void pk_imgBuffer::assignImageToArray(tImageBufEntry& entry, tImage& image, cons
     tePkColorDepth depth = settings.ditherColorDepth;
     const bool required = methods_ && methods_->ditheringRequired && methods_->ditheringRequired(&depth);
     tDisplayUnitArray& array = *canvas.array;
-    array.setImageToArray_WithinFrame(&image, settings.stretch(), settings.dither() || required, depth,
+    array.setImageToArray_WithinFrame(std::move(image), settings.stretch(), settings.dither() || required, depth,
                                       settings.ditherAlgorithm, settings.gammaCorrection(),
                                       settings.gammaCorrectionValue, settings.brightenLinear(),
                                       settings.brightenLinearValue, canvas.left, canvas.top, canvas.width,

@@ -79,12 +79,21 @@ public:
                                      tePkColorDepth colorDepth, tePkDitherAlgorithm algorithm,
                                      bool gammaOn, double gamma, bool brightenOn, double brighten,
                                      uint16_t x, uint16_t y, uint16_t w, uint16_t h);
+    // The same for a picture the caller gives up: one of the frame's size is
+    // worked on in place instead of copied (image is left empty then).
+    bool setImageToArray_WithinFrame(tImage&& image, bool stretch, bool dither, tePkColorDepth colorDepth,
+                                     tePkDitherAlgorithm algorithm, bool gammaOn, double gamma, bool brightenOn,
+                                     double brighten, uint16_t x, uint16_t y, uint16_t w, uint16_t h);
 
     // This display turned clockwise by r quarter turns: the grid turns, each
     // unit's own turn shrinks by r.  Image parts are not copied.
     tDisplayUnitArray rotate(int r) const;
 
 private:
+    // Gamma, brightening and dithering on the frame's work image, then each
+    // unit's part cut from it.
+    bool placeWork(tImage& work, bool dither, tePkColorDepth colorDepth, tePkDitherAlgorithm algorithm, bool gammaOn,
+                   double gamma, bool brightenOn, double brighten, uint16_t x, uint16_t y, uint16_t w, uint16_t h);
     void copyUnits(const tDisplayUnitArray& other, bool withImages);
     const tDisplayUnit* unitAt(uint32_t column, uint32_t row) const;
 

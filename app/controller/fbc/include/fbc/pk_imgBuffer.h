@@ -68,9 +68,9 @@ public:
     // Renders the file for the logical display (or frame id) and stores the
     // entry, replacing one of the same name and index.
     bool addFile_ts(tString file, uint8_t index);
-    // Stores an already decoded image as the file's entry; the entry keeps
-    // the file's change time and content hash, so it stays valid until the
-    // file itself changes.
+    // Stores an already decoded image as the file's entry (the image is used
+    // up: it may be left empty); the entry keeps the file's change time and
+    // content hash, so it stays valid until the file itself changes.
     bool addImage_ts(const tString& file, tImage* image, uint8_t index);
     // Empties out, then fills it with copies of the entry's framebuffers;
     // true when an entry was found.  touch renews the entry's last use.  A
@@ -126,6 +126,8 @@ private:
     bool renderLayout(const tString& file, const tString& path, uint8_t index);
     // Fills array and canvas for a logical display or a frame id.
     bool chooseCanvas(uint8_t index, tDisplayUnitArray* array, tCanvas* canvas);
+    // Places image (used up) on the canvas and assigns each active port's part
+    // to a new framebuffer of the entry.
     void assignImageToArray(tImageBufEntry& entry, tImage& image, const tCanvas& canvas);
 
     // Entry list work; the caller holds listLock_.
