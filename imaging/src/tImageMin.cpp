@@ -4,11 +4,32 @@
 
 #include "kt/sha1.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace {
+
+// A large pixel array is written whole right after allocation: its pages
+// are taken in one call instead of one fault each (a fault costs more than
+// the page's clearing, on a virtual machine many times more).  Kernels
+// without the call leave the pages to fault as before.
+void takePages(void* start, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kWorthIt = size_t(1) << 20;
+    if (bytes < kWorthIt) return;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~uintptr_t(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~uintptr_t(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
 
 // The position x + i as an int, or false when it leaves the int range.
 inline bool offsetPos(int base, int64_t offset, int& out) {
@@ -67,6 +88,7 @@ bool tImageMin::allocate(uint32_t width, uint32_t height, uint32_t channels) {
         if (count) {
             m_pixels = new (std::nothrow) uint32_t[count];
             if (!m_pixels) return false;
+            takePages(m_pixels, size_t(count) * 4);
         }
     }
     m_width = width;
