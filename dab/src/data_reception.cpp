@@ -18,7 +18,7 @@ uint8_t get_TMID_fromCID(uint32_t cid) { return uint8_t((cid >> 14) & 0x03); }
 uint8_t get_DGFlag_fromCID(uint32_t cid) { return uint8_t((cid >> 13) & 0x01); }
 
 // Text from `from` up to the first zero byte or the end, at most kMaxLabelText.
-tString labelText(const uint8_t* data, size_t length, size_t from) {
+tString receivedLabelText(const uint8_t* data, size_t length, size_t from) {
     tString text;
     for (size_t i = from; i < length && data[i] && text.size() < kMaxLabelText; ++i) text.push_back(char(data[i]));
     return text;
@@ -32,7 +32,7 @@ void receiveLabel(const uint8_t* data, size_t length) {
     }
     if (!(data[0] & 0x10)) {
         dab_log::print(dab_log::LOG_DBG1, "DLS Message (char set: %u): '%s'", unsigned(data[1] >> 4),
-                       labelText(data, length, 2).c_str());
+                       receivedLabelText(data, length, 2).c_str());
         return;
     }
     if (length == 2) {
@@ -40,7 +40,7 @@ void receiveLabel(const uint8_t* data, size_t length) {
         return;
     }
     dab_log::print(dab_log::LOG_DBG1, "DLS Tags Command with Prefix (cmd: %u, CID: %u): %s", unsigned(data[0] & 0x0F),
-                   unsigned(data[2] >> 4), labelText(data, length, 3).c_str());
+                   unsigned(data[2] >> 4), receivedLabelText(data, length, 3).c_str());
 }
 
 bool hasJournaline(const tDabService* service) {

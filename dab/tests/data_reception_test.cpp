@@ -42,11 +42,11 @@ struct Journal {
     std::string title, body;
 };
 std::vector<Journal> g_journal;
-std::vector<std::string> g_files;
+std::vector<std::string> g_delivered;
 
 void onJournaline(unsigned short id, const tString& title, const tString& body) { g_journal.push_back({id, title, body}); }
-void onFile(tBlob* blob, unsigned short, tString name) {
-    g_files.push_back(name + (blob ? "=" + std::string(blob->bytes().begin(), blob->bytes().end()) : ""));
+void onDelivered(tBlob* blob, unsigned short, tString name) {
+    g_delivered.push_back(name + (blob ? "=" + std::string(blob->bytes().begin(), blob->bytes().end()) : ""));
 }
 
 constexpr uint32_t kSid = 0xD001;
@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         ChipTest::SetUp();
         g_journal.clear();
-        g_files.clear();
+        g_delivered.clear();
         engine = std::make_unique<cDabBandScan>(std::move(api));
         engine->dab_su_registerRomPatchFile(dir.file("patch.bin", std::vector<uint8_t>(64, 1)).c_str());
         engine->dab_su_registerSiFirmwareFile(dir.file("firmware.bin", std::vector<uint8_t>(4000, 2)).c_str());
@@ -99,7 +99,7 @@ protected:
         b.payload = payload;
         chip().queueData(b);
     }
-    int receive() { return engine->receiveData(&files, onFile, nullptr, onJournaline); }
+    int receive() { return engine->receiveData(&files, onDelivered, nullptr, onJournaline); }
     std::string feedFile(unsigned n) { return readFile(dir.name("dab_" + std::to_string(n) + ".bin")); }
 
     testsupport::TempDir dir;
@@ -112,7 +112,7 @@ protected:
 TEST_F(DataReceptionTest, NothingWaitingConsumesNothing) {
     EXPECT_EQ(receive(), 0);
     EXPECT_EQ(engine->dataFeed().counter(), 0u);
-    EXPECT_EQ(engine->receiveData(nullptr, onFile, nullptr, onJournaline), 0);
+    EXPECT_EQ(engine->receiveData(nullptr, onDelivered, nullptr, onJournaline), 0);
     EXPECT_TRUE(logLines.contains("no file list parameter"));
 }
 
@@ -124,8 +124,8 @@ TEST_F(DataReceptionTest, MotFileAcrossBlocksAndTheFeedRecordWithTheCurrentServi
     while (receive()) {
     }
     EXPECT_EQ(chip().queuedData(), 0u);
-    deliverMotFiles(&files, onFile);
-    EXPECT_EQ(g_files, (std::vector<std::string>{"pics_slide.jpg", "pics_slide.jpg=world"}));
+    deliverMotFiles(&files, onDelivered);
+    EXPECT_EQ(g_delivered, (std::vector<std::string>{"pics_slide.jpg", "pics_slide.jpg=world"}));
 
     const Bytes payload = dabtest::motBodyGroup(77, 0, false, {'w', 'o', 'r'});
     const std::string r = feedFile(3);

@@ -14,10 +14,10 @@ using dabtest::Jml;
 
 namespace {
 
-const tBlob kNoExtendedHeader("\0\0", 2);
+const tBlob kNoHeaderExtension("\0\0", 2);
 
-tDabJournalineObject decode(const JBytes& object) {
-    return tDabJournalineObject(&kNoExtendedHeader, object.data(), object.size(), false);
+tDabJournalineObject decodeObject(const JBytes& object) {
+    return tDabJournalineObject(&kNoHeaderExtension, object.data(), object.size(), false);
 }
 
 // A menu: a title, a link item with a line break, and a body text with a
@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(JournalineStore, SmallObjectTreeGivesTheExpectedDocument) {
-    const tDabJournalineObject o = decode(smallMenu(0x0010, 2));
+    const tDabJournalineObject o = decodeObject(smallMenu(0x0010, 2));
     ASSERT_TRUE(o.valid);
     ASSERT_EQ(o.storeObject(&xml, 53249, 17), 0);
     EXPECT_EQ(document(),
@@ -72,10 +72,10 @@ TEST_F(JournalineStore, SmallObjectTreeGivesTheExpectedDocument) {
 }
 
 TEST_F(JournalineStore, NewRevisionReplacesTheObjectOfItsService) {
-    ASSERT_EQ(decode(smallMenu(0x0010, 2)).storeObject(&xml, 1, 2), 0);
-    ASSERT_EQ(decode(smallMenu(0x0011, 0)).storeObject(&xml, 1, 2), 0);
-    ASSERT_EQ(decode(smallMenu(0x0010, 0)).storeObject(&xml, 5, 6), 0);
-    ASSERT_EQ(decode(smallMenu(0x0010, 3)).storeObject(&xml, 1, 2), 0);
+    ASSERT_EQ(decodeObject(smallMenu(0x0010, 2)).storeObject(&xml, 1, 2), 0);
+    ASSERT_EQ(decodeObject(smallMenu(0x0011, 0)).storeObject(&xml, 1, 2), 0);
+    ASSERT_EQ(decodeObject(smallMenu(0x0010, 0)).storeObject(&xml, 5, 6), 0);
+    ASSERT_EQ(decodeObject(smallMenu(0x0010, 3)).storeObject(&xml, 1, 2), 0);
     EXPECT_EQ(xml.GetXCnt("/dab/jrnln"), 2);
     EXPECT_EQ(xml.GetXCnt("/dab/jrnln[@sid='1' and @cid='2']/obj"), 2);
     EXPECT_EQ(xml.GetXCnt("/dab/jrnln[@sid='1' and @cid='2']/obj[@id='16']"), 1);
@@ -85,7 +85,7 @@ TEST_F(JournalineStore, NewRevisionReplacesTheObjectOfItsService) {
 }
 
 TEST_F(JournalineStore, NoDocumentOrAForeignOne) {
-    const tDabJournalineObject o = decode(smallMenu(1, 0));
+    const tDabJournalineObject o = decodeObject(smallMenu(1, 0));
     EXPECT_EQ(o.storeObject(nullptr, 1, 2), 0);
     tXML other;
     ASSERT_TRUE(other.createRoot("dpi"));
@@ -97,7 +97,7 @@ TEST_F(JournalineStore, NoDocumentOrAForeignOne) {
 
 TEST_F(JournalineStore, ControlCharactersAndLatin1TextStayReadable) {
     const tDabJournalineObject o =
-        decode(dabtest::journalineObject(7, 2, Jml().block(3, "a\x07" "b\xE4 \xC3\xA4").bytes));
+        decodeObject(dabtest::journalineObject(7, 2, Jml().block(3, "a\x07" "b\xE4 \xC3\xA4").bytes));
     ASSERT_EQ(o.storeObject(&xml, 1, 2), 0);
     tXML back;
     ASSERT_TRUE(back.parseText(document()));
@@ -109,7 +109,7 @@ TEST_F(JournalineStore, HugeCountsOfEntriesAndMarkersAreCut) {
     // Almost 1 MiB of alternating block codes and markers, deflated.
     JBytes body;
     while (body.size() + 2 < tDabJournalineObject::kMaxContentBytes) body.insert(body.end(), {0x03, 0x10});
-    const tDabJournalineObject o = decode(dabtest::journalineObject(9, 2, body, true));
+    const tDabJournalineObject o = decodeObject(dabtest::journalineObject(9, 2, body, true));
     ASSERT_TRUE(o.valid);
     EXPECT_EQ(o.entries.size(), tDabJournalineObject::kMaxEntries);
     size_t markers = 0;
@@ -121,7 +121,7 @@ TEST_F(JournalineStore, HugeCountsOfEntriesAndMarkersAreCut) {
     const JBytes lines(tDabJournalineObject::kMaxDataComponents * 3, 0x10);
     JBytes one = {0x03};
     one.insert(one.end(), lines.begin(), lines.end());
-    const tDabJournalineObject m = decode(dabtest::journalineObject(10, 2, one, true));
+    const tDabJournalineObject m = decodeObject(dabtest::journalineObject(10, 2, one, true));
     ASSERT_EQ(m.entries.size(), 1u);
     EXPECT_EQ(m.entries[0].dataComponents.size(), tDabJournalineObject::kMaxDataComponents);
 
@@ -140,7 +140,7 @@ TEST_F(JournalineStore, EndlessDataSectionChainIsCut) {
         body.insert(body.end(), {0x1B, 0xFF});
         body.insert(body.end(), 256, 'b');
     }
-    const tDabJournalineObject o = decode(dabtest::journalineObject(11, 2, body, true));
+    const tDabJournalineObject o = decodeObject(dabtest::journalineObject(11, 2, body, true));
     ASSERT_EQ(o.entries.size(), 1u);
     ASSERT_EQ(o.entries[0].dataComponents.size(), 1u);
     const tDabJournalineDataComponent& link = o.entries[0].dataComponents[0];
@@ -152,7 +152,7 @@ TEST_F(JournalineStore, EndlessDataSectionChainIsCut) {
 TEST_F(JournalineStore, TheDocumentHoldsABoundedNumberOfObjects) {
     const unsigned total = tDabJournalineObject::kMaxStoredObjects + 20;
     for (unsigned id = 0; id < total; ++id)
-        ASSERT_EQ(decode(smallMenu(uint16_t(id), 0)).storeObject(&xml, 1 + id % 2, 0), 0) << id;
+        ASSERT_EQ(decodeObject(smallMenu(uint16_t(id), 0)).storeObject(&xml, 1 + id % 2, 0), 0) << id;
     EXPECT_EQ(xml.GetXCnt("/dab/jrnln/obj"), int(tDabJournalineObject::kMaxStoredObjects));
     // The first ones in the document gave way; the newest are all there.
     EXPECT_FALSE(xml.XExists("/dab/jrnln/obj[@id='0']"));

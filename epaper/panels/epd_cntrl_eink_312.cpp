@@ -5,7 +5,7 @@
 #include "log_time.h"
 
 namespace {
-const uint8_t kTimings[MAX17135_TIMINGS] = {4, 2, 6, 8, 3, 6, 9, 255};
+const uint8_t kEink312Timings[MAX17135_TIMINGS] = {4, 2, 6, 8, 3, 6, 9, 255};
 constexpr unsigned short kExtraRegister = 0x030E;
 constexpr unsigned short kExtraValue = 6;
 } // namespace
@@ -20,7 +20,7 @@ epd_cntrl_eink_312::epd_cntrl_eink_312(const char* tag, int vcomError, unsigned 
       m_vcomError(vcomError) {
     m_clearInitParam = 0;
     m_settleTime = 1;
-    setPanelDefaults(22000, -20000, 42000, "Divev eInk 31.2", "eInk moebius", kTimings);
+    setPanelDefaults(22000, -20000, 42000, "Divev eInk 31.2", "eInk moebius", kEink312Timings);
 }
 
 bool epd_cntrl_eink_312::initLoadAdditionalRegister_() {

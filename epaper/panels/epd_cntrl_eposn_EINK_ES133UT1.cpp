@@ -4,7 +4,7 @@
 #include "log_time.h"
 
 namespace {
-const uint8_t kTimings[MAX17135_TIMINGS] = {12, 7, 2, 23, 2, 14, 12, 7};
+const uint8_t kEs133ut1Timings[MAX17135_TIMINGS] = {12, 7, 2, 23, 2, 14, 12, 7};
 constexpr unsigned char kPmicLine = 5;
 } // namespace
 
@@ -17,7 +17,7 @@ epd_cntrl_eposn_EINK_ES133UT1::epd_cntrl_eposn_EINK_ES133UT1(unsigned char port,
                       nullptr, paramByName, EPDC_COLOUR_NONE) {
     m_clearInitParam = 0;
     m_settleTime = 200;
-    setPanelDefaults(27000, -20000, 47000, "Divev eInk", "eInk moebius", kTimings);
+    setPanelDefaults(27000, -20000, 47000, "Divev eInk", "eInk moebius", kEs133ut1Timings);
 }
 
 void epd_cntrl_eposn_EINK_ES133UT1::initGpio() {

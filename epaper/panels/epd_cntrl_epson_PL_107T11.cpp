@@ -4,7 +4,7 @@
 #include "panel_vcom.h"
 
 namespace {
-const uint8_t kTimings[MAX17135_TIMINGS] = {12, 7, 2, 23, 2, 14, 12, 7};
+const uint8_t kPl107t11Timings[MAX17135_TIMINGS] = {12, 7, 2, 23, 2, 14, 12, 7};
 } // namespace
 
 epd_cntrl_epson_PL_107T11::epd_cntrl_epson_PL_107T11(unsigned char port, unsigned char chipSelect,
@@ -15,7 +15,7 @@ epd_cntrl_epson_PL_107T11::epd_cntrl_epson_PL_107T11(unsigned char port, unsigne
                       nullptr, paramByName, EPDC_COLOUR_NONE) {
     m_clearInitParam = 1280;
     m_settleTime = 200;
-    setPanelDefaults(27770, -41520, 70000, "Divev PL T11", "plasticlogic type 11", kTimings);
+    setPanelDefaults(27770, -41520, 70000, "Divev PL T11", "plasticlogic type 11", kPl107t11Timings);
 }
 
 void epd_cntrl_epson_PL_107T11::assignVcom(int mv) { m_vcom = plasticLogicVcom(m_port, mv, "epdc_PL_107T11"); }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const uint8_t kTimings[MAX17135_TIMINGS] = {0, 0, 2, 5, 0, 0, 1, 0};
+const uint8_t kPl107t3Timings[MAX17135_TIMINGS] = {0, 0, 2, 5, 0, 0, 1, 0};
 constexpr uint16_t kFlashSpiDivider = 1;
 // Flash addresses are 24 bits wide.
 constexpr uint64_t kFlashSize = 0x1000000;
@@ -53,7 +53,7 @@ epd_cntrl_epson_PL_107T3::epd_cntrl_epson_PL_107T3(unsigned char port, unsigned 
       m_onWaveformRead(onWaveformRead) {
     m_clearInitParam = 1280;
     m_settleTime = 200;
-    setPanelDefaults(28000, -42000, 70000, "Divev PL T3", "plasticlogic type 3", kTimings);
+    setPanelDefaults(28000, -42000, 70000, "Divev PL T3", "plasticlogic type 3", kPl107t3Timings);
     epdc_log("[%d] epdc_PL_107T03 : PL107T3: timing all bypass epson", m_port);
 }
 

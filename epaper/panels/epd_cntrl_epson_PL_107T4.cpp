@@ -5,7 +5,7 @@
 #include "panel_vcom.h"
 
 namespace {
-const uint8_t kTimings[MAX17135_TIMINGS] = {24, 7, 2, 12, 7, 14, 12, 2};
+const uint8_t kPl107t4Timings[MAX17135_TIMINGS] = {24, 7, 2, 12, 7, 14, 12, 2};
 
 struct RegisterValue {
     unsigned short reg, value;
@@ -23,7 +23,7 @@ epd_cntrl_epson_PL_107T4::epd_cntrl_epson_PL_107T4(unsigned char port, unsigned 
                       nullptr, paramByName, EPDC_COLOUR_NONE) {
     m_clearInitParam = 1280;
     m_settleTime = 200;
-    setPanelDefaults(27770, -41520, 70000, "Divev PL T4", "plasticlogic type 4", kTimings);
+    setPanelDefaults(27770, -41520, 70000, "Divev PL T4", "plasticlogic type 4", kPl107t4Timings);
 }
 
 void epd_cntrl_epson_PL_107T4::assignVcom(int mv) { m_vcom = plasticLogicVcom(m_port, mv, "epdc_PL_107T4"); }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* yesNo(bool v) { return v ? "yes" : "no"; }
+const char* yesNoText(bool v) { return v ? "yes" : "no"; }
 
 tString portText(const char* before, unsigned char port, const char* after) {
     return tString(before) + tString::fromUInt(port) + after;
@@ -221,8 +221,8 @@ bool tEpdControl::run(unsigned char mode, tStringList* errors, bool stayPowered,
     }
     // The rerun keeps the first trial's texts: the caller sees both.
     if (errors && !m_rerunActive) errors->clear();
-    notify("run epd port control (stayPwrd: %s, clr: %s, clrAll: %s)", yesNo(stayPowered), yesNo(clear),
-           yesNo(clearAll));
+    notify("run epd port control (stayPwrd: %s, clr: %s, clrAll: %s)", yesNoText(stayPowered), yesNoText(clear),
+           yesNoText(clearAll));
 
     {
         // The dummy words share the bus with register queries of other threads.

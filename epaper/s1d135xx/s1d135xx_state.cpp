@@ -68,7 +68,7 @@ void printState(const s1d135xx_ctx* ctx, bool onlyChanged) {
 }
 
 int busyIdle(uint16_t s, uint16_t bit) { return (s & bit) ? 2 : 1; }
-int yesNo(uint16_t s, uint16_t bit) { return (s & bit) ? 1 : 2; }
+int bitAnswer(uint16_t s, uint16_t bit) { return (s & bit) ? 1 : 2; }
 
 } // namespace
 
@@ -86,18 +86,18 @@ bool s1d135xx_getEpdcSystemState(s1d135xx_ctx* ctx, tstEpdcState* state, bool no
     state->displayUpdateController = busyIdle(s, 0x8000);
     state->powerManagementBus = busyIdle(s, 0x4000);
     state->colourEngine = busyIdle(s, 0x2000);
-    state->oscillatorForcedOn = yesNo(s, 0x1000);
+    state->oscillatorForcedOn = bitAnswer(s, 0x1000);
     state->powerSaveState = int((s & kPowerSaveBits) >> 11) + 1;
-    state->sdramSelfRefresh = yesNo(s, 0x0200);
-    state->powerPinSequence = yesNo(s, 0x0100);
+    state->sdramSelfRefresh = bitAnswer(s, 0x0200);
+    state->powerPinSequence = bitAnswer(s, 0x0100);
     state->i2c = busyIdle(s, 0x0080);
     state->spi = busyIdle(s, 0x0040);
     state->hostInterface = busyIdle(s, 0x0020);
     state->sdramController = busyIdle(s, 0x0010);
     state->hostMemoryAccess = busyIdle(s, 0x0008);
     state->displayEngine = busyIdle(s, 0x0004);
-    state->sdramInitialised = yesNo(s, 0x0002);
-    state->pllStable = yesNo(s, 0x0001);
+    state->sdramInitialised = bitAnswer(s, 0x0002);
+    state->pllStable = bitAnswer(s, 0x0001);
     return true;
 }
 

@@ -8,14 +8,14 @@
 
 namespace {
 
-std::vector<std::string> logLines;
-void collect(const char* line) { logLines.emplace_back(line); }
+std::vector<std::string> commonLines;
+void collectCommon(const char* line) { commonLines.emplace_back(line); }
 
 class CommonTest : public ::testing::Test {
 protected:
     void SetUp() override {
         epdc_err_clearErrorList();
-        logLines.clear();
+        commonLines.clear();
     }
     void TearDown() override {
         epdc_log_init(nullptr, nullptr);
@@ -76,13 +76,13 @@ TEST_F(CommonTest, TimingTable) {
 
 TEST_F(CommonTest, LogHookCutsLongLines) {
     epdc_log("nobody listens %d", 1);  // no hook: nothing happens
-    epdc_log_init(collect, nullptr);
+    epdc_log_init(collectCommon, nullptr);
     epdc_log("[%d] s1d135xx : %s", 2, "x");
     std::string longText(3000, 'a');
     epdc_log("%s", longText.c_str());
-    ASSERT_EQ(logLines.size(), 2u);
-    EXPECT_EQ(logLines[0], "[2] s1d135xx : x");
-    EXPECT_EQ(logLines[1].size(), 1023u);
+    ASSERT_EQ(commonLines.size(), 2u);
+    EXPECT_EQ(commonLines[0], "[2] s1d135xx : x");
+    EXPECT_EQ(commonLines[1].size(), 1023u);
 }
 
 TEST_F(CommonTest, ByteOrderHelpers) {

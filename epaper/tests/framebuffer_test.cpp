@@ -15,11 +15,11 @@
 
 namespace {
 
-std::vector<std::string> logLines;
-void collect(const char* line) { logLines.emplace_back(line); }
+std::vector<std::string> fbLines;
+void collectFb(const char* line) { fbLines.emplace_back(line); }
 
 bool logged(const std::string& part) {
-    for (const auto& l : logLines)
+    for (const auto& l : fbLines)
         if (l.find(part) != std::string::npos) return true;
     return false;
 }
@@ -27,8 +27,8 @@ bool logged(const std::string& part) {
 class FramebufferTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        logLines.clear();
-        epdc_log_init(collect, nullptr);
+        fbLines.clear();
+        epdc_log_init(collectFb, nullptr);
         char pattern[] = "/tmp/inkpanel-fb-XXXXXX";
         dir = mkdtemp(pattern);
     }

@@ -187,12 +187,12 @@ TEST_F(SequenceTest, UpdateWithoutPanelSupplyChangesNothing) {
 }
 
 std::vector<epdc_interface*> bridges;
-void onBridge(epdc_interface* iface) { bridges.push_back(iface); }
+void onSequenceBridge(epdc_interface* iface) { bridges.push_back(iface); }
 
 TEST_F(SequenceTest, BridgePort) {
     epdcsim::Controller& c = sim.addBridgeController(40711, cfg);
     bridges.clear();
-    interfaces = std::make_unique<epdc_interfaces>(&gpio, onBridge);
+    interfaces = std::make_unique<epdc_interfaces>(&gpio, onSequenceBridge);
     interfaces->powerUp();
     ASSERT_EQ(bridges.size(), 1u);
     epdc_interface* b = bridges[0];
@@ -207,7 +207,7 @@ TEST_F(SequenceTest, BridgePort) {
 TEST_F(SequenceTest, SupplyOffResetsTheControllerButNotThePanel) {
     epdcsim::Controller& c = sim.addBridgeController(40711, cfg);
     bridges.clear();
-    interfaces = std::make_unique<epdc_interfaces>(&gpio, onBridge);
+    interfaces = std::make_unique<epdc_interfaces>(&gpio, onSequenceBridge);
     interfaces->powerUp();
     ASSERT_EQ(bridges.size(), 1u);
     port.bind(bridges[0]->id(), 1, 255, 0, kW, kH);

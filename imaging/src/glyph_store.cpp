@@ -7,7 +7,7 @@
 
 namespace {
 
-size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b9u + (h << 6) + (h >> 2)); }
+size_t mixKey(size_t h, size_t v) { return h ^ (v + 0x9e3779b9u + (h << 6) + (h >> 2)); }
 
 void copyGlyph(const tFontingData::tCharGlyph& from, tFontingData::tCharGlyph& to) {
     to.set(&from);
@@ -22,9 +22,9 @@ void copyGlyph(const tFontingData::tCharGlyph& from, tFontingData::tCharGlyph& t
 
 size_t tGlyphStore::tKeyHash::operator()(const tKey& k) const {
     size_t h = std::hash<std::string>()(k.font);
-    h = mix(h, size_t(k.size));
-    h = mix(h, size_t(k.code));
-    return mix(h, size_t(k.colour));
+    h = mixKey(h, size_t(k.size));
+    h = mixKey(h, size_t(k.code));
+    return mixKey(h, size_t(k.colour));
 }
 
 tGlyphStore& tGlyphStore::instance() {

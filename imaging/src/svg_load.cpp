@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
+const char* const kSvgNamespace = "http://www.w3.org/2000/svg";
 
 // Documents being rendered on this thread, outermost first (resolved paths
 // of files; an image element may load another SVG file).
@@ -114,7 +114,7 @@ bool tImage::loadSvgFromBlob(const tString& name, tBlob* data) {
     if (!xml.parseText(tString(reinterpret_cast<const char*>(bytes), length)) || !xml.fileOk())
         return failed("loading xml data failed");
 
-    xml.registerNamespace("ns", SVG_NAMESPACE);
+    xml.registerNamespace("ns", kSvgNamespace);
     int width = svgvalue::integer(xml.GetXAttr("width", "/ns:svg[@width]"), 0);
     int height = svgvalue::integer(xml.GetXAttr("height", "/ns:svg[@height]"), 0);
     if (width < 0) width = 0;

@@ -5,23 +5,23 @@
 #include "tImage.h"
 
 namespace {
-std::string data(const std::string& name) { return std::string(OVRA_TEST_DATA) + "/" + name; }
+std::string testFile(const std::string& name) { return std::string(OVRA_TEST_DATA) + "/" + name; }
 } // namespace
 
 TEST(ImageLoad, DispatchByExactEnding) {
     tImage img;
-    EXPECT_TRUE(img.load(data("real/rgba.png"), "test", true));
+    EXPECT_TRUE(img.load(testFile("real/rgba.png"), "test", true));
     EXPECT_EQ(6u, img.height());
-    EXPECT_TRUE(img.load(data("real/rose_420.jpg"), "test", false));
+    EXPECT_TRUE(img.load(testFile("real/rose_420.jpg"), "test", false));
     EXPECT_EQ(70u, img.width());
 
     // Mixed-case endings are not taken, whatever the file holds.
     for (const char* name : {"x.Png", "x.Jpg", "x.jpG", "x.Pgm", "x.Svg", "x.bmp", "x", "png"})
-        EXPECT_FALSE(img.load(data(name), "test", false)) << name;
+        EXPECT_FALSE(img.load(testFile(name), "test", false)) << name;
 
     tBlob png, jpeg;
-    ASSERT_TRUE(png.loadFromFile(data("real/rgba.png").c_str()));
-    ASSERT_TRUE(jpeg.loadFromFile(data("real/grey.jpg").c_str()));
+    ASSERT_TRUE(png.loadFromFile(testFile("real/rgba.png").c_str()));
+    ASSERT_TRUE(jpeg.loadFromFile(testFile("real/grey.jpg").c_str()));
     EXPECT_TRUE(img.loadFromBlob("a.PNG", &png, "test", true));
     EXPECT_TRUE(img.loadFromBlob("a.JPEG", &jpeg, "test", false));
     EXPECT_EQ(256u, img.width());
@@ -31,9 +31,9 @@ TEST(ImageLoad, DispatchByExactEnding) {
 }
 
 TEST(ImageLoad, ConstructorLeavesAnEmptyImageOnFailure) {
-    tImage ok(tString(data("real/palette2.png")), "test", false);
+    tImage ok(tString(testFile("real/palette2.png")), "test", false);
     EXPECT_EQ(16u, ok.width());
-    tImage bad(tString(data("real/progressive.jpg")), "test", false);
+    tImage bad(tString(testFile("real/progressive.jpg")), "test", false);
     EXPECT_EQ(0u, bad.width());
     EXPECT_EQ(0u, bad.height());
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string data(const std::string& name) { return std::string(OVRA_TEST_DATA) + "/" + name; }
+std::string sampleFile(const std::string& name) { return std::string(OVRA_TEST_DATA) + "/" + name; }
 
 // True when the image holds exactly the RGBA bytes lodepng decodes.
 bool equalsLodepng(const tImage& img, const tBlob& file, std::string* why) {
@@ -70,13 +70,13 @@ TEST(RealImages, FixturesEqualImageMagick) {
     for (const Fixture& f : fixtures) {
         SCOPED_TRACE(f.file);
         tImage img;
-        ASSERT_TRUE(img.load(data(f.file), "test", true));
+        ASSERT_TRUE(img.load(sampleFile(f.file), "test", true));
         EXPECT_EQ(f.width, img.width());
         EXPECT_EQ(f.height, img.height());
         EXPECT_EQ(f.sha1, img.cs());
         if (tString(f.file).endsWith(".png")) {
             tBlob b;
-            ASSERT_TRUE(b.loadFromFile(data(f.file).c_str()));
+            ASSERT_TRUE(b.loadFromFile(sampleFile(f.file).c_str()));
             std::string why;
             EXPECT_TRUE(equalsLodepng(img, b, &why)) << why;
         }

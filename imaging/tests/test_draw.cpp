@@ -20,7 +20,7 @@ std::set<std::pair<uint32_t, uint32_t>> inked(const tImageMin& img, uint32_t col
     return s;
 }
 
-void offImage(int& x, int& y, void*) {
+void offCanvas(int& x, int& y, void*) {
     x = -1;
     y = INT_MAX;
 }
@@ -208,11 +208,11 @@ TEST(DrawShapes, RoundedRectangleStroke) {
 TEST(DrawShapes, TransformsAreApplied) {
     // Every operation that takes a transform writes nothing when it moves every point away.
     tImage img(20, 20);
-    img.hline(0, 0, 10, kInk, offImage, nullptr);
-    img.circle(10, 10, 5, kInk, offImage, nullptr);
-    img.rectRoundedCorners(1, 1, 15, 15, 3, 3, kInk, offImage, nullptr);
-    img.rectRoundedCornersStroke(1, 1, 15, 15, 3, 3, kInk, 2, offImage, nullptr);
-    img.setColorToArea(0, 0, 20, 20, kInk, offImage, nullptr);
+    img.hline(0, 0, 10, kInk, offCanvas, nullptr);
+    img.circle(10, 10, 5, kInk, offCanvas, nullptr);
+    img.rectRoundedCorners(1, 1, 15, 15, 3, 3, kInk, offCanvas, nullptr);
+    img.rectRoundedCornersStroke(1, 1, 15, 15, 3, 3, kInk, 2, offCanvas, nullptr);
+    img.setColorToArea(0, 0, 20, 20, kInk, offCanvas, nullptr);
     EXPECT_TRUE(inked(img).empty());
 
     int width = 20;

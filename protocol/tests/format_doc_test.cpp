@@ -123,7 +123,7 @@ void hexDump(std::ostringstream& out, const std::vector<uint8_t>& bytes) {
     out << "```\n";
 }
 
-std::vector<uint8_t> encoded(pk_message& message) {
+std::vector<uint8_t> encodedBytes(pk_message& message) {
     pk_serializer s;
     EXPECT_TRUE(message.serializeMsg(&s));
     return std::vector<uint8_t>(s.getBuf(), s.getBuf() + s.size());
@@ -131,7 +131,7 @@ std::vector<uint8_t> encoded(pk_message& message) {
 
 void example(std::ostringstream& out, const char* title, pk_message& message, uint8_t flags, uint32_t source,
              uint32_t destination, uint32_t transaction, size_t payloadLimit) {
-    const std::vector<uint8_t> bytes = encoded(message);
+    const std::vector<uint8_t> bytes = encodedBytes(message);
     out << "\n" << title << "\n\nThe message (" << bytes.size() << " bytes):\n\n";
     hexDump(out, bytes);
     std::vector<uint8_t> frames;
@@ -159,7 +159,7 @@ std::string examplesFromTheCode() {
     pk_messageGenericReq sendFile(4);
     sendFile.set("json", R"({"action":"handleTask","task":"addFile","stage":"sendFile","filename":"hello.txt",)"
                          R"("content":"aGVsbG8K"})");
-    const size_t half = (encoded(sendFile).size() + 1) / 2;
+    const size_t half = (encodedBytes(sendFile).size() + 1) / 2;
     example(out,
             ("A sendFile task for \"hello.txt\" (\"hello\\n\") in a generic request, transaction 2, sent in two "
              "fragments of at most " +

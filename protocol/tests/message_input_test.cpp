@@ -11,7 +11,7 @@
 
 namespace {
 
-std::unique_ptr<pk_message> decode(const std::vector<uint8_t>& bytes) {
+std::unique_ptr<pk_message> decodeInput(const std::vector<uint8_t>& bytes) {
     tBlob b(bytes.data(), bytes.size());
     return std::unique_ptr<pk_message>(pk_message::getMessage(&b));
 }
@@ -49,7 +49,7 @@ TEST(MessageInput, HostileBytesAreRefusedWithALogLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::LogCapture log;
-        EXPECT_FALSE(decode(c.bytes));
+        EXPECT_FALSE(decodeInput(c.bytes));
         EXPECT_TRUE(log.contains(c.logPart));
     }
     testsupport::LogCapture log;
@@ -66,11 +66,11 @@ void hook(const char* fmt, va_list args) {
 TEST(MessageInput, LogLinesGoToTheProgramsHook) {
     testsupport::LogCapture base;
     pk_message::setLogHook(&hook);
-    EXPECT_FALSE(decode(fromHex("006304")));
+    EXPECT_FALSE(decodeInput(fromHex("006304")));
     pk_message::setLogHook(nullptr);
     EXPECT_EQ(g_hooked, std::vector<std::string>{"message of unknown type 99 refused"});
     EXPECT_TRUE(base.lines().empty());
-    EXPECT_FALSE(decode(fromHex("006304")));
+    EXPECT_FALSE(decodeInput(fromHex("006304")));
     EXPECT_TRUE(base.contains("prot: message of unknown type 99 refused"));
 }
 
@@ -80,7 +80,7 @@ TEST(MessageInput, EveryCutOfEveryMessageIsHandled) {
         std::vector<uint8_t> bytes = samples::encode(*s.make(4));
         for (size_t n = 0; n < bytes.size(); ++n) {
             std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + n);
-            auto m = decode(cut);  // may read when cut between fields, never past the end
+            auto m = decodeInput(cut);  // may read when cut between fields, never past the end
             if (n < pk_message::kHeaderSize) {
                 EXPECT_FALSE(m);
             }
@@ -128,7 +128,7 @@ TEST(MessageJson, MembersOfTheWrongKindOrRangeAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
         testsupport::LogCapture log;
-        auto m = decode({uint8_t(c.type >> 8), uint8_t(c.type), 4});
+        auto m = decodeInput({uint8_t(c.type >> 8), uint8_t(c.type), 4});
         ASSERT_TRUE(m);
         tJson j;
         ASSERT_TRUE(j.parse(c.json));

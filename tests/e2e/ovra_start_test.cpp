@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kStartMs = 30000;
-constexpr int kStopMs = 30000;
+constexpr int kStartupMs = 30000;
+constexpr int kStoppingMs = 30000;
 
 class OvraStart : public ::testing::Test {
 protected:
@@ -53,7 +53,7 @@ protected:
 TEST_F(OvraStart, EmptyWorkDirectoryWaitsStartsWithDefaultsAndStopsInOrder) {
     e2e::OvraProcess ovra({"-path" + work_}, environment(), dir_.name("out.txt"));
     ASSERT_TRUE(ovra.started());
-    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
+    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartupMs)) << ovra.output();
     const std::string started = ovra.output();
     EXPECT_NE(started.find("read cfg finished (had to wait 1500 ms [1 times]; cfg: error"), std::string::npos)
         << started;
@@ -72,7 +72,7 @@ TEST_F(OvraStart, EmptyWorkDirectoryWaitsStartsWithDefaultsAndStopsInOrder) {
     // Two signals within a second make one soft exit.
     ovra.signal(SIGTERM);
     ovra.signal(SIGTERM);
-    const int status = ovra.waitForExit(kStopMs);
+    const int status = ovra.waitForExit(kStoppingMs);
     const std::string out = ovra.output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
@@ -111,7 +111,7 @@ TEST_F(OvraStart, WrittenConfigurationIsReadWithoutWaiting) {
     writeConfig();
     dir_.file("work/info/fw_update.txt", "");
     e2e::OvraProcess ovra({"-path" + work_, "-cnt7", "-infowatchdog"}, environment(), dir_.name("out.txt"));
-    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartMs)) << ovra.output();
+    ASSERT_TRUE(ovra.waitForOutput("main: app.inited", kStartupMs)) << ovra.output();
     const std::string out = ovra.output();
     EXPECT_NE(out.find("read cfg finished (had to wait 0 ms [0 times]; cfg: o.k."), std::string::npos) << out;
     EXPECT_NE(out.find("prxy: set tz to UTC"), std::string::npos);
@@ -120,7 +120,7 @@ TEST_F(OvraStart, WrittenConfigurationIsReadWithoutWaiting) {
     EXPECT_FALSE(std::ifstream(work_ + "/info/fw_update.txt").good());
 
     ovra.signal(SIGINT);
-    const int status = ovra.waitForExit(kStopMs);
+    const int status = ovra.waitForExit(kStoppingMs);
     ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
     EXPECT_EQ(WEXITSTATUS(status), 0) << ovra.output();
     EXPECT_NE(ovra.output().find("main: break main loop (due to sig 2)"), std::string::npos);
@@ -128,7 +128,7 @@ TEST_F(OvraStart, WrittenConfigurationIsReadWithoutWaiting) {
 
 TEST_F(OvraStart, BarePathOptionEndsBeforeAnythingStarts) {
     e2e::OvraProcess ovra({"-path"}, environment(), dir_.name("out.txt"));
-    const int status = ovra.waitForExit(kStopMs);
+    const int status = ovra.waitForExit(kStoppingMs);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string out = ovra.output();
@@ -141,7 +141,7 @@ TEST_F(OvraStart, CrashWritesBacktraceAndEndsWithFailure) {
     std::vector<std::string> env = environment();
     env.push_back("OVRA_TEST_CRASH=1");
     e2e::OvraProcess ovra({"-path" + work_}, env, dir_.name("out.txt"));
-    const int status = ovra.waitForExit(kStartMs);
+    const int status = ovra.waitForExit(kStartupMs);
     const std::string out = ovra.output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGSEGV) << out;

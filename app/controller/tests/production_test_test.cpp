@@ -17,7 +17,7 @@ namespace {
 
 using controllertest::ControllerFixture;
 
-const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
+const char* const kProductionFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 constexpr double kBoardInJig = 25.0;
 constexpr double kJigEmpty = 5.0;
 
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(ProductionTest, ABoardPassesFromInsertionToBothPictures) {
     std::filesystem::create_directories(work_ + "/fonts");
-    std::filesystem::copy_file(kFont, work_ + "/fonts/courbd.ttf");
+    std::filesystem::copy_file(kProductionFont, work_ + "/fonts/courbd.ttf");
     startTestMode();
     EXPECT_TRUE(logged("test: initialzed"));
     tImage ramp;

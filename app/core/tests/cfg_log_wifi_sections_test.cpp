@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Loaded : LoadedConfig {
+struct LoadedWithLog : LoadedConfig {
     using LoadedConfig::LoadedConfig;
     tLogConfig log() {
         tLogConfig l;
@@ -23,7 +23,7 @@ struct Loaded : LoadedConfig {
 };
 
 TEST(LogSection, MissingValuesTakeTheFileDefaults) {
-    Loaded l("");
+    LoadedWithLog l("");
     const tLogConfig g = l.log();
     EXPECT_EQ(g.fileSize, 5000000u);
     EXPECT_EQ(g.fileCount, 12);
@@ -35,7 +35,7 @@ TEST(LogSection, MissingValuesTakeTheFileDefaults) {
 }
 
 TEST(LogSection, EventFlagsByPositionAndRoundTrip) {
-    Loaded l("<log fileSize=\"1000\" fileCount=\"3\" sysLog=\"true\" envLog=\"false\">"
+    LoadedWithLog l("<log fileSize=\"1000\" fileCount=\"3\" sysLog=\"true\" envLog=\"false\">"
              "<interval slow=\"60\" fast=\"5\"/>"
              "<logEvent cat0=\"0\" cat1=\"2\"/><logEvent cat2=\"0\"/><logEvent cat0=\"x\"/></log>");
     for (int pass = 0; pass < 2; ++pass) {
@@ -62,12 +62,12 @@ TEST(LogSection, EventFlagsByPositionAndRoundTrip) {
 
 TEST(WifiSection, PassphraseRoundTripsAndIsNeverLogged) {
     DfiLogCapture log;
-    Loaded l("<wifi passphasePlain=\"s3cr&amp;t &lt;x&gt;\"/>");
+    LoadedWithLog l("<wifi passphasePlain=\"s3cr&amp;t &lt;x&gt;\"/>");
     EXPECT_EQ(l.cfg->wifi_getPassphrasePlain(), "s3cr&t <x>");
     ASSERT_TRUE(l.cfg->saveConfig_());
     EXPECT_EQ(l.open()->wifi_getPassphrasePlain(), "s3cr&t <x>");
     EXPECT_FALSE(log.contains("s3cr"));
-    EXPECT_EQ(Loaded("").cfg->wifi_getPassphrasePlain(), "");
+    EXPECT_EQ(LoadedWithLog("").cfg->wifi_getPassphrasePlain(), "");
 }
 
 } // namespace

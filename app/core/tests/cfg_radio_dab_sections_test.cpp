@@ -19,7 +19,7 @@ namespace {
 using Loaded = LoadedConfig;
 constexpr uint64_t ANY = ~0ull;
 
-tAuxControl aux(const pk_config& c) {
+tAuxControl auxOf(const pk_config& c) {
     tAuxControl a;
     c.auxCntrl_getCfg(&a);
     return a;
@@ -57,7 +57,7 @@ TEST(RadioSection, ReadRulesAndRoundTrip) {
     for (const Case& k : cases) {
         Loaded l(k.body);
         for (int pass = 0; pass < 2; ++pass) {
-            const tAuxControl a = aux(*l.cfg);
+            const tAuxControl a = auxOf(*l.cfg);
             EXPECT_EQ(a.role, k.role) << k.body;
             EXPECT_EQ(a.dataRate, k.dataRate) << k.body;
             EXPECT_EQ(a.channelMask, k.channelMask) << k.body;

@@ -12,8 +12,8 @@
 
 namespace {
 
-struct Loaded : LoadedConfig {
-    explicit Loaded(const std::string& body, const char* schedule = nullptr)
+struct LoadedWithSchedule : LoadedConfig {
+    explicit LoadedWithSchedule(const std::string& body, const char* schedule = nullptr)
         : LoadedConfig(body, schedule ? Files{{schedule, "<schedule/>"}} : Files{}) {}
 };
 
@@ -31,7 +31,7 @@ TEST(UpdateSection, BoundsAndDefaults) {
         {"<update minTemp=\"200\" temp=\"250\"/>", -25, 3, -6, 46800},
     };
     for (const Case& k : cases) {
-        Loaded l(k.body);
+        LoadedWithSchedule l(k.body);
         for (int pass = 0; pass < 2; ++pass) {
             EXPECT_EQ(l.cfg->getMinUpdateTemp(), k.minTemp) << k.body;
             EXPECT_EQ(l.cfg->getBalanceTime(), k.balance) << k.body;
@@ -57,7 +57,7 @@ TEST(ScheduleSection, NameMustBeAnExistingPlainFile) {
         {"", nullptr, ""},
     };
     for (const Case& k : cases) {
-        Loaded l(k.body, k.file);
+        LoadedWithSchedule l(k.body, k.file);
         EXPECT_EQ(l.cfg->getCurrentSchedule(), k.expected) << k.body;
         EXPECT_FALSE(l.cfg->savingConfigRequired());
         ASSERT_TRUE(l.cfg->saveConfig_());
@@ -67,7 +67,7 @@ TEST(ScheduleSection, NameMustBeAnExistingPlainFile) {
 
 TEST(ScheduleSection, SetterRefusesAPath) {
     DfiLogCapture log;
-    Loaded l("<schedule current=\"plan.xml\"/>", "plan.xml");
+    LoadedWithSchedule l("<schedule current=\"plan.xml\"/>", "plan.xml");
     l.cfg->setCurrentSchedule("../../etc/passwd");
     EXPECT_EQ(l.cfg->getCurrentSchedule(), "plan.xml");
     EXPECT_FALSE(l.cfg->savingConfigRequired());

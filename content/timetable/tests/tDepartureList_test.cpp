@@ -10,7 +10,7 @@
 
 namespace {
 
-const tString kData = OVRA_TEST_DATA;
+const tString kDataDir = OVRA_TEST_DATA;
 
 // 2026-01-05 was a Monday.
 tTime at(int weekdayFromMonday, int hour, int minute, int second = 0) {
@@ -25,7 +25,7 @@ const char* kNotes = " Bitte beachten Sie folgende Hinweise. f\xC3\xA4hrt nicht 
 
 class DepartureListTest : public ::testing::Test {
 protected:
-    void SetUp() override { list_.loadDeparturesFromTafoXml(kData + "/tafo_line62.xml"); }
+    void SetUp() override { list_.loadDeparturesFromTafoXml(kDataDir + "/tafo_line62.xml"); }
     tDepartureList list_;
 };
 
@@ -127,12 +127,12 @@ TEST(DepartureList, NothingFoundGivesEmptyResults) {
 
 TEST(DepartureList, RowsGiveEveryHourAndBrokenFilesEmptyTheLists) {
     tDepartureList list;
-    list.loadDeparturesFromTafoXml(kData + "/tafo_line62.xml");
+    list.loadDeparturesFromTafoXml(kDataDir + "/tafo_line62.xml");
     EXPECT_GT(list.getDepartureCount(0), 0u);
-    list.loadDeparturesFromTafoXml(kData + "/broken.xml");
+    list.loadDeparturesFromTafoXml(kDataDir + "/broken.xml");
     for (unsigned char day = 0; day < 7; ++day) EXPECT_EQ(list.getDepartureCount(day), 0u);
     EXPECT_EQ(list.getLine(), "62");  // names stay
-    list.loadDeparturesFromTafoXml(kData + "/missing.xml");
+    list.loadDeparturesFromTafoXml(kDataDir + "/missing.xml");
     EXPECT_EQ(list.getDepartureCount(0), 0u);
 }
 

@@ -12,7 +12,7 @@ namespace {
 constexpr uint16_t kVendorCypress = 0x04B4;
 constexpr uint8_t kClassVendorSpecific = 0xFF;
 
-void copyText(char* target, const unsigned char* text, int length) {
+void copyBridgeText(char* target, const unsigned char* text, int length) {
     if (length < 0) length = 0;
     size_t n = static_cast<size_t>(length);
     if (n > CY_TEXT_SIZE - 1) n = CY_TEXT_SIZE - 1;
@@ -33,7 +33,7 @@ void readTexts(libusb_device* dev, const libusb_device_descriptor& desc, CY_DEVI
     for (const auto& t : texts) {
         if (!t.index) continue;
         int len = libusb_get_string_descriptor_ascii(h, t.index, text, sizeof text);
-        copyText(t.target, text, len);
+        copyBridgeText(t.target, text, len);
     }
     libusb_close(h);
 }

@@ -157,12 +157,12 @@ public:
 };
 
 RealRunner realRunner;
-std::atomic<CommandRunner*> current{&realRunner};
+std::atomic<CommandRunner*> currentRunner{&realRunner};
 
 } // namespace
 
-CommandRunner& commandRunner() { return *current.load(); }
-void setCommandRunner(CommandRunner* r) { current.store(r ? r : &realRunner); }
+CommandRunner& commandRunner() { return *currentRunner.load(); }
+void setCommandRunner(CommandRunner* r) { currentRunner.store(r ? r : &realRunner); }
 
 CommandResult runShellLine(const std::string& line, int timeoutMs) {
     return commandRunner().run({"/bin/sh", "-c", line}, timeoutMs);

@@ -32,7 +32,7 @@ constexpr size_t kReceivedKeep = 4096;
 // Waits on the line are real time: the kernel does the waiting.
 using Clock = std::chrono::steady_clock;
 
-int msLeft(Clock::time_point deadline) {
+int serialMsLeft(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left < 0 ? 0 : static_cast<int>(left);
 }
@@ -138,7 +138,7 @@ int tSerial::send(const void* data, int length, int timeoutMs) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return sent > 0 ? sent : -1;
-        const int left = msLeft(deadline);
+        const int left = serialMsLeft(deadline);
         if (left == 0) break;
         pollfd pf{fd_, POLLOUT, 0};
         ::poll(&pf, 1, left);
@@ -177,7 +177,7 @@ bool tSerial::recvExpect(const char* text, int timeoutMs, bool ignoreCase) {
     bool found = wanted.empty();
     char buf[512];
     while (!found) {
-        const int left = msLeft(deadline);
+        const int left = serialMsLeft(deadline);
         int n = recv(buf, sizeof buf, left);
         if (n < 0) break;
         if (n > 0) {

@@ -18,7 +18,7 @@ const char* const kFile =
     "ssid=ovra-stop-12\n"
     "channel=11\n";
 
-tString fileText(const std::string& path) {
+tString hostapdText(const std::string& path) {
     tString text;
     text.loadFromFile(path.c_str());
     return text;
@@ -31,7 +31,7 @@ TEST(HostApDConf, SsidChangesInItsLineAndTheRestStays) {
     EXPECT_EQ(ap.getSsid(), "ovra-stop-12");
     ASSERT_TRUE(ap.setSsid("Haltestelle Nord"));
     ASSERT_TRUE(ap.saveContent());
-    EXPECT_EQ(fileText(path),
+    EXPECT_EQ(hostapdText(path),
               "# sign access point\ninterface=wlan0\ndriver=nl80211\nssid=Haltestelle Nord\nchannel=11\n");
     EXPECT_EQ(tHostApDConf(path).getSsid(), "Haltestelle Nord");
 }
@@ -46,7 +46,7 @@ TEST(HostApDConf, MissingFileStartsAPlainAccessPoint) {
     EXPECT_EQ(ap.getSsid(), "");
     ASSERT_TRUE(ap.setSsid("sign"));
     ASSERT_TRUE(ap.saveContent());
-    const tString text = fileText(root.name("etc/hostapd.conf"));
+    const tString text = hostapdText(root.name("etc/hostapd.conf"));
     EXPECT_NE(text.find("interface=wlan0\n"), tString::npos);
     EXPECT_NE(text.find("\nssid=sign\n"), tString::npos);
 }
@@ -89,7 +89,7 @@ TEST(HostApDConf, FileThatCannotBeReadIsNeverOverwritten) {
     EXPECT_FALSE(ap.readable());
     ap.setSsid("x");
     EXPECT_FALSE(ap.saveContent());
-    EXPECT_EQ(fileText(path).size(), big.size());
+    EXPECT_EQ(hostapdText(path).size(), big.size());
 }
 
 } // namespace

@@ -14,17 +14,17 @@ std::atomic<int> authCalls{0};
 std::atomic<int> rightsOf7{2};
 std::atomic<bool> mustChange{false};
 
-int auth(const char* user, const char* password, unsigned, unsigned char* change) {
+int sessionAuth(const char* user, const char* password, unsigned, unsigned char* change) {
     ++authCalls;
     if (tString(user) != "op" || tString(password) != "p w&=") return 0;
     *change = mustChange ? 1 : 0;
     return 7;
 }
 uint32_t testClock() { return clock_s.load(); }
-tString stamp(int user) { return user == 7 && rightsOf7 >= 0 ? tString::fromInt(rightsOf7) : tString(); }
+tString sessionStamp(int user) { return user == 7 && rightsOf7 >= 0 ? tString::fromInt(rightsOf7) : tString(); }
 
 // /login posts the form; /who answers the session's user id.
-int pre(mg_connection* conn) {
+int sessionPre(mg_connection* conn) {
     const tString path = mg_get_request_info(conn)->local_uri;
     if (path == "/login") {
         mg_session_authorize(conn, tWebServer::getPostContent(conn, 1024), "/login.html", "/chpw.html", "/index.html");
@@ -40,12 +40,12 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         mg_session_reset();
-        mg_session_registerAuthCallback(&auth);
+        mg_session_registerAuthCallback(&sessionAuth);
         mg_session_registerGetTimeFunction(&testClock);
-        mg_session_registerStampFunction(&stamp);
+        mg_session_registerStampFunction(&sessionStamp);
         rightsOf7 = 2;
         mustChange = false;
-        server = std::make_unique<tWebServer>(&pre, nullptr, nullptr, 0);
+        server = std::make_unique<tWebServer>(&sessionPre, nullptr, nullptr, 0);
         server->setReady();
     }
     void TearDown() override {

@@ -18,7 +18,7 @@ tString between(const tString& text, size_t from, const char* end, size_t* next)
     return text.substr(from, stop == tString::npos ? tString::npos : stop - from);
 }
 
-tString withoutQuotes(const tString& text) {
+tString unquoted(const tString& text) {
     tString out;
     for (char c : text)
         if (c != '"') out += c;
@@ -136,9 +136,9 @@ std::vector<tCopsEntry> parseCopsList(const tString& answer) {
             items.separateString(line.substr(open + 1, close - open - 1), ",", true);
             tCopsEntry e;
             e.state = items[0].toIntDef(-1);
-            if (items.size() > 1) e.longName = withoutQuotes(items[1]);
-            if (items.size() > 2) e.shortName = withoutQuotes(items[2]);
-            if (items.size() > 3) e.numeric = withoutQuotes(items[3]);
+            if (items.size() > 1) e.longName = unquoted(items[1]);
+            if (items.size() > 2) e.shortName = unquoted(items[2]);
+            if (items.size() > 3) e.numeric = unquoted(items[3]);
             if (items.size() > 4) e.act = tString(items[4]).trim();
             // Operators are quoted; the lists of supported modes that end the answer are not.
             const bool quoted = items.size() > 1 && !items[1].empty() && items[1][0] == '"';
@@ -159,7 +159,7 @@ tCopsCurrent parseCopsCurrent(const tString& answer) {
         c.found = true;
         c.mode = items[0].trim();
         if (items.size() > 1) c.format = items[1].trim();
-        if (items.size() > 2) c.name = withoutQuotes(items[2]);
+        if (items.size() > 2) c.name = unquoted(items[2]);
         if (items.size() > 3) c.act = items[3].trim();
         break;
     }

@@ -27,8 +27,6 @@ tString sizeText(uint64_t bytes) {
     return unit == 0 ? tString::fromUInt(bytes) + " bytes" : tString::sprintfmt("%.1f %s", value, units[unit]);
 }
 
-int64_t clampInt(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }
-
 tJson mobileDevice(const tMobileState& state) {
     tJson device;
     device.set("manufacturer", state.device.manufacturer);
@@ -110,8 +108,8 @@ bool pk_protocolSlave::jsonRestartSystem(tJson& request, tJson& response) {
     int64_t delay = 0, offTime = 60;
     request.getInt("delay", delay);
     request.getInt("offTime", offTime);
-    delay = clampInt(delay, 0, 20);
-    offTime = clampInt(offTime, 5, 300);
+    delay = std::clamp<int64_t>(delay, 0, 20);
+    offTime = std::clamp<int64_t>(offTime, 5, 300);
     tString mode;
     if (request.getString("mode", mode)) {
         dfi_ovra_log("prtS: restartSystem: mode: %s", mode.c_str());

@@ -6,11 +6,11 @@
 
 namespace {
 
-void forward(void* owner, const char* line) { static_cast<tLog*>(owner)->log("%s", line); }
+void forwardLine(void* owner, const char* line) { static_cast<tLog*>(owner)->log("%s", line); }
 
 } // namespace
 
-tNuance::tNuance(tLog* owner) : tLog(owner, forward) {}
+tNuance::tNuance(tLog* owner) : tLog(owner, forwardLine) {}
 
 tNuance::~tNuance() { clear(); }
 

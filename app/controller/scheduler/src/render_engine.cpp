@@ -20,7 +20,7 @@ constexpr int64_t kNextRenderMargin_s = 300;
 constexpr size_t kOutputFileLimit = 64 * 1024;
 constexpr uint16_t kDefaultRenderTimeout_s = 50;
 
-tString timeText(int64_t t) { return tTime(t).format("%Y-%m-%d %H:%M:%S"); }
+tString stampText(int64_t t) { return tTime(t).format("%Y-%m-%d %H:%M:%S"); }
 
 } // namespace
 
@@ -99,7 +99,7 @@ void pk_scheduler::processRenderOutput(const tString& outputFile) {
             dfi_ovra_log("schd: specified file %s does not exist", full.c_str());
         } else {
             dfi_ovra_log("schd: specified image to show: %s", out.image.c_str());
-            dfi_ovra_log("schd: image to show time: %s", timeText(out.imageTime).c_str());
+            dfi_ovra_log("schd: image to show time: %s", stampText(out.imageTime).c_str());
             if (out.image == current.fileName()) {
                 dfi_ovra_log("schd: image to show equals current image, do nothing");
             } else {
@@ -124,7 +124,7 @@ void pk_scheduler::processRenderOutput(const tString& outputFile) {
     if (next == INT64_MAX)
         dfi_ovra_log("schd: no next rendering time specified");
     else
-        dfi_ovra_log("schd: next rendering time: %s", timeText(next).c_str());
+        dfi_ovra_log("schd: next rendering time: %s", stampText(next).c_str());
     dfi_ovra_log("schd: removing handled dab file");
     endRender("rendering finished");
 }
@@ -134,7 +134,7 @@ void pk_scheduler::nextRenderFromOutput(int64_t requested) {
         dfi_ovra_log("schd: no or invalid next rendering time specified by last rendering process");
         return;
     }
-    dfi_ovra_log("schd: next render time specified (%s)", timeText(requested).c_str());
+    dfi_ovra_log("schd: next render time specified (%s)", stampText(requested).c_str());
     if (requested + kNextRenderMargin_s < nextRender_.load()) {
         dfi_ovra_log("schd: next render time specified by last rendering process is earlier than next render time "
                      "by interval");

@@ -15,30 +15,30 @@ namespace {
 constexpr int64_t kSunday = 1767484800;  // Sunday, 4 January 2026, 00:00 UTC
 constexpr int64_t kHour = 3600;
 
-struct Shown {
+struct LocalShown {
     tString file;
     uint16_t logicalDisplay;
     bool queueWhenBusy, clearScreen, removeFile, realtime;
     teUpdateSource source;
     tString id;
 };
-std::vector<Shown> g_shown;
-tString g_current;
+std::vector<LocalShown> g_localShown;
+tString g_localCurrent;
 
-bool recordShow(const tString& file, uint16_t ld, bool queue, bool clear, bool remove, bool realtime,
+bool recordLocalShow(const tString& file, uint16_t ld, bool queue, bool clear, bool remove, bool realtime,
                 teUpdateSource source, const tString& id) {
-    g_shown.push_back({file, ld, queue, clear, remove, realtime, source, id});
+    g_localShown.push_back({file, ld, queue, clear, remove, realtime, source, id});
     return true;
 }
-tString currentSchedule() { return g_current; }
+tString currentSchedule() { return g_localCurrent; }
 
 class LocalSchedules : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tTime::setTimezone("UTC"));
-        g_shown.clear();
-        g_current = "plan.txt";
-        methods_.showImageToDisplay = &recordShow;
+        g_localShown.clear();
+        g_localCurrent = "plan.txt";
+        methods_.showImageToDisplay = &recordLocalShow;
         methods_.getCurrentSchedule = &currentSchedule;
         dir_.file("plan.txt",
                   "\r\n"
@@ -50,7 +50,7 @@ protected:
 
     tLocalSchedules make() {
         return tLocalSchedules(
-            dir_.path(), &methods_, [](const tString& n, const char*) { g_current = n; },
+            dir_.path(), &methods_, [](const tString& n, const char*) { g_localCurrent = n; },
             [this]() { return displays_; });
     }
 
@@ -77,12 +77,12 @@ TEST_F(LocalSchedules, ADailyEntryShowsItsFileOnItsDisplayAtItsTime) {
         {kSunday + 8 * kHour + 60, 0, kSunday + 10 * kHour},
     };
     for (const Case& c : cases) {
-        g_shown.clear();
+        g_localShown.clear();
         clock_->setWallSeconds(c.now);
         EXPECT_EQ(local.check_ts(), c.next) << c.now - kSunday;
-        ASSERT_EQ(g_shown.size(), c.shows) << c.now - kSunday;
+        ASSERT_EQ(g_localShown.size(), c.shows) << c.now - kSunday;
         if (c.shows == 0) continue;
-        const Shown& s = g_shown.front();
+        const LocalShown& s = g_localShown.front();
         EXPECT_EQ(s.file, "morning.png");
         EXPECT_EQ(s.logicalDisplay, 1);
         EXPECT_TRUE(s.queueWhenBusy);
@@ -99,14 +99,14 @@ TEST_F(LocalSchedules, OnlyTheCurrentScheduleCounts) {
     local.load_ts();
     clock_->setWallSeconds(kSunday + 8 * kHour);
     for (const char* current : {"", "gone.txt"}) {
-        g_current = current;
+        g_localCurrent = current;
         EXPECT_EQ(local.check_ts(), INT64_MAX) << current;
     }
-    g_current = "other.txt";
+    g_localCurrent = "other.txt";
     local.check_ts();
-    ASSERT_EQ(g_shown.size(), 1u);
-    EXPECT_EQ(g_shown[0].file, "other.png");
-    EXPECT_EQ(g_shown[0].logicalDisplay, 0);
+    ASSERT_EQ(g_localShown.size(), 1u);
+    EXPECT_EQ(g_localShown[0].file, "other.png");
+    EXPECT_EQ(g_localShown[0].logicalDisplay, 0);
 }
 
 TEST_F(LocalSchedules, EditsWriteTheFilesAndMarkTheChange) {
@@ -141,7 +141,7 @@ TEST_F(LocalSchedules, EditsWriteTheFilesAndMarkTheChange) {
     local.load_ts();
     ASSERT_TRUE(local.removeLocalSchedule_ts(2));
     EXPECT_FALSE(local.localSchedulePresent("plan.txt"));
-    EXPECT_EQ(g_current, "Planung_2026-01-04_12-34-56.txt");
+    EXPECT_EQ(g_localCurrent, "Planung_2026-01-04_12-34-56.txt");
 }
 
 TEST_F(LocalSchedules, ARenameIsRefusedForATakenNameAndTheCurrentScheduleFollowsIt) {
@@ -155,11 +155,11 @@ TEST_F(LocalSchedules, ARenameIsRefusedForATakenNameAndTheCurrentScheduleFollows
     EXPECT_FALSE(local.takeScheduleChanged());
     dir_.file("unlisted.txt", "keep");
     EXPECT_FALSE(local.renameLocalSchedule_ts(1, "unlisted.txt")) << "a file of that name is there";
-    EXPECT_EQ(g_current, "plan.txt");
+    EXPECT_EQ(g_localCurrent, "plan.txt");
 
     ASSERT_TRUE(local.renameLocalSchedule_ts(1, "week.txt"));
     EXPECT_TRUE(local.takeScheduleChanged());
-    EXPECT_EQ(g_current, "week.txt");
+    EXPECT_EQ(g_localCurrent, "week.txt");
     EXPECT_FALSE(tFileInfo::exists(dir_.name("plan.txt").c_str()));
     tString text;
     ASSERT_TRUE(text.loadFromFile(dir_.name("week.txt").c_str()));
@@ -170,7 +170,7 @@ TEST_F(LocalSchedules, ARenameIsRefusedForATakenNameAndTheCurrentScheduleFollows
 
     // Renaming a schedule that is not current leaves the setting alone.
     ASSERT_TRUE(local.renameLocalSchedule_ts(0, "extra.txt"));
-    EXPECT_EQ(g_current, "week.txt");
+    EXPECT_EQ(g_localCurrent, "week.txt");
 }
 
 TEST_F(LocalSchedules, AnEntryEditIsSavedOrLeavesEntryAndFileAsTheyWere) {

@@ -15,15 +15,15 @@
 namespace {
 
 // Sunday, 4 January 2026, 00:00 UTC.
-constexpr int64_t kSunday = 1767484800;
-constexpr int64_t kHour = 3600;
-constexpr int64_t kDay = 86400;
+constexpr int64_t kFileSunday = 1767484800;
+constexpr int64_t kFileHour = 3600;
+constexpr int64_t kFileDay = 86400;
 
 class ScheduleFile : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tTime::setTimezone("UTC"));
-        clock_->setWallSeconds(kSunday + 12 * kHour);
+        clock_->setWallSeconds(kFileSunday + 12 * kFileHour);
     }
     kt::ScopedManualClock clock_;
     testsupport::TempDir dir_;
@@ -100,21 +100,21 @@ TEST_F(ScheduleFile, NextOccurrence) {
         int64_t reference;
         int64_t expected;
     } cases[] = {
-        {"daily before its time: today", "anzeige.ld:1;mode:dayly,28800=f", kSunday + 7 * kHour, kSunday + 8 * kHour},
-        {"daily at its time: now", "anzeige.ld:1;mode:dayly,28800=f", kSunday + 8 * kHour, kSunday + 8 * kHour},
-        {"daily after its time: tomorrow", "anzeige.ld:1;mode:dayly,28800=f", kSunday + 8 * kHour + 1,
-         kSunday + kDay + 8 * kHour},
+        {"daily before its time: today", "anzeige.ld:1;mode:dayly,28800=f", kFileSunday + 7 * kFileHour, kFileSunday + 8 * kFileHour},
+        {"daily at its time: now", "anzeige.ld:1;mode:dayly,28800=f", kFileSunday + 8 * kFileHour, kFileSunday + 8 * kFileHour},
+        {"daily after its time: tomorrow", "anzeige.ld:1;mode:dayly,28800=f", kFileSunday + 8 * kFileHour + 1,
+         kFileSunday + kFileDay + 8 * kFileHour},
         {"Monday and Sunday, Sunday after 10:00: Monday", "anzeige.ld:0;mode:weekly,65:36000=f",
-         kSunday + 10 * kHour + 60, kSunday + kDay + 10 * kHour},
-        {"Monday and Sunday, Sunday before 10:00: today", "anzeige.ld:0;mode:weekly,65:36000=f", kSunday + 9 * kHour,
-         kSunday + 10 * kHour},
-        {"Sunday only, passed: a week later", "anzeige.ld:0;mode:weekly,64:36000=f", kSunday + 11 * kHour,
-         kSunday + 7 * kDay + 10 * kHour},
-        {"Wednesday from Sunday", "anzeige.ld:0;mode:weekly,4:36000=f", kSunday + 11 * kHour,
-         kSunday + 3 * kDay + 10 * kHour},
-        {"no weekday: today's time", "anzeige.ld:0;mode:weekly,0:36000=f", kSunday + 11 * kHour,
-         kSunday + 10 * kHour},
-        {"date", "anzeige.ld:0;mode:date,6.1.2026:3600=f", kSunday, kSunday + 2 * kDay + kHour},
+         kFileSunday + 10 * kFileHour + 60, kFileSunday + kFileDay + 10 * kFileHour},
+        {"Monday and Sunday, Sunday before 10:00: today", "anzeige.ld:0;mode:weekly,65:36000=f", kFileSunday + 9 * kFileHour,
+         kFileSunday + 10 * kFileHour},
+        {"Sunday only, passed: a week later", "anzeige.ld:0;mode:weekly,64:36000=f", kFileSunday + 11 * kFileHour,
+         kFileSunday + 7 * kFileDay + 10 * kFileHour},
+        {"Wednesday from Sunday", "anzeige.ld:0;mode:weekly,4:36000=f", kFileSunday + 11 * kFileHour,
+         kFileSunday + 3 * kFileDay + 10 * kFileHour},
+        {"no weekday: today's time", "anzeige.ld:0;mode:weekly,0:36000=f", kFileSunday + 11 * kFileHour,
+         kFileSunday + 10 * kFileHour},
+        {"date", "anzeige.ld:0;mode:date,6.1.2026:3600=f", kFileSunday, kFileSunday + 2 * kFileDay + kFileHour},
     };
     for (const Case& c : cases) {
         pk_schedule s(dir_.path(), "n.txt");
@@ -122,10 +122,10 @@ TEST_F(ScheduleFile, NextOccurrence) {
         ASSERT_EQ(s.size(), 1u);
         EXPECT_EQ(s.get(0)->updateTime_sec(c.reference), c.expected) << c.what;
     }
-    clock_->setWallSeconds(kSunday + 7 * kHour);
+    clock_->setWallSeconds(kFileSunday + 7 * kFileHour);
     pk_schedule s(dir_.path(), "n.txt");
     s.readLine("anzeige.ld:1;mode:dayly,28800=f");
-    EXPECT_EQ(s.get(0)->updateTime_sec(INT64_MAX), kSunday + 8 * kHour) << "INT64_MAX is now";
+    EXPECT_EQ(s.get(0)->updateTime_sec(INT64_MAX), kFileSunday + 8 * kFileHour) << "INT64_MAX is now";
 }
 
 TEST_F(ScheduleFile, NextEntryOfADisplaySkipsThePastAndTakesTheFirstOnATie) {

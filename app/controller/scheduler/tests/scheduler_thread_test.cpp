@@ -26,7 +26,7 @@ struct Step {
     bool queueWhenBusy;
     teUpdateSource source;
 };
-struct Shown {
+struct ThreadShown {
     tString file;
     uint16_t logicalDisplay;
     teUpdateSource source;
@@ -36,7 +36,7 @@ struct Shown {
 // the test's thread.
 std::mutex g_lock;
 std::vector<Step> g_steps;
-std::vector<Shown> g_shown;
+std::vector<ThreadShown> g_threadShown;
 std::vector<tString> g_journal;
 std::vector<tString> g_converted;
 tePkDeviceOperationMode g_mode = PK_OPMODE_NORMAL;
@@ -67,7 +67,7 @@ bool convert(const tString& path) {
     return false;
 }
 bool show(const tString& file, uint16_t ld, bool, bool, bool, bool, teUpdateSource source, const tString&) {
-    g_shown.push_back({file, ld, source});
+    g_threadShown.push_back({file, ld, source});
     return true;
 }
 void journal(const tString& text, uint16_t, uint8_t, tStringList*, const tString&) {
@@ -82,7 +82,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(tTime::setTimezone("UTC"));
         g_steps.clear();
-        g_shown.clear();
+        g_threadShown.clear();
         g_journal.clear();
         g_converted.clear();
         g_mode = PK_OPMODE_NORMAL;
@@ -224,10 +224,10 @@ TEST_F(SchedulerThread, AMotFileIsRenderedAsTheScriptsOneArgumentAndItsPictureSh
     EXPECT_FALSE(tFileInfo::exists((render_ + "/out.txt").c_str()));
     ASSERT_EQ(g_converted.size(), 1u);
     EXPECT_EQ(g_converted[0], render_ + "/rendered.png");
-    ASSERT_EQ(g_shown.size(), 1u);
-    EXPECT_EQ(g_shown[0].file, render_ + "/rendered.png");
-    EXPECT_EQ(g_shown[0].logicalDisplay, 3);
-    EXPECT_EQ(g_shown[0].source, UPD_SRC_RENDER_ENGINE);
+    ASSERT_EQ(g_threadShown.size(), 1u);
+    EXPECT_EQ(g_threadShown[0].file, render_ + "/rendered.png");
+    EXPECT_EQ(g_threadShown[0].logicalDisplay, 3);
+    EXPECT_EQ(g_threadShown[0].source, UPD_SRC_RENDER_ENGINE);
 }
 
 TEST_F(SchedulerThread, HostileNamesOfTheBroadcastAndTheScriptAreRefused) {
@@ -250,7 +250,7 @@ TEST_F(SchedulerThread, HostileNamesOfTheBroadcastAndTheScriptAreRefused) {
     ASSERT_EQ(s->state(), "rendering");
     ASSERT_TRUE(renderEnds(*s));
     EXPECT_TRUE(g_converted.empty());
-    EXPECT_TRUE(g_shown.empty());
+    EXPECT_TRUE(g_threadShown.empty());
 }
 
 TEST_F(SchedulerThread, TheDabTestRendersACopyAndKeepsTheTestFile) {
@@ -317,8 +317,8 @@ TEST_F(SchedulerThread, AHangingScriptIsKilledAtTheTimeOutJournalledAndTheNextRe
     s->newDabFile(&data, "second.mot");
     ASSERT_TRUE(renderStarts(*s));
     ASSERT_TRUE(renderEnds(*s));
-    ASSERT_EQ(g_shown.size(), 1u);
-    EXPECT_EQ(g_shown[0].file, render_ + "/next.png");
+    ASSERT_EQ(g_threadShown.size(), 1u);
+    EXPECT_EQ(g_threadShown[0].file, render_ + "/next.png");
 }
 
 TEST_F(SchedulerThread, TheScriptsNextTimeIsTakenOnlyWhenEarlierThanTheInterval) {
@@ -340,7 +340,7 @@ TEST_F(SchedulerThread, TheScriptsNextTimeIsTakenOnlyWhenEarlierThanTheInterval)
         ASSERT_EQ(s->state(), "rendering");
         ASSERT_TRUE(renderEnds(*s));
         EXPECT_EQ(s->nextRenderTime(), now + c.expected) << c.requested;
-        EXPECT_TRUE(g_shown.empty());
+        EXPECT_TRUE(g_threadShown.empty());
     }
 }
 
@@ -362,9 +362,9 @@ TEST_F(SchedulerThread, AScheduleChangeIsCheckedAtOnceInTheNormalMode) {
     auto s = make();
     s->localSchedules().load_ts();
     s->checkSchedule();
-    ASSERT_EQ(g_shown.size(), 1u);
-    EXPECT_EQ(g_shown[0].file, "due.png");
-    EXPECT_EQ(g_shown[0].source, UPD_SRC_LOCAL_SCHEDULE);
+    ASSERT_EQ(g_threadShown.size(), 1u);
+    EXPECT_EQ(g_threadShown[0].file, "due.png");
+    EXPECT_EQ(g_threadShown[0].source, UPD_SRC_LOCAL_SCHEDULE);
     EXPECT_EQ(s->nextScheduledImageUpdateTime(), now);
 }
 

@@ -3,7 +3,7 @@
 
 namespace {
 
-bool isTrue(const tString& text) {
+bool slotFlagOn(const tString& text) {
     const tString t = text.trim();
     return t == "true" || t == "1";
 }
@@ -18,8 +18,8 @@ void readTimeSlots(pk_config& c, tXML& xml, const tCfgSection&) {
     }
     for (const tXMLNode& n : xml.select("/ovra/timeSlots/timeSlot")) {
         const tString name = n.attrUTF8("name");
-        if (!c.timeSlot_add_ts(name, secondsOf(n, "start"), secondsOf(n, "stop"), isTrue(n.attr("dabActive")),
-                               isTrue(n.attr("mobileActive")))) {
+        if (!c.timeSlot_add_ts(name, secondsOf(n, "start"), secondsOf(n, "stop"), slotFlagOn(n.attr("dabActive")),
+                               slotFlagOn(n.attr("mobileActive")))) {
             dfi_ovra_log("cfg: time slot \"%s\" and later ones dropped, the list is full", name.c_str());
             return;
         }

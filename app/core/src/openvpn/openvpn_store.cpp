@@ -32,7 +32,7 @@ bool nameOk(const tString& name) {
     return std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < ' ' || c == 0x7f; });
 }
 
-bool isTrue(const tString& text) {
+bool isOn(const tString& text) {
     const tString t = text.trim();
     return t == "true" || t == "1";
 }
@@ -156,7 +156,7 @@ void tOpenVpnStore::readOpenVpn_ts(tXML* xml) {
     for (const tXMLNode& n : xml->select("/ovra/openVpn/connection")) {
         ++position;
         tOpenVpn t;
-        t.enabled = isTrue(n.attr("enabled"));
+        t.enabled = isOn(n.attr("enabled"));
         t.server = n.attr("server");
         t.name = n.attr("name");
         if (!serverOk(t.server) || !nameOk(t.name)) {
@@ -167,8 +167,8 @@ void tOpenVpnStore::readOpenVpn_ts(tXML* xml) {
         }
         t.port = static_cast<uint16_t>(n.attrIntDef("port", 0));
         t.tcp = n.attr("protocol") == "tcp";
-        t.compression = isTrue(n.attr("compression"));
-        t.singleFile = isTrue(n.attr("singleFile"));
+        t.compression = isOn(n.attr("compression"));
+        t.singleFile = isOn(n.attr("singleFile"));
         t.tun = n.attr("interface") == "tun";
         for (const FileField& f : kFiles) {
             tString name = n.attr(f.attr);
@@ -179,7 +179,7 @@ void tOpenVpnStore::readOpenVpn_ts(tXML* xml) {
             }
             t.*f.field = name;
         }
-        t.keepAliveEna = isTrue(n.attr("keepAliveEna"));
+        t.keepAliveEna = isOn(n.attr("keepAliveEna"));
         t.keepAliveInterval = static_cast<uint16_t>(n.attrIntDef("keepAliveInterval", 10));
         t.keepAliveTimeout = static_cast<uint16_t>(n.attrIntDef("keepAliveTimeout", 120));
         tLockGuard lock(lock_, "readOpenVpn_ts");

@@ -11,7 +11,7 @@ using H = pk_web_htmlHelper;
 
 namespace {
 
-const char* const kScript =
+const char* const kCalamityScript =
     "<script type=\"text/javascript\">\r\n"
     "function submitCalModeCfgConfig() {\r\n"
     "  comm_action('setCalModeConfig', {\r\n"
@@ -47,5 +47,5 @@ tString pk_wp_config::calamityModeConfig(const tCfgViewer& viewer) const {
     return section("idAncCalModePlus", 605,
                    "<form onsubmit=\"return false;\"><table border=\"1\" cellpadding=\"3\" cellspacing=\"3\">" + rows +
                        "</table><br/></form>\r\n<br/>" + H::button(pk_lang::get(174), "submitCalModeCfgConfig();") +
-                       kScript);
+                       kCalamityScript);
 }

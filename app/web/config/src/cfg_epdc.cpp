@@ -27,7 +27,7 @@ tEpdcOpCfg storedOpCfg(tstPkGeneralMethods* m) {
 bool optionBool(tstPkGeneralMethods* m, teCfgValueBool index) { return m->get_globalBool && m->get_globalBool(index); }
 int optionInt(tstPkGeneralMethods* m, teCfgVlaueInt index) { return m->get_globalInt ? m->get_globalInt(index) : 0; }
 
-tString labelled(tePkLangPhrase phrase) { return pk_lang::get(phrase) + ":"; }
+tString epdcLabel(tePkLangPhrase phrase) { return pk_lang::get(phrase) + ":"; }
 
 } // namespace
 
@@ -43,21 +43,21 @@ tString pk_wp_config::getEpdcConfig(const tCfgViewer& viewer) const {
                 "cellspacing=\"3\">";
     t += H::tr(H::td(pk_lang::get(335) + " (" + pk_lang::get(80) + " " + tString::fromInt(maxSpi) + "Mhz)") +
                H::td(H::inputTextInt("cfgEpdcSpiFreq", op.spiFreqHz / 1000000, 2, 2)) + H::td("MHz"));
-    t += H::tr(H::td(labelled(541)) +
+    t += H::tr(H::td(epdcLabel(541)) +
                H::td(H::inputCheckBox("cfgEpdcStayPowered", stayPowered, false,
                                       "j('#idClearScreenInterval').prop('disabled', !j(this).prop('checked') );")));
-    t += H::tr(H::td(labelled(622)) +
+    t += H::tr(H::td(epdcLabel(622)) +
                H::td(H::inputCheckBox("cfgEpdcImageComparissonOnKeyStroke", op.omitImageComparissonOnKeyStroke)));
     t += H::tr(H::td(pk_lang::get(334)) +
                H::td(H::inputTextInt("cfgEpdcWhiteImage", op.whiteImageInterval, 2, 2, !stayPowered,
                                      "idClearScreenInterval")) +
                H::td(pk_lang::get(339)));
-    t += H::tr(H::td(labelled(542)) +
+    t += H::tr(H::td(epdcLabel(542)) +
                H::td(H::inputCheckBox("cfgClearScreenAlsoOnNotInvolvedDisplays",
                                       optionBool(methods_, CFG_BOOL_EPDC_CLEAR_NOT_INVOLVED))));
-    t += H::tr(H::td(labelled(589)) +
+    t += H::tr(H::td(epdcLabel(589)) +
                H::td(H::inputTextInt("cfgCountBufferdImages", optionInt(methods_, CFG_INT_IMG_BUFFER_COUNT), 3, 3)));
-    t += H::tr(H::td(labelled(226)) + H::td(H::inputCheckBox("cfgStartupEpdcParallelUpdate",
+    t += H::tr(H::td(epdcLabel(226)) + H::td(H::inputCheckBox("cfgStartupEpdcParallelUpdate",
                                                              optionBool(methods_, CFG_BOOL_EPDC_PARALLEL_UPDATE))));
     if (viewer.basic.partialUpdateEna) {
         const int every = optionInt(methods_, CFG_INT_PARTIAL_UPDATE_COMPLETE_EVERY);

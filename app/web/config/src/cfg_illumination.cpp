@@ -12,7 +12,7 @@ namespace {
 enum { kModeOff = 0, kModeOn = 1, kModeProximity = 2, kModeKeyStroke = 3 };
 constexpr int kMaxRange_mm = 9000;
 
-const char* const kSubmit =
+const char* const kIlluminationSubmit =
     "comm_action('cfgIllumination',{cfgIlumOpMode:util_getRadioGrpValue('cfgIlumOpMode').toString(),"
     "cfgIlumTime:Number(document.getElementById('idCfgIlumTimeSlide').value),"
     "cfgIlumPwmRatio:Number(document.getElementById('idCfgIlumPwmRatioSlide').value),"
@@ -77,6 +77,6 @@ tString pk_wp_config::getIluminationCfg(const tCfgViewer& viewer) const {
                H::inputCheckBox("cfgIllConsProxRate", aux.considerProxyRate, false, "", "idCfgIllConsProxRate") +
                ")</td>");
     t += "<tr><td colspan=\"2\">" + H::hysterisRanges("Usys", aux.offVoltage, 10500, aux.onVoltage, 13000, 500) +
-         "</td></tr><tr><td colspan=\"2\">" + H::button(pk_lang::get(174), kSubmit) + "</td></tr></table>";
+         "</td></tr><tr><td colspan=\"2\">" + H::button(pk_lang::get(174), kIlluminationSubmit) + "</td></tr></table>";
     return section("idAncIllumination", 60, t);
 }

@@ -18,7 +18,7 @@ using H = pk_web_htmlHelper;
 
 namespace {
 
-tString label(tePkLangPhrase phrase) { return "<td colspan=\"2\">" + pk_lang::get(phrase) + ":</td>"; }
+tString mobileLabel(tePkLangPhrase phrase) { return "<td colspan=\"2\">" + pk_lang::get(phrase) + ":</td>"; }
 
 tString text(const tString& value) { return kt::htmlEscape(value); }
 
@@ -141,23 +141,23 @@ tString pk_wp_config::mobileConfig(const tCfgViewer&) const {
     const webconfig::tConfigPageCalls& calls = calls_;
     const tMobileConfig::tUmtsControl& u = cfg.umtsControl;
     tString rows;
-    rows += H::tr(label(475) + readOnly("num", state.sim.number) + operators);
-    rows += H::tr(label(476) + readOnly("imei", state.device.imei));
-    rows += H::tr(label(477) + readOnly("imsi", state.sim.imsi));
-    rows += H::tr(label(479) + readOnly("imsi", state.sim.ccid));
-    rows += H::tr(label(478) + readOnly("manu", state.device.manufacturer + " - " + state.device.product));
+    rows += H::tr(mobileLabel(475) + readOnly("num", state.sim.number) + operators);
+    rows += H::tr(mobileLabel(476) + readOnly("imei", state.device.imei));
+    rows += H::tr(mobileLabel(477) + readOnly("imsi", state.sim.imsi));
+    rows += H::tr(mobileLabel(479) + readOnly("imsi", state.sim.ccid));
+    rows += H::tr(mobileLabel(478) + readOnly("manu", state.device.manufacturer + " - " + state.device.product));
     rows += H::tr("<td colspan=\"2\">LAC:</td>" + H::td(H::inputTextInt("lac", int64_t(state.lac), 0, 0, true)));
     rows += H::tr("<td colspan=\"2\">CID:</td>" + H::td(H::inputTextInt("cid", int64_t(state.cid), 0, 0, true)));
-    rows += H::tr(label(232) + H::td(H::inputText("cfgSmsPin", "", 4, 4) + isSet(cfg.pin, "cfgSmsPin") + puk));
-    rows += H::tr(label(233) + H::td(H::inputCheckBox("cfgSmsUserEnable", cfg.smsEnabled)));
-    rows += H::tr(label(235) + H::td(H::inputCheckBox("cfgSmsAllowAnySender", cfg.allowAnySender)));
-    rows += H::tr(label(236) + H::td(H::inputText("cfgSmsWhiteList", cfg.whiteList, 48, 128)));
+    rows += H::tr(mobileLabel(232) + H::td(H::inputText("cfgSmsPin", "", 4, 4) + isSet(cfg.pin, "cfgSmsPin") + puk));
+    rows += H::tr(mobileLabel(233) + H::td(H::inputCheckBox("cfgSmsUserEnable", cfg.smsEnabled)));
+    rows += H::tr(mobileLabel(235) + H::td(H::inputCheckBox("cfgSmsAllowAnySender", cfg.allowAnySender)));
+    rows += H::tr(mobileLabel(236) + H::td(H::inputText("cfgSmsWhiteList", cfg.whiteList, 48, 128)));
     rows += H::tr("<td colspan=\"3\">(" + pk_lang::get(237) + ": 4901511234567)</td>");
     rows += H::tr("<td colspan=\"2\">" + pk_lang::get(238) + " " + pk_lang::get(0) + ":</td>" +
                   H::td(H::inputCheckBox("cfgMobileUmtsUserEnable", u.userEnabled)));
     rows += H::tr("<td colspan=\"2\">log wvdial connect attempts:</td>" +
                   H::td(H::inputCheckBox("cfgMobileUmtsLogConn", cfg.logWvDial)));
-    rows += H::tr(label(239) + H::td(H::inputCheckBox("cfgMobileUmtsResetMidnight", u.resetAtMidnight)));
+    rows += H::tr(mobileLabel(239) + H::td(H::inputCheckBox("cfgMobileUmtsResetMidnight", u.resetAtMidnight)));
     rows += H::tr("<td colspan=\"2\">" + pk_lang::get(439) +
                   "</td><td><select id=\"idApnSelection\" onchange=\"preselectApnSettings();\"></select></td>");
     rows += H::tr(linkRow(272, 274, "cfgMobileUmtsUsername", u.username));
@@ -176,8 +176,8 @@ tString pk_wp_config::mobileConfig(const tCfgViewer&) const {
                   H::td(H::inputTextInt("cfgMobPingTrialCount", u.trialCount, 2, 2, false, "idcfgMobPingTrialCount")));
     rows += H::tr(H::td(pk_lang::get(637)) + H::td(H::inputCheckBox("cfgMobPingPauseIfTraffic", u.pauseIfTraffic, false,
                                                                       "", "idcfgMobPingPauseIfTraffic")));
-    rows += H::tr(label(255) + H::td(templates.pk_web_htmlHelper(true)));
-    rows += H::tr(label(256) + H::td(H::inputCheckBox("cfgMobileLoadOpList", cfg.loadOps)));
+    rows += H::tr(mobileLabel(255) + H::td(templates.pk_web_htmlHelper(true)));
+    rows += H::tr(mobileLabel(256) + H::td(H::inputCheckBox("cfgMobileLoadOpList", cfg.loadOps)));
     rows += H::tr("<td colspan=\"3\">" + H::submitDefault() + "</td>");
 
     return section("idAncMobile", 87,

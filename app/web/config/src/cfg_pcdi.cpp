@@ -22,7 +22,7 @@ constexpr int64_t kMaxWaitTime_s = 7200;
 constexpr int64_t kMaxStatusInterval_s = 31536000;
 constexpr int64_t kMaxFallbackTime_s = 1200;
 
-tPcdiParam storedRecord(tstPkGeneralMethods* m) {
+tPcdiParam storedPcdiRecord(tstPkGeneralMethods* m) {
     tPcdiParam p;
     if (m->pcdi_getCfg) m->pcdi_getCfg(&p);
     return p;
@@ -34,11 +34,11 @@ int baseRevision(tstPkGeneralMethods* m) {
     return hw.baseRevision;
 }
 
-tString row(const tString& a, const tString& b, const tString& c = tString()) {
+tString pcdiRow(const tString& a, const tString& b, const tString& c = tString()) {
     return H::tr(H::td(a) + H::td(b) + (c.empty() ? tString() : H::td(c)));
 }
 
-tString heading(tePkLangPhrase phrase) { return "<tr><th colspan=\"3\">" + pk_lang::get(phrase) + "</th></tr>"; }
+tString pcdiHeading(tePkLangPhrase phrase) { return "<tr><th colspan=\"3\">" + pk_lang::get(phrase) + "</th></tr>"; }
 
 tString seconds(const char* name, int64_t value, int size, int maxlength = 0) {
     return H::inputTextInt(name, value, size, maxlength) + pk_lang::get(152);
@@ -56,7 +56,7 @@ void takeName(const tWebQuery& q, const char* key, tString* field) {
 
 tString pk_wp_config::pcdiOptions(const tCfgViewer& viewer) const {
     if (!viewer.basic.pcdiEna) return tString();
-    const tPcdiParam p = storedRecord(methods_);
+    const tPcdiParam p = storedPcdiRecord(methods_);
     tFrameList frames;
     if (methods_->getFrameList) methods_->getFrameList(&frames, true);
     pk_web_htmlDropDown_frameSelection frame(frames, p.logDisp);
@@ -65,40 +65,40 @@ tString pk_wp_config::pcdiOptions(const tCfgViewer& viewer) const {
 
     tString t = "<form action=\"/config/pcdi.act\" accept-charset=\"UTF-8\"><table border=\"1\" cellpadding=\"3\" "
                 "cellspacing=\"3\">";
-    t += row(pk_lang::get(0), H::inputCheckBox("cfgPcdiUserEna", p.userEnabled));
-    t += row(pk_lang::get(489), frame.pk_web_htmlHelper(true));
-    t += row(pk_lang::get(421), H::inputText("cfgPcdiDefaultImage", p.defaultImage, 20));
-    t += row(pk_lang::get(437), seconds("cfgPcdiFallbackTime", p.defaultImageFallbackTime, 10), pk_lang::get(438));
-    t += row(pk_lang::get(422), H::inputText("cfgPcdiRealtimeImage", p.realtimeImage, 20));
-    t += row(pk_lang::get(423),
+    t += pcdiRow(pk_lang::get(0), H::inputCheckBox("cfgPcdiUserEna", p.userEnabled));
+    t += pcdiRow(pk_lang::get(489), frame.pk_web_htmlHelper(true));
+    t += pcdiRow(pk_lang::get(421), H::inputText("cfgPcdiDefaultImage", p.defaultImage, 20));
+    t += pcdiRow(pk_lang::get(437), seconds("cfgPcdiFallbackTime", p.defaultImageFallbackTime, 10), pk_lang::get(438));
+    t += pcdiRow(pk_lang::get(422), H::inputText("cfgPcdiRealtimeImage", p.realtimeImage, 20));
+    t += pcdiRow(pk_lang::get(423),
              H::inputCheckBox("cfgPcdiRealtimeStrikesPassengerInput", p.realtimeStrikesPassengerInput),
              pk_lang::get(424));
-    t += row(pk_lang::get(654), H::inputCheckBox("cfgPcdiUseKeepAlive", keepAlive));
-    t += row(pk_lang::get(434), H::inputCheckBox("cfgPcdiSendNotificationOnImgChange", p.sendNotificationOnImgChange));
-    t += row(pk_lang::get(624),
+    t += pcdiRow(pk_lang::get(654), H::inputCheckBox("cfgPcdiUseKeepAlive", keepAlive));
+    t += pcdiRow(pk_lang::get(434), H::inputCheckBox("cfgPcdiSendNotificationOnImgChange", p.sendNotificationOnImgChange));
+    t += pcdiRow(pk_lang::get(624),
              H::inputCheckBox("cfgPcdiSendNotificationOnRtImgChange", p.sendNotificationOnRtImgChange));
-    t += row(pk_lang::get(646), H::inputCheckBox("cfgPcdiShowDefaultImageOnStartup", p.showDefaultImageOnStartup));
-    t += row(pk_lang::get(623),
+    t += pcdiRow(pk_lang::get(646), H::inputCheckBox("cfgPcdiShowDefaultImageOnStartup", p.showDefaultImageOnStartup));
+    t += pcdiRow(pk_lang::get(623),
              H::inputCheckBox("cfgPcdiSendNotificationOnCfgChange", p.sendNotificationOnConfigchanged));
-    t += row(pk_lang::get(435), seconds("cfgPcdiSendStateInterval", p.sendNotificationStatus, 10), pk_lang::get(436));
+    t += pcdiRow(pk_lang::get(435), seconds("cfgPcdiSendStateInterval", p.sendNotificationStatus, 10), pk_lang::get(436));
     if (baseRevision(methods_) > kAccelerationRevision)
-        t += row(pk_lang::get(647), H::inputCheckBox("cfgPcdiStateContainsGyroData", p.stateContainsGyroData));
-    t += row(pk_lang::get(425), pk_lang::get(426) + ": " + H::inputText("cfgPcdiServerName", p.server, 20) + "<br/>" +
+        t += pcdiRow(pk_lang::get(647), H::inputCheckBox("cfgPcdiStateContainsGyroData", p.stateContainsGyroData));
+    t += pcdiRow(pk_lang::get(425), pk_lang::get(426) + ": " + H::inputText("cfgPcdiServerName", p.server, 20) + "<br/>" +
                                     pk_lang::get(427) + ": " + H::inputTextInt("cfgPcdiServerPort", p.port, 5));
-    t += row(pk_lang::get(428), H::inputCheckBox("cfgPcdiRespondFormated", p.respondFormated));
-    t += row("log", H::inputCheckBox("cfgPcdiLogIncomming", p.logToFile), "selection is volatile");
-    t += heading(431);
+    t += pcdiRow(pk_lang::get(428), H::inputCheckBox("cfgPcdiRespondFormated", p.respondFormated));
+    t += pcdiRow("log", H::inputCheckBox("cfgPcdiLogIncomming", p.logToFile), "selection is volatile");
+    t += pcdiHeading(431);
     t += H::tr(H::td(pk_lang::get(441)) + H::td(seconds("cfgPcdiNoConnFallbackTime", p.ncFbTime, 4, 4)) +
                H::td(pk_lang::get(442), 0, 2));
-    t += row(pk_lang::get(444), H::inputText("cfgPcdiNoConnFallbackImage", p.ncFbImg));
-    t += row(pk_lang::get(429), H::inputCheckBox("cfgRestartMobileOnFallback", p.restartMobileOnFallback),
+    t += pcdiRow(pk_lang::get(444), H::inputText("cfgPcdiNoConnFallbackImage", p.ncFbImg));
+    t += pcdiRow(pk_lang::get(429), H::inputCheckBox("cfgRestartMobileOnFallback", p.restartMobileOnFallback),
              pk_lang::get(430));
-    t += row(pk_lang::get(490), H::inputCheckBox("cfgPcdiRemoveRtImage", option(CFG_BOOL_REMOVE_RT_IMAGE_ON_FALLBACK)));
-    t += heading(432);
+    t += pcdiRow(pk_lang::get(490), H::inputCheckBox("cfgPcdiRemoveRtImage", option(CFG_BOOL_REMOVE_RT_IMAGE_ON_FALLBACK)));
+    t += pcdiHeading(432);
     t += H::tr(H::td(pk_lang::get(441)) + H::td(seconds("cfgPcdiNoConnFallbackDelay", p.fallbackDelay, 4, 4)) +
                H::td(pk_lang::get(443), 0, 2));
-    t += row(pk_lang::get(491), H::inputCheckBox("cfgPcdiRemoveRtTts", option(CFG_BOOL_REMOVE_RT_TTS_ON_FALLBACK)));
-    t += row(pk_lang::get(492),
+    t += pcdiRow(pk_lang::get(491), H::inputCheckBox("cfgPcdiRemoveRtTts", option(CFG_BOOL_REMOVE_RT_TTS_ON_FALLBACK)));
+    t += pcdiRow(pk_lang::get(492),
              H::inputCheckBox("cfgPcdiRemoveRtVhciTts", option(CFG_BOOL_REMOVE_RT_VHCI_TTS_ON_FALLBACK)));
     t += H::tr(H::td(H::submitDefault(), 3));
     t += "</table></form><br>";
@@ -107,7 +107,7 @@ tString pk_wp_config::pcdiOptions(const tCfgViewer& viewer) const {
 
 void pk_wa_configPcdi::handle(const tWebQuery& q) {
     if (!methods_->pcdi_setCfg) return;
-    tPcdiParam p = storedRecord(methods_);
+    tPcdiParam p = storedPcdiRecord(methods_);
     takeInt(q, "drpDwnFrameSelection", 0, 0xffff, &p.logDisp);
     p.userEnabled = q.checkboxChecked("cfgPcdiUserEna");
     takeName(q, "cfgPcdiDefaultImage", &p.defaultImage);

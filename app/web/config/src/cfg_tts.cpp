@@ -13,7 +13,7 @@ using H = pk_web_htmlHelper;
 
 namespace {
 
-const char* const kScript =
+const char* const kTtsScript =
     "<script type=\"text/javascript\">\r\n"
     "function playTts() {\r\n"
     "  var text = document.getElementById('idTtsText').value;\r\n"
@@ -66,5 +66,5 @@ tString pk_wp_config::ttsCfg(const tCfgViewer& viewer) const {
     rows += H::tr(H::td(H::submitDefault(), 2));
     return section("idAncTTS", 189,
                    "<form action=\"" + tString(pk_wa_configTtsTest::kPath) +
-                       "\" accept-charset=\"UTF-8\" method=\"GET\">" + H::table(rows) + "</form>" + kScript);
+                       "\" accept-charset=\"UTF-8\" method=\"GET\">" + H::table(rows) + "</form>" + kTtsScript);
 }

@@ -8,7 +8,7 @@ namespace webconfig {
 
 namespace {
 
-void text(const tWebQuery& query, const char* key, tString& value) {
+void takeText(const tWebQuery& query, const char* key, tString& value) {
     if (query.valuePresent(key)) value = query.value(key);
 }
 
@@ -43,18 +43,18 @@ tString applyMobileForm(const tWebQuery& query, const tString& workDir, tMobileC
         c.umtsControl.userEnabled = query.checkboxChecked("cfgMobileUmtsUserEnable");
         c.umtsControl.resetAtMidnight = query.checkboxChecked("cfgMobileUmtsResetMidnight");
         secret(query, "cfgMobileUmtsPassword", c.umtsControl.password);
-        text(query, "cfgMobileUmtsUsername", c.umtsControl.username);
-        text(query, "cfgMobileUmtsProviderDomain", c.umtsControl.providerDomain);
-        text(query, "cfgMobileUmtsAtdDialString", c.umtsControl.atdDialString);
-        text(query, "cfgMobileCreditReqtStr", c.umtsControl.creditRequestStr);
+        takeText(query, "cfgMobileUmtsUsername", c.umtsControl.username);
+        takeText(query, "cfgMobileUmtsProviderDomain", c.umtsControl.providerDomain);
+        takeText(query, "cfgMobileUmtsAtdDialString", c.umtsControl.atdDialString);
+        takeText(query, "cfgMobileCreditReqtStr", c.umtsControl.creditRequestStr);
         c.logWvDial = query.checkboxChecked("cfgMobileUmtsLogConn");
         c.smsEnabled = query.checkboxChecked("cfgSmsUserEnable");
         c.allowAnySender = query.checkboxChecked("cfgSmsAllowAnySender");
-        text(query, "cfgSmsWhiteList", c.whiteList);
+        takeText(query, "cfgSmsWhiteList", c.whiteList);
     }
     secret(query, "cfgSmsPin", c.pin);
-    text(query, "cfgMobileOps", c.ops);
-    text(query, "cfgMobPingSrv", c.umtsControl.pingServer);
+    takeText(query, "cfgMobileOps", c.ops);
+    takeText(query, "cfgMobPingSrv", c.umtsControl.pingServer);
     c.umtsControl.pingInterval = pingIntervalOf(query);
     c.umtsControl.trialCount = pingTrialsOf(query);
     c.umtsControl.pauseIfTraffic = query.checkboxChecked("cfgMobPingPauseIfTraffic");

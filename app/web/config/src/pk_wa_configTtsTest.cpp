@@ -11,7 +11,7 @@
 namespace {
 
 // The field's value when the form sent a number in min ... max.
-bool field(const tWebQuery& form, const char* key, int min, int max, int& value) {
+bool ttsField(const tWebQuery& form, const char* key, int min, int max, int& value) {
     if (!form.valuePresent(key)) return false;
     const int v = form.valueIntDef(key, min - 1);
     if (v < min || v > max) return false;
@@ -36,8 +36,8 @@ tString pk_wa_configTtsTest::apply(const tWebQuery& form, int soundIndex, const 
                                    webconfig::tTtsSettings& tts) {
     webconfig::tTtsSettings t = tts;
     int v = 0;
-    if (field(form, "cfgTtsPitch", 0, UINT16_MAX, v)) t.pitch = uint16_t(v);
-    if (field(form, "cfgTtsSpeed", 0, UINT16_MAX, v)) t.speed = uint16_t(v);
+    if (ttsField(form, "cfgTtsPitch", 0, UINT16_MAX, v)) t.pitch = uint16_t(v);
+    if (ttsField(form, "cfgTtsSpeed", 0, UINT16_MAX, v)) t.speed = uint16_t(v);
     if (form.valuePresent("cfgTtsText")) {
         t.testText = form.value("cfgTtsText");
         if (t.testText.size() > kMaxTestText) return "test text longer than " + tString::fromUInt(kMaxTestText);
@@ -49,13 +49,13 @@ tString pk_wa_configTtsTest::apply(const tWebQuery& form, int soundIndex, const 
         if (!t.voiceName.empty() && std::find(voices.begin(), voices.end(), t.voiceName) == voices.end())
             return "voice not installed";
     }
-    if (field(form, "cfgTtsEngineType", PK_TTS_PICO, PK_TTS_ARISTECH, v)) t.engine = v;
+    if (ttsField(form, "cfgTtsEngineType", PK_TTS_PICO, PK_TTS_ARISTECH, v)) t.engine = v;
     if (form.valuePresent("cfgSndOutDevice")) {
         if (soundIndex < 0) return "no such sound output";
         t.soundHw = unsigned(soundIndex);
     }
-    if (field(form, "cfgTtsLang", 0, 5, v)) t.lang = v;
-    if (field(form, "cfgTtsTrigger", TTS_TRIGGER_NONE, TTS_TRIGGER_KEY_STROKE, v)) t.trigger = v;
+    if (ttsField(form, "cfgTtsLang", 0, 5, v)) t.lang = v;
+    if (ttsField(form, "cfgTtsTrigger", TTS_TRIGGER_NONE, TTS_TRIGGER_KEY_STROKE, v)) t.trigger = v;
     tts = t;
     return tString();
 }

@@ -21,41 +21,41 @@ struct tKeyStore {
     tVhcm vhcm;
     tStringList setKeys;  // keys written
 };
-tKeyStore store;
+tKeyStore keyStore;
 
 class Keys : public cfgtest::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        store = tKeyStore();
-        for (auto& k : store.keys) k.event = PK_KEY_EVENT_UP;
-        store.vhcm.opMode = 1;
-        store.vhcm.activationMode = 3;
+        keyStore = tKeyStore();
+        for (auto& k : keyStore.keys) k.event = PK_KEY_EVENT_UP;
+        keyStore.vhcm.opMode = 1;
+        keyStore.vhcm.activationMode = 3;
         device.rights = rightConfig;
         tstPkGeneralMethods& m = cfgtest::fakeMethods();
-        m.getKeyInfo = [](tePkUserInterface k) { return store.keys[k]; };
-        m.getSystemState = [](tSystemState* s) { s->proximityActivity = store.activity; };
+        m.getKeyInfo = [](tePkUserInterface k) { return keyStore.keys[k]; };
+        m.getSystemState = [](tSystemState* s) { s->proximityActivity = keyStore.activity; };
         m.getFrameList = [](tFrameList*, bool) { return 0; };
-        m.get_globalInt = [](teCfgVlaueInt i) { return i == CFG_INT_VHCM_ACTIVE_TIME ? store.option4 : store.option3; };
+        m.get_globalInt = [](teCfgVlaueInt i) { return i == CFG_INT_VHCM_ACTIVE_TIME ? keyStore.option4 : keyStore.option3; };
         m.set_globalInt = [](teCfgVlaueInt i, int v) {
-            if (i == CFG_INT_VHCM_KEY_STROKE_ACTIVATION_TIME && v >= 1 && v <= 60) store.option3 = v;
-            if (i == CFG_INT_VHCM_ACTIVE_TIME && v >= 1 && v <= 300) store.option4 = v;
+            if (i == CFG_INT_VHCM_KEY_STROKE_ACTIVATION_TIME && v >= 1 && v <= 60) keyStore.option3 = v;
+            if (i == CFG_INT_VHCM_ACTIVE_TIME && v >= 1 && v <= 300) keyStore.option4 = v;
         };
         m.getVhcm = [](tVhcm* v) {
-            *v = store.vhcm;
+            *v = keyStore.vhcm;
             return true;
         };
         m.setVhcm = [](tVhcm* v) {
-            store.vhcm = *v;
+            keyStore.vhcm = *v;
             return true;
         };
         calls_ = cfgtest::fakeCalls();
-        calls_.gestureSensor = [] { return store.gesture; };
-        calls_.proximityThreshold = [] { return store.threshold; };
-        calls_.setProximityThreshold = [](uint16_t v) { store.threshold = v < 80 ? 80 : v > 32000 ? 32000 : v; };
+        calls_.gestureSensor = [] { return keyStore.gesture; };
+        calls_.proximityThreshold = [] { return keyStore.threshold; };
+        calls_.setProximityThreshold = [](uint16_t v) { keyStore.threshold = v < 80 ? 80 : v > 32000 ? 32000 : v; };
         calls_.setKey = [](int k, const tstKeyInfo& info) {
-            store.keys[k] = info;
-            store.setKeys.push_back(tString::fromInt(k));
+            keyStore.keys[k] = info;
+            keyStore.setKeys.push_back(tString::fromInt(k));
         };
         calls_.globalIntBounds = [](teCfgVlaueInt i, int* min, int* max) {
             *min = 1;
@@ -97,50 +97,50 @@ TEST_F(Keys, OnlyKeyZeroWithoutSensorAndAux) {
     EXPECT_FALSE(has(s, "vhcmOpMode"));
     EXPECT_TRUE(has(s, pk_lang::get(383)));
     submit("cfgkeyUsage0=3&cfgkeyUsage1=4&cfgKey0Ld=2");
-    EXPECT_EQ(store.setKeys, tStringList{"0"});
-    EXPECT_EQ(store.keys[0].usage, 3);
-    EXPECT_EQ(store.keys[0].logicalDisplay, 2);
+    EXPECT_EQ(keyStore.setKeys, tStringList{"0"});
+    EXPECT_EQ(keyStore.keys[0].usage, 3);
+    EXPECT_EQ(keyStore.keys[0].logicalDisplay, 2);
     EXPECT_EQ(device.saves, tStringList{"key cfg"});
 }
 
 TEST_F(Keys, SubmitKeepsWhatTheFormDidNotSend) {
     // the event drop-downs are disabled, so a browser never sends them
     submit("cfgkeyUsage0=2");
-    EXPECT_EQ(store.keys[0].event, PK_KEY_EVENT_UP);
+    EXPECT_EQ(keyStore.keys[0].event, PK_KEY_EVENT_UP);
     // no VHCM part and no sensor: mode, options and threshold stay
-    store.threshold = 1234;
+    keyStore.threshold = 1234;
     submit("cfgkeyUsage0=2");
-    EXPECT_EQ(store.vhcm.opMode, 1);
-    EXPECT_EQ(store.vhcm.activationMode, 3);
-    EXPECT_EQ(store.option3, 3);
-    EXPECT_EQ(store.option4, 15);
-    EXPECT_EQ(store.threshold, 1234);
+    EXPECT_EQ(keyStore.vhcm.opMode, 1);
+    EXPECT_EQ(keyStore.vhcm.activationMode, 3);
+    EXPECT_EQ(keyStore.option3, 3);
+    EXPECT_EQ(keyStore.option4, 15);
+    EXPECT_EQ(keyStore.threshold, 1234);
 }
 
 TEST_F(Keys, OutOfRangeValuesLeaveTheSettings) {
-    store.keys[0].usage = tePkKeyUsage(4);
+    keyStore.keys[0].usage = tePkKeyUsage(4);
     for (const char* q : {"cfgkeyUsage0=10", "cfgkeyUsage0=-1", "cfgkeyUsage0=x", "cfgkeyEvnt0=2", "cfgKey0Ld=65536"})
         submit(q);
-    EXPECT_EQ(store.keys[0].usage, 4);
-    EXPECT_EQ(store.keys[0].event, PK_KEY_EVENT_UP);
-    EXPECT_EQ(store.keys[0].logicalDisplay, 0);
+    EXPECT_EQ(keyStore.keys[0].usage, 4);
+    EXPECT_EQ(keyStore.keys[0].event, PK_KEY_EVENT_UP);
+    EXPECT_EQ(keyStore.keys[0].logicalDisplay, 0);
     submit("cfgkeyEvnt0=0");
-    EXPECT_EQ(store.keys[0].event, PK_KEY_EVENT_DOWN);
+    EXPECT_EQ(keyStore.keys[0].event, PK_KEY_EVENT_DOWN);
 }
 
 TEST_F(Keys, GestureRowsAndThreshold) {
-    store.gesture = true;
-    store.threshold = 900;
+    keyStore.gesture = true;
+    keyStore.threshold = 900;
     const tString s = section();
     EXPECT_TRUE(has(s, "name=\"cfgkeyUsage5\""));
     EXPECT_TRUE(has(s, "name=\"cfgkeyUsage6\""));
     EXPECT_TRUE(has(s, "name=\"cfgProxyApproachTriggerValue\""));
     EXPECT_TRUE(has(s, "value=\"900\""));
     submit("cfgProxyApproachTriggerValue=5&cfgkeyUsage6=2");
-    EXPECT_EQ(store.threshold, 80);
-    EXPECT_EQ(store.setKeys, (tStringList{"0", "1", "2", "3", "4", "5"}));  // never key 6
+    EXPECT_EQ(keyStore.threshold, 80);
+    EXPECT_EQ(keyStore.setKeys, (tStringList{"0", "1", "2", "3", "4", "5"}));  // never key 6
     submit("cfgProxyApproachTriggerValue=99999");
-    EXPECT_EQ(store.threshold, 80);
+    EXPECT_EQ(keyStore.threshold, 80);
 }
 
 TEST_F(Keys, VisuallyHandicappedMode) {
@@ -151,13 +151,13 @@ TEST_F(Keys, VisuallyHandicappedMode) {
     EXPECT_TRUE(has(s, "name=\"cfgActiveTimeVisHandiCappedMode\""));
     submit("vhcmOpMode=7&cfgVhcmActivator=1&cfgKeyStrokeDurForEnaVisHandiCappedMode=0&"
            "cfgActiveTimeVisHandiCappedMode=200");
-    EXPECT_EQ(store.vhcm.opMode, 2);
-    EXPECT_EQ(store.vhcm.activationMode, 1);
-    EXPECT_EQ(store.option3, 3);  // 0 lies below its range
-    EXPECT_EQ(store.option4, 200);
+    EXPECT_EQ(keyStore.vhcm.opMode, 2);
+    EXPECT_EQ(keyStore.vhcm.activationMode, 1);
+    EXPECT_EQ(keyStore.option3, 3);  // 0 lies below its range
+    EXPECT_EQ(keyStore.option4, 200);
     submit("vhcmOpMode=-1&cfgVhcmActivator=9");
-    EXPECT_EQ(store.vhcm.opMode, 2);
-    EXPECT_EQ(store.vhcm.activationMode, 1);
+    EXPECT_EQ(keyStore.vhcm.opMode, 2);
+    EXPECT_EQ(keyStore.vhcm.activationMode, 1);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ struct tLcdBoard {
 };
 tLcdBoard board;
 
-webconfig::tConfigPageCalls calls() {
+webconfig::tConfigPageCalls lcdCalls() {
     webconfig::tConfigPageCalls c = cfgtest::fakeCalls();
     c.lcdActive = [] { return board.lcd; };
     c.lcdGet = [](webconfig::tLcdSettings* out) {
@@ -47,11 +47,11 @@ protected:
     }
     tString content() { return page.pageContent(page.viewerOf(nullptr)); }
     void submit(const char* query) {
-        pk_wa_configChangeLcd action(nullptr, &cfgtest::fakeMethods(), calls());
+        pk_wa_configChangeLcd action(nullptr, &cfgtest::fakeMethods(), lcdCalls());
         action.handleAction(query);
     }
 
-    pk_wp_config page{nullptr, &cfgtest::fakeMethods(), calls()};
+    pk_wp_config page{nullptr, &cfgtest::fakeMethods(), lcdCalls()};
 };
 
 TEST_F(LcdSection, ShownWithItsLinkOnlyToResellersOnABoardWithTheLcd) {
@@ -178,7 +178,7 @@ TEST_F(LcdSection, ValuesOutsideTheirRangeKeepTheStoredOnes) {
 TEST_F(LcdSection, ActionNeedsTheConfigurationRightAndAQuery) {
     const int config = cfgtest::addAccount("config", roleReseller, rightConfig);
     const int images = cfgtest::addAccount("images", roleReseller, rightImages);
-    pk_wa_configChangeLcd action(nullptr, &cfgtest::fakeMethods(), calls());
+    pk_wa_configChangeLcd action(nullptr, &cfgtest::fakeMethods(), lcdCalls());
     EXPECT_TRUE(action.allowedFor(config));
     EXPECT_FALSE(action.allowedFor(images));
     submit(nullptr);

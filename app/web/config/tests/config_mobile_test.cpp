@@ -25,7 +25,7 @@ struct tMobileStore {
     std::vector<std::pair<int, tString>> events;
     tString workDir;
 };
-tMobileStore store;
+tMobileStore mobileStore;
 
 tMobileOperator op(const tString& longName, const tString& numeric, const tString& act, int state) {
     tMobileOperator o;
@@ -41,39 +41,39 @@ class Mobile : public cfgtest::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        store = tMobileStore();
-        store.workDir = work_.path();
+        mobileStore = tMobileStore();
+        mobileStore.workDir = work_.path();
         work_.dir("mobile");
         work_.file("mobile/wvdial.tmpl", "[Dialer]\n");
         device.rights = rightConfig;
         device.mobileEna = true;
         tstPkGeneralMethods& m = cfgtest::fakeMethods();
         m.getMobileConfig = [](tMobileConfig* c) {
-            *c = store.cfg;
+            *c = mobileStore.cfg;
             c->mobileEna = device.mobileEna;
         };
-        m.setMobileConfig = [](tMobileConfig* c) { store.cfg = *c; };
+        m.setMobileConfig = [](tMobileConfig* c) { mobileStore.cfg = *c; };
         m.getMobileState = [](tMobileState* s) {
-            *s = store.state;
+            *s = mobileStore.state;
             return true;
         };
         m.mobile_getOperatorList = [](tOperatorList* l) {
-            if (!store.haveList) return false;
-            l->mode = store.mode;
-            l->current = store.current;
-            for (const auto& o : store.found) l->entries.push_back(std::make_unique<tMobileOperator>(o));
+            if (!mobileStore.haveList) return false;
+            l->mode = mobileStore.mode;
+            l->current = mobileStore.current;
+            for (const auto& o : mobileStore.found) l->entries.push_back(std::make_unique<tMobileOperator>(o));
             return true;
         };
-        m.workDir = []() -> const tString& { return store.workDir; };
+        m.workDir = []() -> const tString& { return mobileStore.workDir; };
         m.addDeviceEvent = [](tePkEvent e, const tStringList& args) {
-            store.events.emplace_back(int(e), args.empty() ? tString() : args[0]);
+            mobileStore.events.emplace_back(int(e), args.empty() ? tString() : args[0]);
             if (e == PK_EVENT_WEB_FOOTER_MESSAGE && args.size() == 1) device.footer.push_back(args[0]);
             return true;
         };
         calls_ = cfgtest::fakeCalls();
-        calls_.mobilePukRequired = [] { return store.pukRequired; };
+        calls_.mobilePukRequired = [] { return mobileStore.pukRequired; };
         calls_.mobileSetPuk = [](const tString& puk) {
-            store.puks.push_back(puk);
+            mobileStore.puks.push_back(puk);
             return true;
         };
         calls_.apnPreset = [](unsigned i, tStringList* row) {
@@ -103,26 +103,26 @@ TEST_F(Mobile, SectionNeedsMobileCommunication) {
 TEST_F(Mobile, TemplatesAreTheFilesOfTheMobileDirectory) {
     work_.file("mobile/wvdial.conf.0", "[Dialer Defaults]\n");
     work_.file("wvdial.conf.1", "[Dialer]\n");
-    store.cfg.cfgFileTemplate = "wvdial.conf.0";
+    mobileStore.cfg.cfgFileTemplate = "wvdial.conf.0";
     const std::string options = section().strAfter("name=\"cfgMobileCfgTemplateFile\"").strBefor("</select>");
     EXPECT_EQ(options, " size=\"1\"><option selected=\"selected\">wvdial.conf.0</option><option>wvdial.tmpl</option>");
 }
 
 TEST_F(Mobile, SecretsShowOnlyWhetherTheyAreSet) {
-    store.cfg.pin = "4711";
-    store.cfg.umtsControl.password = "s3cret";
+    mobileStore.cfg.pin = "4711";
+    mobileStore.cfg.umtsControl.password = "s3cret";
     tString s = section();
     EXPECT_FALSE(has(s, "4711"));
     EXPECT_FALSE(has(s, "s3cret"));
     EXPECT_TRUE(has(s, "(set)"));
-    store.cfg.pin.clear();
-    store.cfg.umtsControl.password.clear();
+    mobileStore.cfg.pin.clear();
+    mobileStore.cfg.umtsControl.password.clear();
     EXPECT_FALSE(has(section(), "(set)"));
 }
 
 TEST_F(Mobile, PukFieldOnlyWhenTheSimIsBlocked) {
     EXPECT_FALSE(has(section(), "cfgSmsPuk"));
-    store.pukRequired = true;
+    mobileStore.pukRequired = true;
     EXPECT_TRUE(has(section(), "name=\"cfgSmsPuk\""));
 }
 
@@ -134,8 +134,8 @@ TEST_F(Mobile, PresetsAreScriptStrings) {
 }
 
 TEST_F(Mobile, IdentityIsEscapedAndEmptyWithoutModem) {
-    store.state.sim.number = "\"><b>";
-    store.state.lac = 0;
+    mobileStore.state.sim.number = "\"><b>";
+    mobileStore.state.lac = 0;
     const tString s = section();
     EXPECT_TRUE(has(s, "&quot;&gt;&lt;b&gt;"));
     EXPECT_FALSE(has(s, "\"><b>"));
@@ -143,12 +143,12 @@ TEST_F(Mobile, IdentityIsEscapedAndEmptyWithoutModem) {
 }
 
 TEST_F(Mobile, OperatorTable) {
-    store.cfg.loadOps = true;
-    store.found = {op("Net<One>", "26201", "7", 2), op("Two", "26202", "2", 3), op("Two", "26202", "2", 3)};
-    store.current = op("Net<One>", "26201", "7", 2);
-    store.current.format = 0;
-    tMobileConfig cfg = store.cfg;
-    cfg.ops = webconfig::operatorKey(store.found[1]);
+    mobileStore.cfg.loadOps = true;
+    mobileStore.found = {op("Net<One>", "26201", "7", 2), op("Two", "26202", "2", 3), op("Two", "26202", "2", 3)};
+    mobileStore.current = op("Net<One>", "26201", "7", 2);
+    mobileStore.current.format = 0;
+    tMobileConfig cfg = mobileStore.cfg;
+    cfg.ops = webconfig::operatorKey(mobileStore.found[1]);
     tString t = page_->mobileConfigOperatorSelection(cfg);
     EXPECT_TRUE(has(t, "Net&lt;One&gt; (long alphanumeric)"));
     EXPECT_FALSE(has(t, "<One>"));
@@ -164,18 +164,18 @@ TEST_F(Mobile, OperatorTable) {
     EXPECT_EQ(cfg.ops, "auto");
     EXPECT_TRUE(has(t, "value=\"auto\" type=\"radio\" checked"));
     // an empty scan still shows the current operator and "auto"
-    store.found.clear();
+    mobileStore.found.clear();
     t = page_->mobileConfigOperatorSelection(cfg);
     EXPECT_TRUE(has(t, "current operator"));
     EXPECT_TRUE(has(t, "auto select"));
     // no table without loading or without a list
-    store.haveList = false;
+    mobileStore.haveList = false;
     EXPECT_TRUE(page_->mobileConfigOperatorSelection(cfg).empty());
-    store.haveList = true;
+    mobileStore.haveList = true;
     cfg.loadOps = false;
     EXPECT_TRUE(page_->mobileConfigOperatorSelection(cfg).empty());
     EXPECT_TRUE(has(section(), "rowspan=\"24\""));
-    store.cfg.loadOps = false;
+    mobileStore.cfg.loadOps = false;
     EXPECT_FALSE(has(section(), "rowspan=\"24\""));
 }
 
@@ -200,65 +200,65 @@ TEST_F(Mobile, PingIntervalAndTrialsAreClamped) {
 }
 
 TEST_F(Mobile, SubmitStoresSavesAndRestartsTheLink) {
-    store.cfg.pin = "1234";
-    store.cfg.umtsControl.password = "old";
-    store.cfg.umtsControl.username = "keep";
+    mobileStore.cfg.pin = "1234";
+    mobileStore.cfg.umtsControl.password = "old";
+    mobileStore.cfg.umtsControl.username = "keep";
     submit("cfgSmsPin=&cfgMobileUmtsPassword=&cfgMobileUmtsUserEnable=on&cfgMobileOps=auto&"
            "cfgMobileCfgTemplateFile=wvdial.tmpl&cfgMobPingInterval=60");
-    EXPECT_EQ(store.cfg.pin, "1234");
-    EXPECT_EQ(store.cfg.umtsControl.password, "old");
-    EXPECT_EQ(store.cfg.umtsControl.username, "keep");
-    EXPECT_TRUE(store.cfg.umtsControl.userEnabled);
-    EXPECT_EQ(store.cfg.ops, "auto");
-    EXPECT_EQ(store.cfg.cfgFileTemplate, "wvdial.tmpl");
-    EXPECT_EQ(store.cfg.umtsControl.pingInterval, 60u);
+    EXPECT_EQ(mobileStore.cfg.pin, "1234");
+    EXPECT_EQ(mobileStore.cfg.umtsControl.password, "old");
+    EXPECT_EQ(mobileStore.cfg.umtsControl.username, "keep");
+    EXPECT_TRUE(mobileStore.cfg.umtsControl.userEnabled);
+    EXPECT_EQ(mobileStore.cfg.ops, "auto");
+    EXPECT_EQ(mobileStore.cfg.cfgFileTemplate, "wvdial.tmpl");
+    EXPECT_EQ(mobileStore.cfg.umtsControl.pingInterval, 60u);
     EXPECT_EQ(device.saves, tStringList{"mobile cfg"});
-    ASSERT_EQ(store.events.size(), 2u);
-    EXPECT_EQ(store.events[0], std::make_pair(int(PK_EVENT_STOP_MOBILE), tString("configuration changed")));
-    EXPECT_EQ(store.events[1].first, int(PK_EVENT_WEB_FOOTER_MESSAGE));
-    EXPECT_EQ(store.events[1].second, "mobile control config saved, restart mobile connection");
+    ASSERT_EQ(mobileStore.events.size(), 2u);
+    EXPECT_EQ(mobileStore.events[0], std::make_pair(int(PK_EVENT_STOP_MOBILE), tString("configuration changed")));
+    EXPECT_EQ(mobileStore.events[1].first, int(PK_EVENT_WEB_FOOTER_MESSAGE));
+    EXPECT_EQ(mobileStore.events[1].second, "mobile control config saved, restart mobile connection");
     submit("cfgSmsPin=9876&cfgMobileUmtsPassword=new");
-    EXPECT_EQ(store.cfg.pin, "9876");
-    EXPECT_EQ(store.cfg.umtsControl.password, "new");
+    EXPECT_EQ(mobileStore.cfg.pin, "9876");
+    EXPECT_EQ(mobileStore.cfg.umtsControl.password, "new");
 }
 
 TEST_F(Mobile, StoredSecretsAreClearedOnlyByTheirBox) {
-    store.cfg.pin = "1234";
-    store.cfg.umtsControl.password = "old";
+    mobileStore.cfg.pin = "1234";
+    mobileStore.cfg.umtsControl.password = "old";
     EXPECT_TRUE(has(section(), "(set)&nbsp;<input name=\"cfgSmsPinClear\" type=\"checkbox\""));
     EXPECT_TRUE(has(section(), "<label for=\"idcfgMobileUmtsPasswordClear\">clear</label>"));
     submit("cfgSmsPin=&cfgSmsPinClear=on&cfgMobileUmtsPassword=&cfgMobileUmtsPasswordClear=on");
-    EXPECT_EQ(store.cfg.pin, "");
-    EXPECT_EQ(store.cfg.umtsControl.password, "");
+    EXPECT_EQ(mobileStore.cfg.pin, "");
+    EXPECT_EQ(mobileStore.cfg.umtsControl.password, "");
     EXPECT_FALSE(has(section(), "cfgSmsPinClear"));
 }
 
 TEST_F(Mobile, WithoutMobileOnlyTheCommonFieldsChange) {
     device.mobileEna = false;
     submit("cfgMobileUmtsUserEnable=on&cfgMobileUmtsUsername=x&cfgSmsPin=1111");
-    EXPECT_FALSE(store.cfg.umtsControl.userEnabled);
-    EXPECT_TRUE(store.cfg.umtsControl.username.empty());
-    EXPECT_EQ(store.cfg.pin, "1111");
+    EXPECT_FALSE(mobileStore.cfg.umtsControl.userEnabled);
+    EXPECT_TRUE(mobileStore.cfg.umtsControl.username.empty());
+    EXPECT_EQ(mobileStore.cfg.pin, "1111");
 }
 
 TEST_F(Mobile, PukIsWithdrawnOnlyFromAShownEmptyField) {
     submit("cfgSmsPin=");
-    EXPECT_TRUE(store.puks.empty());
+    EXPECT_TRUE(mobileStore.puks.empty());
     submit("cfgSmsPuk=12345678");
     submit("cfgSmsPuk=");
-    EXPECT_EQ(store.puks, (tStringList{"12345678", ""}));
+    EXPECT_EQ(mobileStore.puks, (tStringList{"12345678", ""}));
 }
 
 TEST_F(Mobile, HostileTemplateNamesAreRefused) {
-    store.cfg.cfgFileTemplate = "wvdial.tmpl";
+    mobileStore.cfg.cfgFileTemplate = "wvdial.tmpl";
     for (const char* name : {"../cfg.xml", "/etc/passwd", "..", "missing.tmpl", "a%2Fb", "x%0A"}) {
         SCOPED_TRACE(name);
-        store.events.clear();
+        mobileStore.events.clear();
         submit(tString("cfgMobileCfgTemplateFile=") + name + "&cfgSmsPin=0000");
-        EXPECT_EQ(store.cfg.cfgFileTemplate, "wvdial.tmpl");
-        EXPECT_TRUE(store.cfg.pin.empty());
-        ASSERT_EQ(store.events.size(), 1u);
-        EXPECT_TRUE(has(store.events[0].second, "mobile settings not stored"));
+        EXPECT_EQ(mobileStore.cfg.cfgFileTemplate, "wvdial.tmpl");
+        EXPECT_TRUE(mobileStore.cfg.pin.empty());
+        ASSERT_EQ(mobileStore.events.size(), 1u);
+        EXPECT_TRUE(has(mobileStore.events[0].second, "mobile settings not stored"));
     }
     EXPECT_TRUE(device.saves.empty());
 }

@@ -12,17 +12,17 @@ namespace {
 std::atomic<uint64_t> idCounter{0};
 std::atomic<uint32_t> rangeInfoCounter{0};
 
-tString attr(const char* name, const tString& value) {
+tString helperAttr(const char* name, const tString& value) {
     return tString(" ") + name + "=\"" + pk_web_htmlHelper::htmlAttr(value) + "\"";
 }
 
-tString optional(const char* name, const tString& value) { return value.empty() ? tString() : attr(name, value); }
+tString optional(const char* name, const tString& value) { return value.empty() ? tString() : helperAttr(name, value); }
 
-tString number(const char* name, int64_t value) { return attr(name, tString::fromInt(value)); }
+tString number(const char* name, int64_t value) { return helperAttr(name, tString::fromInt(value)); }
 
 tString nonZero(const char* name, int value) { return value ? number(name, value) : tString(); }
 
-tString flag(const char* name, bool set) { return set ? attr(name, name) : tString(); }
+tString flag(const char* name, bool set) { return set ? helperAttr(name, name) : tString(); }
 
 tString tenths(int thousandths) { return tString::sprintfmt("%.01f ", thousandths / 1000.0); }
 
@@ -60,7 +60,7 @@ tString pk_web_htmlHelper::td(const tString& text, int colspan, int rowspan, int
     return wrapped("td",
                    (colspan >= 1 ? number("colspan", colspan) : tString()) +
                        (rowspan >= 1 ? number("rowspan", rowspan) : tString()) +
-                       (align == alignRight ? attr("align", "right") : tString()),
+                       (align == alignRight ? helperAttr("align", "right") : tString()),
                    text);
 }
 
@@ -84,38 +84,38 @@ tString pk_web_htmlHelper::getId() { return "idWeb" + tString::fromUInt(idCounte
 
 tString pk_web_htmlHelper::inputCheckBox(const tString& name, bool checked, bool disabled, const tString& onchange,
                                          const tString& id) {
-    return "<input" + attr("name", name) + attr("type", "checkbox") + flag("checked", checked) +
+    return "<input" + helperAttr("name", name) + helperAttr("type", "checkbox") + flag("checked", checked) +
            flag("disabled", disabled) + optional("onchange", onchange) + optional("id", id) + "/>";
 }
 
 tString pk_web_htmlHelper::inputRadio(const tString& name, const tString& value, bool checked) {
-    return "<input" + attr("name", name) + attr("value", value) + attr("type", "radio") + flag("checked", checked) +
+    return "<input" + helperAttr("name", name) + helperAttr("value", value) + helperAttr("type", "radio") + flag("checked", checked) +
            "/>";
 }
 
 tString pk_web_htmlHelper::inputRange(const tString& name, int value, int min, int max, int step, const tString& id,
                                       const tString& onchange) {
-    return "<input" + attr("name", name) + optional("id", id) + optional("onchange", onchange) +
-           attr("type", "range") + number("value", value) + number("min", min) + number("max", max) +
+    return "<input" + helperAttr("name", name) + optional("id", id) + optional("onchange", onchange) +
+           helperAttr("type", "range") + number("value", value) + number("min", min) + number("max", max) +
            number("step", step) + "/>";
 }
 
 tString pk_web_htmlHelper::inputText(const tString& name, const tString& value, int size, int maxlength,
                                      bool disabled, const tString& id, const tString& onchange) {
-    return "<input" + attr("name", name) + attr("type", "text") + attr("value", value) + nonZero("size", size) +
+    return "<input" + helperAttr("name", name) + helperAttr("type", "text") + helperAttr("value", value) + nonZero("size", size) +
            optional("id", id) + optional("onchange", onchange) + nonZero("maxlength", maxlength) +
            flag("disabled", disabled) + "/>";
 }
 
 tString pk_web_htmlHelper::inputTextInt(const tString& name, int64_t value, int size, int maxlength, bool disabled,
                                         const tString& id) {
-    return "<input" + optional("name", name) + attr("type", "text") + number("value", value) + optional("id", id) +
+    return "<input" + optional("name", name) + helperAttr("type", "text") + number("value", value) + optional("id", id) +
            nonZero("size", size) + nonZero("maxlength", maxlength) + flag("disabled", disabled) + "/>";
 }
 
 tString pk_web_htmlHelper::inputTextDouble(const tString& name, double value, int size, int maxlength, bool disabled,
                                            const tString& id) {
-    return "<input" + optional("name", name) + attr("type", "text") + attr("value", tString::sprintfmt("%g", value)) +
+    return "<input" + optional("name", name) + helperAttr("type", "text") + helperAttr("value", tString::sprintfmt("%g", value)) +
            optional("id", id) + nonZero("size", size) + nonZero("maxlength", maxlength) + flag("disabled", disabled) +
            "/>";
 }
@@ -125,14 +125,14 @@ tString pk_web_htmlHelper::inputPassword(const tString& name, const tString& id,
     // Without autocomplete the field starts read-only, so a browser does
     // not fill in a stored password unasked.
     const tString guard = allowAutocomplete ? tString()
-                                            : attr("autocomplete", "off") + " readonly" +
-                                                  attr("onclick", "this.removeAttribute('readonly');");
-    return "<input" + attr("name", name) + optional("id", id) + optional("onkeyup", onkeyup) +
-           optional("onchange", onchange) + guard + attr("type", "password") + "/>";
+                                            : helperAttr("autocomplete", "off") + " readonly" +
+                                                  helperAttr("onclick", "this.removeAttribute('readonly');");
+    return "<input" + helperAttr("name", name) + optional("id", id) + optional("onkeyup", onkeyup) +
+           optional("onchange", onchange) + guard + helperAttr("type", "password") + "/>";
 }
 
 tString pk_web_htmlHelper::inputHidden(const tString& name, const tString& value) {
-    return "<input" + attr("name", name) + attr("type", "hidden") + attr("value", value) + "/>";
+    return "<input" + helperAttr("name", name) + helperAttr("type", "hidden") + helperAttr("value", value) + "/>";
 }
 
 tString pk_web_htmlHelper::inputHiddenInt(const tString& name, int64_t value) {
@@ -140,7 +140,7 @@ tString pk_web_htmlHelper::inputHiddenInt(const tString& name, int64_t value) {
 }
 
 tString pk_web_htmlHelper::submit(const tString& label) {
-    return "<input" + attr("type", "submit") + attr("value", label) + "/>";
+    return "<input" + helperAttr("type", "submit") + helperAttr("value", label) + "/>";
 }
 
 tString pk_web_htmlHelper::submitByLangIdx(int phrase) {
@@ -151,21 +151,21 @@ tString pk_web_htmlHelper::submitDefault() { return submitByLangIdx(174); }
 
 tString pk_web_htmlHelper::image(const tString& source, int width, int height, const tString& text,
                                  const tString& onclick) {
-    return "<image" + attr("src", source) +
-           attr("style", "width:" + tString::fromInt(width) + "px;height:" + tString::fromInt(height) + "px;") +
+    return "<image" + helperAttr("src", source) +
+           helperAttr("style", "width:" + tString::fromInt(width) + "px;height:" + tString::fromInt(height) + "px;") +
            optional("alt", text) + optional("title", text) + optional("onclick", onclick) + "/>";
 }
 
 tString pk_web_htmlHelper::submitImage(const tString& source, int width, int height, const tString& title) {
-    return "<input" + attr("type", "image") + attr("src", source) + attr("alt", "submit form") +
-           attr("style", "width:" + tString::fromInt(width) + "px;height:" + tString::fromInt(height) + "px;") +
+    return "<input" + helperAttr("type", "image") + helperAttr("src", source) + helperAttr("alt", "submit form") +
+           helperAttr("style", "width:" + tString::fromInt(width) + "px;height:" + tString::fromInt(height) + "px;") +
            optional("title", title) + "/>";
 }
 
 tString pk_web_htmlHelper::button(const tString& label, const tString& onclick, const tString& onmousedown,
                                   const tString& onmouseup, const tString& cls) {
     return wrapped("button",
-                   attr("type", "button") + optional("class", cls) + optional("onclick", onclick) +
+                   helperAttr("type", "button") + optional("class", cls) + optional("onclick", onclick) +
                        optional("onmousedown", onmousedown) + optional("onmouseup", onmouseup),
                    label);
 }
@@ -179,7 +179,7 @@ tString pk_web_htmlHelper::rotation_selection(const tString& name, int rotation)
     tString options;
     for (int r = 0; r < 4; ++r)
         options += wrapped("option", flag("selected", r == rotation), rotation_name(r));
-    return wrapped("select", attr("name", name) + attr("size", "1"), options);
+    return wrapped("select", helperAttr("name", name) + helperAttr("size", "1"), options);
 }
 
 int pk_web_htmlHelper::rotation_resolveSelection(const tString& text) {
@@ -192,12 +192,12 @@ tString pk_web_htmlHelper::rangeValue(const tString& name, const tString& id, in
                                       const tString& unit) {
     value = std::min(max, std::max(min, value));
     const tString js = jsString(id);
-    return "<input" + attr("id", id) + attr("name", name) + attr("type", "range") + number("value", value) +
+    return "<input" + helperAttr("id", id) + helperAttr("name", name) + helperAttr("type", "range") + number("value", value) +
            number("min", min) + number("max", max) + number("step", step) +
-           attr("onchange", "document.getElementById( '" + js +
+           helperAttr("onchange", "document.getElementById( '" + js +
                                 "_val' ).innerHTML = Number( Number( document.getElementById( '" + js +
                                 "' ).value ) / 1000 ).toFixed(1);") +
-           "/>&nbsp;<b><span" + attr("id", id + "_val") + ">" + tenths(value) + "</span> " + unit + "</b>";
+           "/>&nbsp;<b><span" + helperAttr("id", id + "_val") + ">" + tenths(value) + "</span> " + unit + "</b>";
 }
 
 tString pk_web_htmlHelper::inputRangeWithInfo(const tString& name, int value, int min, int max, int step,
@@ -236,15 +236,15 @@ tString pk_web_htmlHelper::hysterisRanges(const tString& name, int lowValue, int
                        readOut) +
         "</script>";
     auto slider = [&](const tString& id, const tString& field, int value, int from, int to, const tString& onchange) {
-        return "<input" + attr("id", id) + attr("name", field) + attr("type", "range") + number("value", value) +
-               number("min", from) + number("max", to) + attr("step", "100") + attr("onchange", onchange) + "/>";
+        return "<input" + helperAttr("id", id) + helperAttr("name", field) + helperAttr("type", "range") + number("value", value) +
+               number("min", from) + number("max", to) + helperAttr("step", "100") + helperAttr("onchange", onchange) + "/>";
     };
     return script + "<b>U<sub>on</sub>:</b> " +
            slider(high, name + "High", highValue, min + gap, max,
                   "changeMax( document.getElementById( '" + jsString(low) + "' ), this );") +
-           " <b><span" + attr("id", highCur) + ">" + tenths(highValue) + "</span> V</b>" +
+           " <b><span" + helperAttr("id", highCur) + ">" + tenths(highValue) + "</span> V</b>" +
            "</br><b>U<sub>off</sub>:</b> " +
            slider(low, name + "Low", lowValue, min, max - gap,
                   "changeMin( this, document.getElementById( '" + jsString(high) + "' ) );") +
-           " <b><span" + attr("id", lowCur) + ">" + tenths(lowValue) + "</span> V</b>";
+           " <b><span" + helperAttr("id", lowCur) + ">" + tenths(lowValue) + "</span> V</b>";
 }

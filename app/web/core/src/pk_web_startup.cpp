@@ -11,9 +11,9 @@ namespace {
 
 const char* const kTable = "<table border=\"1\" cellpadding=\"2\">";
 
-tString phrase(tePkLangPhrase p) { return pk_lang::get(p); }
+tString startupPhrase(tePkLangPhrase p) { return pk_lang::get(p); }
 
-tString row(const tString& label, const tString& input) { return H::tr(H::td(label) + H::td(input)); }
+tString startupRow(const tString& label, const tString& input) { return H::tr(H::td(label) + H::td(input)); }
 
 // The barcode scanner types each code and ends it with Enter: the script
 // leads the technician from one serial field to the next.
@@ -101,57 +101,57 @@ tString pk_web_startup::page(const mg_connection*) {
     pk_web_htmlDropDown_luVornBaseRevision revision(hw.baseRevision);
     pk_web_htmlDropDown_temperatureSpreading spreading(epdc.measTempSpreading);
 
-    tString html = "<h1>" + phrase(170) + "</h1>" + getScanMeStuff();
+    tString html = "<h1>" + startupPhrase(170) + "</h1>" + getScanMeStuff();
     html += "<form action=\"/commit/startup\">" + tString(kTable) +
-            row(phrase(156) + ":", H::inputTextInt("serial", id.deviceSerial, 8, 0, false, "idDevSerial")) +
-            row(phrase(157) + ":", H::inputTextInt("luVornBaseSerial", id.baseSerial, 8, 0, false, "idBaseSerial")) +
-            row(phrase(590) + ":",
+            startupRow(startupPhrase(156) + ":", H::inputTextInt("serial", id.deviceSerial, 8, 0, false, "idDevSerial")) +
+            startupRow(startupPhrase(157) + ":", H::inputTextInt("luVornBaseSerial", id.baseSerial, 8, 0, false, "idBaseSerial")) +
+            startupRow(startupPhrase(590) + ":",
                 H::inputTextInt("powerBackupSerial", id.powerBackupSerial, 8, 0, false, "idPowerBackupSerial"));
 
-    const tString hwTable = kTable + row(phrase(638) + ":", supply.pk_web_htmlHelper(true)) +
-                            row(phrase(224) + ":", revision.pk_web_htmlHelper(true)) +
-                            row(phrase(225) + " " + phrase(0) + ":", H::inputCheckBox("cfgStartupLcdActive", id.lcdActive)) +
-                            row(phrase(594) + " " + phrase(0) + ":",
+    const tString hwTable = kTable + startupRow(startupPhrase(638) + ":", supply.pk_web_htmlHelper(true)) +
+                            startupRow(startupPhrase(224) + ":", revision.pk_web_htmlHelper(true)) +
+                            startupRow(startupPhrase(225) + " " + startupPhrase(0) + ":", H::inputCheckBox("cfgStartupLcdActive", id.lcdActive)) +
+                            startupRow(startupPhrase(594) + " " + startupPhrase(0) + ":",
                                 H::inputCheckBox("invSX1509Pin1And2", option(CFG_BOOL_AUX_SX1509_INVERT_PIN1_AND_2))) +
                             "</table>";
     const tString swTable = kTable +
-                            row("partial update log images in /tmp:",
+                            startupRow("partial update log images in /tmp:",
                                 H::inputCheckBox("cfgStartupPartialUpdateHeavyDbg", option(CFG_BOOL_SAVE_ALL_IMAGES))) +
                             "</table>";
-    html += "</table><h3>" + phrase(6) + ":</h3><table border=\"0\" cellpadding=\"3\" cellspacing=\"3\">" +
+    html += "</table><h3>" + startupPhrase(6) + ":</h3><table border=\"0\" cellpadding=\"3\" cellspacing=\"3\">" +
             H::tr(H::th("HW") + H::th("SW")) + H::tr(H::td(hwTable) + H::td(swTable)) + "</table>";
 
-    html += "<h3>" + phrase(87) + ":</h3>" + kTable + H::tr(H::td("<b>" + phrase(8) + "</b>", 2)) +
-            row(phrase(7) + ":", H::inputText("cfgMobileUmtsCfgFile", id.mobileConfigFile, 32, 32)) +
-            row(phrase(440) + ":", H::inputTextInt("cfgMobileSigQualityTimeout", id.mobileSignalTimeout_s, 3, 3)) +
+    html += "<h3>" + startupPhrase(87) + ":</h3>" + kTable + H::tr(H::td("<b>" + startupPhrase(8) + "</b>", 2)) +
+            startupRow(startupPhrase(7) + ":", H::inputText("cfgMobileUmtsCfgFile", id.mobileConfigFile, 32, 32)) +
+            startupRow(startupPhrase(440) + ":", H::inputTextInt("cfgMobileSigQualityTimeout", id.mobileSignalTimeout_s, 3, 3)) +
             "</table>";
 
     const int source = epdc.measTempSource;
-    html += "<h3>" + phrase(214) + ":</h3>" + kTable;
-    html += H::tr(H::td(phrase(81) + ":", 0, 2) + H::td(phrase(231) + ":", 0, 0, H::alignRight) +
+    html += "<h3>" + startupPhrase(214) + ":</h3>" + kTable;
+    html += H::tr(H::td(startupPhrase(81) + ":", 0, 2) + H::td(startupPhrase(231) + ":", 0, 0, H::alignRight) +
                   H::td(H::inputRadio("cfgMesTempSrc", "cfgMesTempSrcLuB3", source == 1) + " luB3") +
                   H::td(H::inputRadio("cfgMesTempSrc", "cfgMesTempSrcIgnore", source == 2) + " 25&deg;C"));
-    html += row(phrase(82) + ":", spreading.pk_web_htmlHelper(true));
-    html += H::tr(H::td(phrase(217) + " (m&#8486;, " + phrase(116) + " luB3):", 2) +
+    html += startupRow(startupPhrase(82) + ":", spreading.pk_web_htmlHelper(true));
+    html += H::tr(H::td(startupPhrase(217) + " (m&#8486;, " + startupPhrase(116) + " luB3):", 2) +
                   H::td(H::inputTextInt("heatingRes", id.heatingResistance_mOhm, 10, 10), 3));
-    html += H::tr(H::td(phrase(183), 0, 2) + H::td(phrase(185)) + H::td(H::inputText("cfgTestUart", id.testIface), 2));
-    html += H::tr(H::td(phrase(184)) + H::td(H::inputCheckBox("cfgTestCmdEcho", id.testEcho), 2));
+    html += H::tr(H::td(startupPhrase(183), 0, 2) + H::td(startupPhrase(185)) + H::td(H::inputText("cfgTestUart", id.testIface), 2));
+    html += H::tr(H::td(startupPhrase(184)) + H::td(H::inputCheckBox("cfgTestCmdEcho", id.testEcho), 2));
     const char* const sensors[2] = {"A", "B"};
     for (int s = 0; s < 2; ++s) {
         const tString key = tString("in1219") + sensors[s];
-        html += H::tr(H::td(tString("INA 219 ") + sensors[s], 0, 2) + H::td(phrase(631) + " [mA]") +
+        html += H::tr(H::td(tString("INA 219 ") + sensors[s], 0, 2) + H::td(startupPhrase(631) + " [mA]") +
                       H::td(H::inputTextInt(key + "CurOff", id.currentOffset_mA[s])));
-        html += H::tr(H::td(phrase(632)) + H::td(H::inputTextDouble(key + "CurFac", id.currentFactor_m[s] / 1000.0)));
+        html += H::tr(H::td(startupPhrase(632)) + H::td(H::inputTextDouble(key + "CurFac", id.currentFactor_m[s] / 1000.0)));
     }
     html += "</table>";
 
     html += getPortConfig(epdc) + getTestConfig();
 
-    html += "<h3>" + phrase(225) + ":</h3>" + kTable +
-            row(phrase(446) + ":", H::inputCheckBox("cfgStartupLcdRotate", id.lcdRotate)) +
-            row(phrase(228) + ":", H::inputText("cfgStartupLcdSpiDevice", id.lcdSpiDevice, 20, 20)) +
-            row(phrase(229) + ":", H::inputTextInt("cfgStartupLcdSpiSpeedHz", id.lcdSpiSpeedHz, 10, 10)) +
-            row(phrase(448) + ":", H::inputTextInt("cfgStartupLcdTopOffset", id.lcdTopOffset, 3, 3)) + "</table>";
+    html += "<h3>" + startupPhrase(225) + ":</h3>" + kTable +
+            startupRow(startupPhrase(446) + ":", H::inputCheckBox("cfgStartupLcdRotate", id.lcdRotate)) +
+            startupRow(startupPhrase(228) + ":", H::inputText("cfgStartupLcdSpiDevice", id.lcdSpiDevice, 20, 20)) +
+            startupRow(startupPhrase(229) + ":", H::inputTextInt("cfgStartupLcdSpiSpeedHz", id.lcdSpiSpeedHz, 10, 10)) +
+            startupRow(startupPhrase(448) + ":", H::inputTextInt("cfgStartupLcdTopOffset", id.lcdTopOffset, 3, 3)) + "</table>";
     html += H::submitDefault() + "</form><br>";
     return html;
 }

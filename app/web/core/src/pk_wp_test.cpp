@@ -14,7 +14,7 @@ enum : unsigned { kPhraseTest = 171 };
 
 // The board's switched lines: the function the page script defines for
 // each, the "/ajaxTest" request kind it sends and its checkbox.
-struct tLine {
+struct tTestPageLine {
     const char* label;
     const char* key;
     const char* id;
@@ -22,7 +22,7 @@ struct tLine {
     int test;
     bool (*tstPkGeneralMethods::*get)();
 };
-const tLine kLines[] = {
+const tTestPageLine kTestPageLines[] = {
     {"mobile device:", "mobileEna", "idMobileEna", "changeMobile", 2, &tstPkGeneralMethods::get_enableMobileDevice},
     {"mobile device wakeup:", "mobileWakeEna", "idMobileWakeEna", "changeMobileWake", 7,
      &tstPkGeneralMethods::get_mobileWake},
@@ -76,7 +76,7 @@ tString calamityText(int n, const char* preset) {
 // The page's own functions for the lines and the register test.
 tString lineScript() {
     tString script = "<script type=\"text/javascript\">\r\n";
-    for (const tLine& line : kLines)
+    for (const tTestPageLine& line : kTestPageLines)
         script += H::jsFunction(line.function, "boEna",
                                 "if(boEna=='undefined'){boEna=false;}comm_requestCallback('/ajaxTest?test=" +
                                     tString::fromInt(line.test) + "&" + line.key +
@@ -164,7 +164,7 @@ tString pk_wp_test::controls() const {
 
     // One request per click: the box's change would send the same again.
     rows += section("io");
-    for (const tLine& line : kLines) {
+    for (const tTestPageLine& line : kTestPageLines) {
         const bool on = (methods_->*line.get)();
         rows += row(line.label, "<input type=\"checkbox\" name=\"" + tString(line.key) + "\" id=\"" + line.id +
                                     "\" onclick=\"" + line.function + "(this.checked);\"" +

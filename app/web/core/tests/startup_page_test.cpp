@@ -40,7 +40,7 @@ void captureLog(const char* format, va_list args) {
     fake.log += tString(line) + "\n";
 }
 
-tstPkGeneralMethods fakeMethods() {
+tstPkGeneralMethods startupMethods() {
     tstPkGeneralMethods m;
     m.getHwCfg = [](tHwConfig* hw) {
         *hw = fake.hw;
@@ -108,7 +108,7 @@ tString fullQuery() {
     return q;
 }
 
-bool has(const tString& text, const tString& part) { return text.find(part) != tString::npos; }
+bool hasText(const tString& text, const tString& part) { return text.find(part) != tString::npos; }
 
 class StartupPage : public ::testing::Test {
 protected:
@@ -119,7 +119,7 @@ protected:
     void TearDown() override { dfi_ovra_log_init(nullptr); }
 
     pk_lang lang{PK_LANG_ENGLISH};
-    tstPkGeneralMethods methods = fakeMethods();
+    tstPkGeneralMethods methods = startupMethods();
     pk_web_startup startup{nullptr, &methods, fakeCalls()};
 };
 
@@ -133,28 +133,28 @@ TEST_F(StartupPage, FormShowsTheBoardAndOffersEveryField) {
     fake.options[CFG_BOOL_TEST_DEMO_KQ] = true;
     const tString page = startup.page(nullptr);
 
-    EXPECT_TRUE(has(page, "<form action=\"/commit/startup\">"));
-    EXPECT_TRUE(has(page, "name=\"serial\" type=\"text\" value=\"3000000000\" id=\"idDevSerial\" size=\"8\""));
-    EXPECT_TRUE(has(page, "id=\"idBaseSerial\""));
-    EXPECT_TRUE(has(page, "id=\"idPowerBackupSerial\""));
-    EXPECT_TRUE(has(page, "<input name=\"cfgMesTempSrc\" value=\"cfgMesTempSrcLuB3\" type=\"radio\"/> luB3"));
-    EXPECT_TRUE(has(page, "<input name=\"cfgMesTempSrc\" value=\"cfgMesTempSrcIgnore\" type=\"radio\" checked=\"checked\"/> 25&deg;C"));
-    EXPECT_TRUE(has(page, "name=\"in1219ACurFac\" type=\"text\" value=\"0.935\""));
-    EXPECT_TRUE(has(page, "value=\"18446744073709551615\" id=\"idDisplayId1\""));
-    EXPECT_TRUE(has(page, "id=\"idEpdc3\""));
-    EXPECT_TRUE(has(page, "name=\"cfgSuTestDemoKqEna\" type=\"checkbox\" checked=\"checked\""));
-    EXPECT_FALSE(has(page, "<script>\""));  // the stored text stays an attribute value
+    EXPECT_TRUE(hasText(page, "<form action=\"/commit/startup\">"));
+    EXPECT_TRUE(hasText(page, "name=\"serial\" type=\"text\" value=\"3000000000\" id=\"idDevSerial\" size=\"8\""));
+    EXPECT_TRUE(hasText(page, "id=\"idBaseSerial\""));
+    EXPECT_TRUE(hasText(page, "id=\"idPowerBackupSerial\""));
+    EXPECT_TRUE(hasText(page, "<input name=\"cfgMesTempSrc\" value=\"cfgMesTempSrcLuB3\" type=\"radio\"/> luB3"));
+    EXPECT_TRUE(hasText(page, "<input name=\"cfgMesTempSrc\" value=\"cfgMesTempSrcIgnore\" type=\"radio\" checked=\"checked\"/> 25&deg;C"));
+    EXPECT_TRUE(hasText(page, "name=\"in1219ACurFac\" type=\"text\" value=\"0.935\""));
+    EXPECT_TRUE(hasText(page, "value=\"18446744073709551615\" id=\"idDisplayId1\""));
+    EXPECT_TRUE(hasText(page, "id=\"idEpdc3\""));
+    EXPECT_TRUE(hasText(page, "name=\"cfgSuTestDemoKqEna\" type=\"checkbox\" checked=\"checked\""));
+    EXPECT_FALSE(hasText(page, "<script>\""));  // the stored text stays an attribute value
     int timings = 0;
     for (size_t at = 0; (at = page.find("name=\"epdcTim", at)) != tString::npos; ++at) ++timings;
     EXPECT_EQ(16, timings);
-    EXPECT_TRUE(has(page, epdc_getTimingDescription(15)));
+    EXPECT_TRUE(hasText(page, epdc_getTimingDescription(15)));
     for (const char* name : {"cfgPowerSupplyType", "cfgLuvornBaseRevision", "cfgTempSpreading", "drpDwnDisplayHwCfg",
                              "cfgMobileUmtsCfgFile", "cfgMobileSigQualityTimeout", "heatingRes", "cfgTestUart",
                              "cfgTestCmdEcho", "in1219BCurOff", "epdcAutoLoadWaveform", "epdcAutoLoadVcom",
                              "cfgPort0VCOM", "cfgStartupLcdRotate", "cfgStartupLcdSpiDevice",
                              "cfgStartupLcdSpiSpeedHz", "cfgStartupLcdTopOffset", "invSX1509Pin1And2",
                              "cfgStartupPartialUpdateHeavyDbg", "cfgStartupLcdActive"})
-        EXPECT_TRUE(has(page, tString("name=\"") + name + "\"")) << name;
+        EXPECT_TRUE(hasText(page, tString("name=\"") + name + "\"")) << name;
 }
 
 TEST_F(StartupPage, CommitStoresTheFormAndSavesIt) {
@@ -179,8 +179,8 @@ TEST_F(StartupPage, CommitStoresTheFormAndSavesIt) {
     EXPECT_EQ(tStringList{"startup"}, fake.saves);
     EXPECT_EQ(1, fake.bidSaveRequests);
     EXPECT_EQ(2, fake.reinits);
-    EXPECT_TRUE(has(fake.log, "stUp: saving config took "));
-    EXPECT_TRUE(has(fake.log, "stUp: notify img conf changed took "));
+    EXPECT_TRUE(hasText(fake.log, "stUp: saving config took "));
+    EXPECT_TRUE(hasText(fake.log, "stUp: notify img conf changed took "));
     EXPECT_EQ("", startup.commitFailure());
 
     // The board record's write failing later is reported too.
@@ -209,9 +209,9 @@ TEST_F(StartupPage, CutCommitStoresDefaultsButKeepsTheStoredIdentity) {
     EXPECT_EQ(4, fake.hw.baseRevision);
     EXPECT_EQ(tEpdcOpCfg().timing[5], fake.op.timing[5]);
     EXPECT_EQ(tStringList{"startup"}, fake.saves);
-    EXPECT_TRUE(has(fake.log, "stUp: field 'serial' missing or invalid, stored value kept"));
-    EXPECT_TRUE(has(fake.log, "stUp: field 'cfgPort2VCOM' missing or invalid, stored value kept"));
-    EXPECT_FALSE(has(fake.log, "'in1219ACurFac'"));
+    EXPECT_TRUE(hasText(fake.log, "stUp: field 'serial' missing or invalid, stored value kept"));
+    EXPECT_TRUE(hasText(fake.log, "stUp: field 'cfgPort2VCOM' missing or invalid, stored value kept"));
+    EXPECT_FALSE(hasText(fake.log, "'in1219ACurFac'"));
     EXPECT_EQ("", startup.commitFailure());
 }
 
@@ -226,8 +226,8 @@ TEST(WaitPage, AnswersTheStateAfterHalfASecond) {
     kt::ScopedManualClock clock;
     pk_wp_startupInfo page;
     const tString html = page.page(nullptr, "");
-    EXPECT_TRUE(has(html, "<body onload=\"startUp_onLoad();\">"));
-    EXPECT_TRUE(has(html, "comm_requestCallback( '/ajaxStartup', startUp_handleStateRsp )"));
+    EXPECT_TRUE(hasText(html, "<body onload=\"startUp_onLoad();\">"));
+    EXPECT_TRUE(hasText(html, "comm_requestCallback( '/ajaxStartup', startUp_handleStateRsp )"));
     static bool saving = true;
     static tString failure;
     pk_wjx_startUp ajax([] { return saving; }, [] { return failure; });

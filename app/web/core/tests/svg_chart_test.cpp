@@ -20,7 +20,7 @@ struct tFakeChart {
 };
 tFakeChart chart;
 
-tstPkGeneralMethods fakeMethods() {
+tstPkGeneralMethods chartMethods() {
     tstPkGeneralMethods m;
     m.getBasicConfig = [](tBasicConfig* b) {
         b->dabEna = chart.dabEna;
@@ -57,7 +57,7 @@ int count(const tString& text, const tString& part) {
 class SvgChart : public ::testing::Test {
 protected:
     void SetUp() override { chart = tFakeChart(); }
-    tstPkGeneralMethods methods = fakeMethods();
+    tstPkGeneralMethods methods = chartMethods();
 };
 
 TEST_F(SvgChart, HeightGrowsWithTheShownRows) {

@@ -38,7 +38,7 @@ bool inBounds(int index, int value) {
     }
 }
 
-tstPkGeneralMethods fakeMethods() {
+tstPkGeneralMethods testPageMethods() {
     tstPkGeneralMethods m;
     m.get_globalInt = [](teCfgVlaueInt i) { return sign->ints.at(i); };
     m.set_globalInt = [](teCfgVlaueInt i, int v) {
@@ -91,7 +91,7 @@ protected:
     void TearDown() override { sign = nullptr; }
     tFakeSign fake;
     pk_lang lang{PK_LANG_ENGLISH};
-    tstPkGeneralMethods methods = fakeMethods();
+    tstPkGeneralMethods methods = testPageMethods();
     pk_wp_test page{nullptr, &methods, fakeCalls()};
     pk_wjx_test ajax{nullptr, &methods, fakeCalls()};
     DfiLogCapture log;

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool has(const tString& text, const tString& part) { return text.find(part) != tString::npos; }
+bool contains(const tString& text, const tString& part) { return text.find(part) != tString::npos; }
 
 // The text of the selected option of rendered select markup; empty for none.
 tString selectedText(const tString& html) {
@@ -144,12 +144,12 @@ TEST_F(Widgets, FixedSelectionsSelectTheirSetting) {
         EXPECT_EQ(optionCount(c.html), c.options) << c.html;
         EXPECT_EQ(selectedText(c.html), c.selected) << c.html;
     }
-    EXPECT_TRUE(has(pk_web_htmlDropDown_syncRole(0).pk_web_htmlHelper(true),
+    EXPECT_TRUE(contains(pk_web_htmlDropDown_syncRole(0).pk_web_htmlHelper(true),
                     "id=\"idSyncRole\" onchange=\"cfg_sync();\""));
-    EXPECT_TRUE(has(pk_web_htmlDropDown_vhcmActivator(0).pk_web_htmlHelper(true),
+    EXPECT_TRUE(contains(pk_web_htmlDropDown_vhcmActivator(0).pk_web_htmlHelper(true),
                     "<option value=\"0\" selected=\"selected\">key 0</option><option value=\"1\">key 0 + key 7</option>"
                     "<option value=\"3\">key 7</option><option value=\"2\">key 0 | key 7</option>"));
-    EXPECT_TRUE(has(pk_web_htmlDropDown_colorDepth(0).pk_web_htmlHelper(true), "<option selected=\"selected\">1Bit"));
+    EXPECT_TRUE(contains(pk_web_htmlDropDown_colorDepth(0).pk_web_htmlHelper(true), "<option selected=\"selected\">1Bit"));
 }
 
 TEST_F(Widgets, HourAndMinuteRoundsDownToFiveMinutesButKeeps59) {
@@ -168,7 +168,7 @@ TEST_F(Widgets, HourAndMinuteRoundsDownToFiveMinutesButKeeps59) {
         EXPECT_EQ(selectedText(html.substr(0, colon)), c.hour) << c.seconds;
         EXPECT_EQ(selectedText(html.substr(colon)), c.minute) << c.seconds;
         EXPECT_EQ(optionCount(html), 24u + 13u);
-        EXPECT_FALSE(has(html, "onchange"));
+        EXPECT_FALSE(contains(html, "onchange"));
     }
 }
 
@@ -176,12 +176,12 @@ TEST_F(Widgets, HourAndMinutePartnersCheckEachOther) {
     pk_web_htmlDropDown_hourAndMinute from("From", 3600), to("To", 7200);
     const tString f = from.pk_web_htmlHelper(nullptr, &to);
     const tString t = to.pk_web_htmlHelper(&from);
-    EXPECT_TRUE(has(f, "onchange=\"util_checkHourMinuteInputs( '" + from.hour().id + "', '" + from.minute().id +
+    EXPECT_TRUE(contains(f, "onchange=\"util_checkHourMinuteInputs( '" + from.hour().id + "', '" + from.minute().id +
                            "', '" + to.hour().id + "', '" + to.minute().id + "', null, null );\""));
-    EXPECT_TRUE(has(t, "onchange=\"util_checkHourMinuteInputs( '" + to.hour().id + "', '" + to.minute().id +
+    EXPECT_TRUE(contains(t, "onchange=\"util_checkHourMinuteInputs( '" + to.hour().id + "', '" + to.minute().id +
                            "', null, null, '" + from.hour().id + "', '" + from.minute().id + "');\""));
-    EXPECT_TRUE(has(f, "name=\"cfgHourFrom\""));
-    EXPECT_TRUE(has(f, "name=\"cfgMinuteFrom\""));
+    EXPECT_TRUE(contains(f, "name=\"cfgHourFrom\""));
+    EXPECT_TRUE(contains(f, "name=\"cfgMinuteFrom\""));
 }
 
 TEST_F(Widgets, DayTimeFromTheForm) {
@@ -209,8 +209,8 @@ TEST_F(Widgets, DateFromValuesAndFromTheForm) {
     const pk_web_htmlDropDown_date d("S", 24, 12, 2026);
     const tString html = d.pk_web_htmlHelper();
     EXPECT_TRUE(html.startsWith("<select name=\"cfgDateSMDay\" size=\"1\">"));
-    EXPECT_TRUE(has(html, "<option selected=\"selected\">24</option>"));
-    EXPECT_TRUE(has(html, "</select>.<select name=\"cfgDateSMonth\" size=\"1\">"));
+    EXPECT_TRUE(contains(html, "<option selected=\"selected\">24</option>"));
+    EXPECT_TRUE(contains(html, "</select>.<select name=\"cfgDateSMonth\" size=\"1\">"));
     EXPECT_TRUE(html.endsWith("</select>.<input name=\"cfgDateSYear\" type=\"text\" value=\"2026\" size=\"4\" "
                               "maxlength=\"4\"/>"));
     EXPECT_EQ(optionCount(html), 43u);
@@ -345,9 +345,9 @@ TEST_F(Widgets, HostileNamesStayInert) {
             pk_web_htmlDropDown_date(name, 1, 1, 2000).pk_web_htmlHelper(),
         };
         for (const tString& html : rendered) {
-            EXPECT_FALSE(has(html, "<script>")) << html;
-            EXPECT_FALSE(has(html, "</textarea>")) << html;
-            EXPECT_FALSE(has(html, "<b>")) << html;
+            EXPECT_FALSE(contains(html, "<script>")) << html;
+            EXPECT_FALSE(contains(html, "</textarea>")) << html;
+            EXPECT_FALSE(contains(html, "<b>")) << html;
             for (const std::string& attribute : attributeNames(html))
                 EXPECT_TRUE(kAllowed.count(attribute)) << attribute << " in " << html;
         }

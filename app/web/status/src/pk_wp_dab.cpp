@@ -11,7 +11,7 @@ namespace {
 
 using H = pk_web_htmlHelper;
 
-tString phrase(unsigned n) { return pk_lang::get(static_cast<tePkLangPhrase>(n)); }
+tString dabPhrase(unsigned n) { return pk_lang::get(static_cast<tePkLangPhrase>(n)); }
 
 const unsigned kInvalid = 68;
 
@@ -39,18 +39,18 @@ const tMetricRow kMetricRows[] = {
 tString optionalCell(const tString& text) { return text.empty() ? tString("    <td/>") : "    <td>" + text + "</td>"; }
 
 tString metricRow(const tMetricRow& r) {
-    return "  <tr>    <td><b>" + phrase(r.label) + ":</b></td>    <td id=\"" + r.id + "\" align=\"left\">" +
-           phrase(kInvalid) + "</td>" + optionalCell(r.unit ? phrase(r.unit) : tString()) +
-           optionalCell(r.description ? phrase(r.description) + r.range : tString()) + "  </tr>";
+    return "  <tr>    <td><b>" + dabPhrase(r.label) + ":</b></td>    <td id=\"" + r.id + "\" align=\"left\">" +
+           dabPhrase(kInvalid) + "</td>" + optionalCell(r.unit ? dabPhrase(r.unit) : tString()) +
+           optionalCell(r.description ? dabPhrase(r.description) + r.range : tString()) + "  </tr>";
 }
 
 tString valueCell(const char* id, const char* extra = "") {
-    return tString("<td id=\"") + id + "\" align=\"left\"" + extra + ">" + phrase(kInvalid) + "</td>";
+    return tString("<td id=\"") + id + "\" align=\"left\"" + extra + ">" + dabPhrase(kInvalid) + "</td>";
 }
 
 // Polls "/ajaxDAB"; what comes back from the broadcast (labels) becomes
 // text nodes, never markup.
-const char* const kScript =
+const char* const kDabScript =
     "<script type=\"text/javascript\">\r\n"
     "var boRefreshListCyclic=false;var req_dab=null;var selServiceId=0;var selComponentId=0;"
     "var selFrequency=0;var boRescan=false;\r\n"
@@ -100,25 +100,25 @@ tString pk_wp_dab::page(mg_connection* conn, const char*) {
 }
 
 tString pk_wp_dab::getPageContent() const {
-    tString html = "<h1>" + phrase(317) + "</h1><button onclick=\"dab_rescan();\">" + phrase(139) +
+    tString html = "<h1>" + dabPhrase(317) + "</h1><button onclick=\"dab_rescan();\">" + dabPhrase(139) +
                    "</button><br/><table border=\"1\">";
-    html += H::tr(H::td("<b>" + phrase(172) + ":</b>") + "<td id=\"idDabState\" align=\"left\" colspan=\"2\">" +
-                  phrase(196) + "</td>");
-    html += H::tr(H::td("<b>" + phrase(136) + ":</b>") + valueCell("idDabRssi") + H::td(phrase(137)) +
-                  H::td(phrase(138) + "(-128 - 63)"));
+    html += H::tr(H::td("<b>" + dabPhrase(172) + ":</b>") + "<td id=\"idDabState\" align=\"left\" colspan=\"2\">" +
+                  dabPhrase(196) + "</td>");
+    html += H::tr(H::td("<b>" + dabPhrase(136) + ":</b>") + valueCell("idDabRssi") + H::td(dabPhrase(137)) +
+                  H::td(dabPhrase(138) + "(-128 - 63)"));
     for (const tMetricRow& r : kMetricRows) html += metricRow(r);
-    html += "<tr><td rowspan=\"2\"><b>" + phrase(363) + ":</b></td>" + H::td(phrase(364)) + valueCell("idDabCurSid") +
+    html += "<tr><td rowspan=\"2\"><b>" + dabPhrase(363) + ":</b></td>" + H::td(dabPhrase(364)) + valueCell("idDabCurSid") +
             "</tr>";
-    html += H::tr(H::td(phrase(365)) + valueCell("idDabCurCid"));
-    html += H::tr(H::td(phrase(230), 2) +
+    html += H::tr(H::td(dabPhrase(365)) + valueCell("idDabCurCid"));
+    html += H::tr(H::td(dabPhrase(230), 2) +
                   H::td("<input type=\"checkbox\" onclick=\"boRefreshListCyclic = this.checked;\"/>"));
     html += "  <tr>    <td colspan=\"4\">      <table border=\"1\">        <thead>";
-    html += H::tr(H::td(phrase(364)) + H::td(phrase(365)) + H::td(phrase(366)) + H::td(phrase(53)) +
-                  H::td(phrase(52) + " [" + phrase(55) + "]") + H::td(phrase(92)) + H::td("UAType") + H::td("Pty") +
+    html += H::tr(H::td(dabPhrase(364)) + H::td(dabPhrase(365)) + H::td(dabPhrase(366)) + H::td(dabPhrase(53)) +
+                  H::td(dabPhrase(52) + " [" + dabPhrase(55) + "]") + H::td(dabPhrase(92)) + H::td("UAType") + H::td("Pty") +
                   H::td("ASCTy") + H::td("DSCTy"));
     html += "        </thead>        <tbody id=\"idTblServices\">" + serviceList() +
             "        </tbody>      </table>    </td>  </tr></table>";
-    return html + kScript;
+    return html + kDabScript;
 }
 
 tString pk_wp_dab::serviceList() const {

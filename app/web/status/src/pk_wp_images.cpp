@@ -15,7 +15,7 @@ using H = pk_web_htmlHelper;
 
 namespace {
 
-tString L(unsigned phrase) { return pk_lang::get(phrase); }
+tString imagesText(unsigned phrase) { return pk_lang::get(phrase); }
 
 // The upload by file dialog or drag and drop.  The limit and the types are
 // a courtesy to the user; the server takes what its upload filter allows.
@@ -111,14 +111,14 @@ tString pk_wp_images::getPageContent(mg_connection* conn) {
     std::sort(files.begin(), files.end());
     if (m->getVhcm) m->getVhcm(&vhcm);
 
-    tString out = H::h(L(63), 1) + "<div>" + L(65) + ".</div>";
+    tString out = H::h(imagesText(63), 1) + "<div>" + imagesText(65) + ".</div>";
     out += "<div><form id=\"upload\" action=\"/upload/image.act\" method=\"POST\" enctype=\"multipart/form-data\">"
-           "<fieldset><legend>" + L(197) + "</legend>"
+           "<fieldset><legend>" + imagesText(197) + "</legend>"
            "<input type=\"hidden\" id=\"MAX_FILE_SIZE\" name=\"MAX_FILE_SIZE\" value=\"25000000\"/>"
-           "<div><label for=\"fileselect\">" + L(153) + ":</label>"
+           "<div><label for=\"fileselect\">" + imagesText(153) + ":</label>"
            "<input type=\"file\" id=\"fileselect\" name=\"fileselect[]\" multiple=\"multiple\"/>"
-           "<div id=\"filedrag\">" + L(120) + "</div></div>"
-           "<div id=\"submitbutton\"><button type=\"submit\">" + L(197) + "</button></div>"
+           "<div id=\"filedrag\">" + imagesText(120) + "</div></div>"
+           "<div id=\"submitbutton\"><button type=\"submit\">" + imagesText(197) + "</button></div>"
            "</fieldset></form></div><div id=\"progress\"></div>";
     out += imageChains();
     out += "<script>" + tString(kUploadHead) + (tImage::imageTypeLoadSupported("svg") ? "true" : "false") +
@@ -132,10 +132,10 @@ tString pk_wp_images::getPageContent(mg_connection* conn) {
                          "comm_action('toSysImage',{img:sFile},function(data){location.href='/images.html';});") +
            "</script>";
     out += remoteImageList(frames);
-    out += H::h(L(76), 2) + getWorkFiles(conn, frames, basic, vhcm, files, false);
+    out += H::h(imagesText(76), 2) + getWorkFiles(conn, frames, basic, vhcm, files, false);
     if (pk_web::userHasRight(conn, rightSysImages)) {
         const tStringList system = m->listSystemImages ? m->listSystemImages() : tStringList();
-        out += H::h(L(595), 2) + getWorkFiles(conn, frames, basic, vhcm, system, true);
+        out += H::h(imagesText(595), 2) + getWorkFiles(conn, frames, basic, vhcm, system, true);
     }
     return out + "<div id=\"idCntxt\"></div>\r\n";
 }

@@ -16,7 +16,7 @@ using H = pk_web_htmlHelper;
 
 namespace {
 
-tString L(unsigned phrase) { return pk_lang::get(phrase); }
+tString listText(unsigned phrase) { return pk_lang::get(phrase); }
 
 tString td(const tString& inner) { return "<td>" + inner + "</td>"; }
 
@@ -30,11 +30,11 @@ std::vector<const T*> byId(std::vector<const T*> items) {
 } // namespace
 
 tString pk_wp_images::remoteImageList(const tFrameList& frameList) {
-    tString out = H::h(L(641), 2);
+    tString out = H::h(listText(641), 2);
     tRemoteFileList remote;
     if (!methods_->getRemoteImageList || !methods_->getRemoteImageList(&remote)) return out;
-    out += "\r\n<table border=\"1\" cellpadding=\"3\" cellspacing=\"3\"><tr><th>" + L(642) + "</th><th>" + L(645) +
-           "</th><th>" + L(115) + "</th><th></th></tr>";
+    out += "\r\n<table border=\"1\" cellpadding=\"3\" cellspacing=\"3\"><tr><th>" + listText(642) + "</th><th>" + listText(645) +
+           "</th><th>" + listText(115) + "</th><th></th></tr>";
     for (unsigned j = 0; j < remote.count(); ++j) {
         const tRemoteFile* file = remote.get(j);
         if (!file || file->link.empty()) continue;
@@ -70,11 +70,11 @@ tString pk_wp_images::remoteImageList(const tFrameList& frameList) {
 }
 
 tString pk_wp_images::imageChains() {
-    tString out = H::h(L(575), 2);
+    tString out = H::h(listText(575), 2);
     tImageChainList chains;
     if (!methods_->getImageChainList || !methods_->getImageChainList(&chains)) return out;
-    out += "<table border=\"1\" cellpadding=\"3\" cellspacing=\"3\"><tr><th>" + L(59) + "</th><th>" + L(92) +
-           "</th><th></th><th>" + L(586) + "</th></tr>";
+    out += "<table border=\"1\" cellpadding=\"3\" cellspacing=\"3\"><tr><th>" + listText(59) + "</th><th>" + listText(92) +
+           "</th><th></th><th>" + listText(586) + "</th></tr>";
 
     std::vector<const tImageChain*> listed;
     for (size_t i = 0; const tImageChain* c = chains.chain(i); ++i) listed.push_back(c);

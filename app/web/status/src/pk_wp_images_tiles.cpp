@@ -19,7 +19,7 @@ using H = pk_web_htmlHelper;
 
 namespace {
 
-tString L(unsigned phrase) { return pk_lang::get(phrase); }
+tString tileText(unsigned phrase) { return pk_lang::get(phrase); }
 
 tString tiled(const tString& labelText, const tString& input) {
     return "<tr><td>" + labelText + "</td><td>" + input + "</td></tr>";
@@ -31,13 +31,13 @@ tString pk_wp_images::vhcmForm(const tString& name, const tStringList& fileList)
     tstPkGeneralMethods* m = methods_;
     const tString reference = m->getAssignedReferenceImage ? m->getAssignedReferenceImage(name) : tString();
     if (!reference.empty())
-        return "<br/>" + L(497) + "<br/><b>" + H::htmlText(reference) +
+        return "<br/>" + tileText(497) + "<br/><b>" + H::htmlText(reference) +
                "</b><br/><form action=\"/img/removeVhcmAssignement.act\" method=\"GET\" accept-charset=\"utf-8\">" +
                H::inputHidden("vhcmName", name) + H::inputHidden("refName", reference) + H::submitByLangIdx(499) +
                "</form>";
     const tString assigned = m->getAssignedVhcmImage ? m->getAssignedVhcmImage(name) : tString();
     pk_web_htmlDropDown_filesFromList choice("vhcmImg", fileList, assigned, name, true);
-    return "<br/><form action=\"/img/assignVhcmImg.act\" method=\"GET\" accept-charset=\"utf-8\">" + L(498) +
+    return "<br/><form action=\"/img/assignVhcmImg.act\" method=\"GET\" accept-charset=\"utf-8\">" + tileText(498) +
            choice.pk_web_htmlHelper(true) + H::inputHidden("refName", name) + H::submitDefault() + "</form>";
 }
 
@@ -53,7 +53,7 @@ tString pk_wp_images::getWorkFiles(mg_connection* conn, const tFrameList& frameL
                                          : (m->workDir ? m->workDir() : tString());
     pk_web_htmlDropDown_frameSelection frames(frameList, m->getDefaultLogicalDisplay ? m->getDefaultLogicalDisplay() : 0);
 
-    tString out = "<table border=\"1\" class=\"clsImgTiles\">\r\n<tr><th colspan=\"3\">" + L(61) + "</th></tr><tr>";
+    tString out = "<table border=\"1\" class=\"clsImgTiles\">\r\n<tr><th colspan=\"3\">" + tileText(61) + "</th></tr><tr>";
     for (size_t i = 0; i < fileList.size(); ++i) {
         const tString& name = fileList[i];
         if (name.empty()) continue;
@@ -78,11 +78,11 @@ tString pk_wp_images::getWorkFiles(mg_connection* conn, const tFrameList& frameL
         if (size.valid)
             out += "<br/>(" + tString::fromUInt(size.width) + " x " + tString::fromUInt(size.height) + ")";
         frames.id = "showImg" + index;
-        out += "<br/>" + L(115) + "&nbsp;" + frames.pk_web_htmlHelper(true) + "&nbsp;" +
-               inlineButton(L(158), "showImage( '" + arg + "', document.getElementById( '" + frames.id + "' ).value );") +
-               "<br/>" + inlineButton(L(132), "removeImage( '" + arg + "', " + (systemFlag ? "true" : "false") + ");");
-        if (ovra::file_isPng(name)) out += inlineButton(L(133), "rotateImage( '" + arg + "' );");
-        if (mayPromote) out += inlineButton(L(597), "toSysImage( '" + arg + "' );");
+        out += "<br/>" + tileText(115) + "&nbsp;" + frames.pk_web_htmlHelper(true) + "&nbsp;" +
+               inlineButton(tileText(158), "showImage( '" + arg + "', document.getElementById( '" + frames.id + "' ).value );") +
+               "<br/>" + inlineButton(tileText(132), "removeImage( '" + arg + "', " + (systemFlag ? "true" : "false") + ");");
+        if (ovra::file_isPng(name)) out += inlineButton(tileText(133), "rotateImage( '" + arg + "' );");
+        if (mayPromote) out += inlineButton(tileText(597), "toSysImage( '" + arg + "' );");
         out += "</td></tr>";
 
         if (!systemFlag) {
@@ -90,21 +90,21 @@ tString pk_wp_images::getWorkFiles(mg_connection* conn, const tFrameList& frameL
             const tString slideshow = "idSlideshow" + index;
             const tString fallback = "idRemoveOnPcdiFallback" + index;
             const tString ttsFallback = "idRemoveTtsOnPcdiFallback" + index;
-            out += "<tr><td><table><tr><th colspan=\"2\">" + L(517) + "</th></tr>" +
-                   tiled(L(580), "<input type=\"text\"" + attr("id", tts) + attr("value", info.ttsText) + "/>" +
+            out += "<tr><td><table><tr><th colspan=\"2\">" + tileText(517) + "</th></tr>" +
+                   tiled(tileText(580), "<input type=\"text\"" + attr("id", tts) + attr("value", info.ttsText) + "/>" +
                                      "<img src=\"/web/img/8264-200.png\" width=\"16px\" style=\"display: inline;\"" +
                                      attr("onclick", "ttsPlay( document.getElementById( '" + tts + "' ).value,'" +
                                                          arg + "' );") +
                                      "/>") +
-                   tiled(L(519), H::inputCheckBox("", info.slideshow, false, "", slideshow)) +
-                   tiled(L(520), H::inputCheckBox("", info.removeOnPcdiFallback, false, "", fallback)) +
-                   tiled(L(592), H::inputCheckBox("", info.removeTtsOnPcdiFallback, false, "", ttsFallback)) +
+                   tiled(tileText(519), H::inputCheckBox("", info.slideshow, false, "", slideshow)) +
+                   tiled(tileText(520), H::inputCheckBox("", info.removeOnPcdiFallback, false, "", fallback)) +
+                   tiled(tileText(592), H::inputCheckBox("", info.removeTtsOnPcdiFallback, false, "", ttsFallback)) +
                    "<tr><td colspan=\"2\"><button type=\"button\"" +
                    attr("onclick", "comitImgConfig( document.getElementById( '" + tts + "' ).value, '" + arg +
                                        "', document.getElementById('" + slideshow +
                                        "' ).checked, document.getElementById('" + fallback +
                                        "' ).checked, document.getElementById('" + ttsFallback + "' ).checked );") +
-                   ">" + L(174) + "</button></td></tr></table></td></tr>";
+                   ">" + tileText(174) + "</button></td></tr></table></td></tr>";
             if (vhcmColumn) out += "<tr><td>" + vhcmForm(name, fileList) + "</td></tr>";
         }
         out += "</table></td>\r\n";

@@ -12,7 +12,7 @@ namespace {
 
 using H = pk_web_htmlHelper;
 
-tString L(unsigned phrase) { return pk_lang::get(phrase); }
+tString indexText(unsigned phrase) { return pk_lang::get(phrase); }
 
 tString bold(const tString& text) { return "<b>" + text + "</b>"; }
 
@@ -27,7 +27,7 @@ tString stateRow(const tString& labelText, const tString& value) {
 
 tString span(const tString& id) { return "<span id=\"" + id + "\"></span>"; }
 
-tString unit(unsigned phrase) { return " [" + L(phrase) + "]"; }
+tString unit(unsigned phrase) { return " [" + indexText(phrase) + "]"; }
 
 // A statistics row: bold label, value cell with id and an optional unit cell.
 tString statRow(const tString& labelText, const tString& id, const tString& value, const tString& further) {
@@ -37,7 +37,7 @@ tString statRow(const tString& labelText, const tString& id, const tString& valu
 
 tString keyRow(tstPkGeneralMethods* m, unsigned phrase, int key, const tSystemState& state) {
     const tString usage = m->getKeyUsageStr ? m->getKeyUsageStr(static_cast<tePkUserInterface>(key)) : tString();
-    return statRow(L(phrase) + ":<br/>(" + H::htmlText(usage) + ")", "idKey" + tString::fromInt(key) + "KeystrokeCnt",
+    return statRow(indexText(phrase) + ":<br/>(" + H::htmlText(usage) + ")", "idKey" + tString::fromInt(key) + "KeystrokeCnt",
                    tString::fromUInt(state.keystrokes[key]), "");
 }
 
@@ -49,7 +49,7 @@ tString trafficBlock(const char* title, const char* id) {
 }
 
 tString subRow(unsigned phrase, const char* id) {
-    return "<tr>" + label(L(phrase) + ":") + "<td colspan=\"2\" id=\"" + id + "\"></td></tr>\r\n";
+    return "<tr>" + label(indexText(phrase) + ":") + "<td colspan=\"2\" id=\"" + id + "\"></td></tr>\r\n";
 }
 
 } // namespace
@@ -91,36 +91,36 @@ void pk_wp_index::getPageContent(mg_connection* conn, tStringList& list) {
     const bool displays34 = epdc.port[2].active && epdc.port[3].active;
     const auto param = [m](const char* name) { return m->getParamByStr ? m->getParamByStr(name) : tString(); };
 
-    tString left = H::h(L(367), 1) +
+    tString left = H::h(indexText(367), 1) +
                    "<table border=\"0\" cellpadding=\"5\" cellspacing=\"0\" width=\"95%\"><colgroup>"
                    "<col width=\"33%\"><col width=\"33%\"><col width=\"34%\"></colgroup><tr><td valign=\"top\">"
                    "<table border=\"0\" bgcolor=\"#E0E0E0\" cellpadding=\"6\" cellspacing=\"0\">\r\n"
-                   "<tr><td colspan=\"2\">" + bold(L(368)) + "</td></tr>\r\n";
-    left += stateRow(L(155) + ":", tString::fromUInt(m->getDeviceSerial ? m->getDeviceSerial() : 0) + "&nbsp;(" +
+                   "<tr><td colspan=\"2\">" + bold(indexText(368)) + "</td></tr>\r\n";
+    left += stateRow(indexText(155) + ":", tString::fromUInt(m->getDeviceSerial ? m->getDeviceSerial() : 0) + "&nbsp;(" +
                                        H::htmlText(basic.cus) + ")&nbsp;" + span("idCusSrvConn"));
-    left += stateRow(L(154) + ":", H::htmlText(server.server) + " | " + tString::fromUInt(server.port));
-    left += stateRow(L(117) + ":", H::htmlText(param("operatingModeName")));
-    left += "<tr>" + label(L(192) + ":") + cell("idSysTime") + "</tr>\r\n";
-    left += "<tr>" + label(L(371) + unit(372) + ":") + cell("idSysVoltage") + "</tr>\r\n";
-    left += "<tr>" + label(L(373) + ":") + cell("idNextUpdate") + "</tr>\r\n";
-    if (basic.saveEnergyEna) left += "<tr>" + label(L(374) + ":") + cell("idNextWakeup") + "</tr>\r\n";
-    left += "<tr>" + label(L(375) + unit(182) + ":") + cell("idT1") + "</tr>\r\n";
-    left += "<tr>" + label(L(376) + unit(182) + ":") + cell("idDewPoint") + "</tr>\r\n";
-    left += stateRow(L(377) + ":<br/>(" + L(509) + " / " + heating + ")",
+    left += stateRow(indexText(154) + ":", H::htmlText(server.server) + " | " + tString::fromUInt(server.port));
+    left += stateRow(indexText(117) + ":", H::htmlText(param("operatingModeName")));
+    left += "<tr>" + label(indexText(192) + ":") + cell("idSysTime") + "</tr>\r\n";
+    left += "<tr>" + label(indexText(371) + unit(372) + ":") + cell("idSysVoltage") + "</tr>\r\n";
+    left += "<tr>" + label(indexText(373) + ":") + cell("idNextUpdate") + "</tr>\r\n";
+    if (basic.saveEnergyEna) left += "<tr>" + label(indexText(374) + ":") + cell("idNextWakeup") + "</tr>\r\n";
+    left += "<tr>" + label(indexText(375) + unit(182) + ":") + cell("idT1") + "</tr>\r\n";
+    left += "<tr>" + label(indexText(376) + unit(182) + ":") + cell("idDewPoint") + "</tr>\r\n";
+    left += stateRow(indexText(377) + ":<br/>(" + indexText(509) + " / " + heating + ")",
                      span("idHeatingStateGlobal") + "&nbsp;/&nbsp;" + span("idHeatingState12") + "&nbsp;/&nbsp;" +
                          span("idHeatingState34"));
-    left += "<tr>" + label(L(523)) + cell("idEpdcPwrState") + "</tr>\r\n";
-    left += "<tr>" + label(L(524)) + cell("idSysPower") + "</tr>\r\n";
-    left += "<tr>" + label(L(591)) + cell("idIlluminationState") + "</tr>\r\n";
-    left += "<tr>" + label(L(410)) + cell("idProxy") + "</tr>\r\n";
-    left += "<tr>" + label(L(378) + ":") + cell("idCurrentImage") + "</tr>\r\n";
-    left += stateRow(L(147) + ":", H::htmlText(m->getCurrentSchedule ? m->getCurrentSchedule() : tString()));
+    left += "<tr>" + label(indexText(523)) + cell("idEpdcPwrState") + "</tr>\r\n";
+    left += "<tr>" + label(indexText(524)) + cell("idSysPower") + "</tr>\r\n";
+    left += "<tr>" + label(indexText(591)) + cell("idIlluminationState") + "</tr>\r\n";
+    left += "<tr>" + label(indexText(410)) + cell("idProxy") + "</tr>\r\n";
+    left += "<tr>" + label(indexText(378) + ":") + cell("idCurrentImage") + "</tr>\r\n";
+    left += stateRow(indexText(147) + ":", H::htmlText(m->getCurrentSchedule ? m->getCurrentSchedule() : tString()));
     left += "</table>\r\n";
     list.push_back(left);
 
-    const tString celsius = "<td>" + L(182) + "</td>";
+    const tString celsius = "<td>" + indexText(182) + "</td>";
     const auto display = [&](int n, const char* id) {
-        return "<td>" + bold(L(26) + " " + tString::fromInt(n)) + "</td><td class=\"clsTempTd\" align=\"center\" id=\"" +
+        return "<td>" + bold(indexText(26) + " " + tString::fromInt(n)) + "</td><td class=\"clsTempTd\" align=\"center\" id=\"" +
                id + "\"></td>" + celsius;
     };
     // Label, value and unit for each of two displays a row; the values get
@@ -130,26 +130,26 @@ void pk_wp_index::getPageContent(mg_connection* conn, tStringList& list) {
     if (epdc.port[1].active) middle += display(2, "idT3");
     middle += "</tr>\r\n";
     if (displays34) middle += "<tr>" + display(3, "idT4") + display(4, "idT5") + "</tr>\r\n";
-    middle += "<tr><td colspan=\"4\">&nbsp;</td></tr>\r\n<tr><td>" + bold(L(379)) +
-              "</td><td class=\"clsHumidityTd\" align=\"center\" id=\"idHum\"></td><td align=\"center\">" + L(380) + "</td></tr>\r\n</table>"
-              "<br/>\r\n<table border=\"1\" width=\"100%\"><tr><th colspan=\"2\">" + L(480) + "</th></tr>\r\n";
-    middle += statRow(L(369) + ":", "idOperatingTime", tString::fromUInt(state.operatingMinutes), "");
-    middle += statRow(L(370) + ":", "idImageUpdateCount", tString::fromUInt(state.imageUpdates), "");
+    middle += "<tr><td colspan=\"4\">&nbsp;</td></tr>\r\n<tr><td>" + bold(indexText(379)) +
+              "</td><td class=\"clsHumidityTd\" align=\"center\" id=\"idHum\"></td><td align=\"center\">" + indexText(380) + "</td></tr>\r\n</table>"
+              "<br/>\r\n<table border=\"1\" width=\"100%\"><tr><th colspan=\"2\">" + indexText(480) + "</th></tr>\r\n";
+    middle += statRow(indexText(369) + ":", "idOperatingTime", tString::fromUInt(state.operatingMinutes), "");
+    middle += statRow(indexText(370) + ":", "idImageUpdateCount", tString::fromUInt(state.imageUpdates), "");
     middle += keyRow(m, 486, 0, state) + keyRow(m, 481, 7, state) + keyRow(m, 482, 9, state) +
               keyRow(m, 483, 10, state) + keyRow(m, 484, 11, state);
-    middle += statRow(L(485) + ":", "idVhcmActivationCnt", tString::fromUInt(state.keystrokes[8]), "");
-    middle += "<tr>" + label(L(126) + ":") + "<td>" + span("idPowerOwn") + " (" + span("idPowerMean") + ")</td><td>" +
-              L(128) + "</td></tr>\r\n";
-    middle += statRow(L(30) + ":", "idEnergyOwn", "", L(31));
-    middle += statRow(L(127) + ":", "idEnergyConsumptionPerDay", "", L(31));
-    middle += statRow(L(630) + ":", "ifHighPowerActive", "", "%");
+    middle += statRow(indexText(485) + ":", "idVhcmActivationCnt", tString::fromUInt(state.keystrokes[8]), "");
+    middle += "<tr>" + label(indexText(126) + ":") + "<td>" + span("idPowerOwn") + " (" + span("idPowerMean") + ")</td><td>" +
+              indexText(128) + "</td></tr>\r\n";
+    middle += statRow(indexText(30) + ":", "idEnergyOwn", "", indexText(31));
+    middle += statRow(indexText(127) + ":", "idEnergyConsumptionPerDay", "", indexText(31));
+    middle += statRow(indexText(630) + ":", "ifHighPowerActive", "", "%");
     middle += trafficBlock("srv traffic Tx:", "idTrafficTx") + trafficBlock("srv traffic Rx:", "idTrafficRx");
     middle += "<tr><td colspan=\"3\"><button type=\"button\" onclick=\"comm_action('resetStatistics', {stat:'all'}, "
-              "null);\">" + L(294) + "</button></td></tr>\r\n</table>\r\n</td>";
+              "null);\">" + indexText(294) + "</button></td></tr>\r\n</table>\r\n</td>";
     list.push_back(middle);
 
     tString right = "<td valign=\"top\"><table border=\"1\" width=\"100%\"><colgroup><col width=\"50%\">"
-                    "<col width=\"50%\"></colgroup>\r\n<tr><td colspan=\"3\">" + bold(L(178) + ":") + "</td></tr>\r\n";
+                    "<col width=\"50%\"></colgroup>\r\n<tr><td colspan=\"3\">" + bold(indexText(178) + ":") + "</td></tr>\r\n";
     right += subRow(64, "idImgUpdCntrl") + subRow(150, "idStateScheduler");
     if (basic.vhcmEna) right += subRow(495, "idStateVisHandMode");
     right += pcdiInfo();
@@ -165,7 +165,7 @@ void pk_wp_index::getPageContent(mg_connection* conn, tStringList& list) {
     for (int n = 0; n < displays; ++n) {
         const tString number = tString::fromInt(n);
         links += "<tr><td><a href=\"#\" onclick=\"window.open('/fbc_" + number +
-                 "', '', 'scrollbars=0, width=600, height=800');\">" + L(558) + " " + number + "</a></td></tr>\r\n";
+                 "', '', 'scrollbars=0, width=600, height=800');\">" + indexText(558) + " " + number + "</a></td></tr>\r\n";
     }
     links += "</table>\r\n";
     list.push_back(links);

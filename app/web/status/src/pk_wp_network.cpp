@@ -18,7 +18,7 @@ namespace {
 
 const char* const kFormTable = "<table border=\"1\" cellpadding=\"3\" cellspacing=\"3\">";
 
-tString form(const char* action) {
+tString networkForm(const char* action) {
     return tString("<form action=\"") + action + "\" accept-charset=\"UTF-8\">" + kFormTable;
 }
 
@@ -107,7 +107,7 @@ tString pk_wp_network::getEthernetConfigTable(tNetworkInterface* iface) const {
     normalise(iface, false);
     tString first, rest;
     addressRows(*iface, &first, &rest);
-    tString out = form("/config/cfgNetworkIfaceEth0.act");
+    tString out = networkForm("/config/cfgNetworkIfaceEth0.act");
     out += H::tr(optionCell(625, H::inputRadio("cfgNwIfaceMeth", "off", !on)));
     out += H::tr(optionCell(101, methodRadio(tNetworkInterface::eMethodDhcp, on && iface->isDhcp())));
     out += H::tr(staticCell(on && iface->isStatic()) + first) + rest;
@@ -120,7 +120,7 @@ tString pk_wp_network::getUsb0ConfigTable(tNetworkInterface* iface) const {
     normalise(iface, false);
     tString first, rest;
     addressRows(*iface, &first, &rest);
-    tString out = form("/config/cfgNetworkIfaceUsb0.act") + H::tr(first) + rest;
+    tString out = networkForm("/config/cfgNetworkIfaceUsb0.act") + H::tr(first) + rest;
     out += H::tr(H::td(H::submitDefault(), 2));
     return out + "</table></form>";
 }
@@ -134,7 +134,7 @@ tString pk_wp_network::getWifiConfigTable(tNetworkInterface* iface) const {
     const bool passphraseStored = calls_.wifiPassphrase && !calls_.wifiPassphrase().empty();
     tString first, rest;
     addressRows(*iface, &first, &rest);
-    tString out = form("/config/cfgNetworkIfaceWlan0.act");
+    tString out = networkForm("/config/cfgNetworkIfaceWlan0.act");
     out += H::tr(H::th(pk_lang::get(103), 3));
     out += H::tr(optionCell(101, methodRadio(tNetworkInterface::eMethodDhcp, iface->isDhcp())));
     out += H::tr(staticCell(iface->isStatic()) + first) + rest;

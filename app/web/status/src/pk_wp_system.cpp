@@ -12,9 +12,9 @@ using H = pk_web_htmlHelper;
 
 namespace {
 
-tString phrase(unsigned n) { return pk_lang::get(n); }
+tString systemPhrase(unsigned n) { return pk_lang::get(n); }
 
-tString heading(unsigned n) { return H::tr(H::th(phrase(n), 2)); }
+tString heading(unsigned n) { return H::tr(H::th(systemPhrase(n), 2)); }
 tString row(const tString& label, const tString& value) { return H::tr(H::td(label) + H::td(value)); }
 
 tString number(double value) { return tString::sprintfmt("%g", value); }
@@ -65,7 +65,7 @@ tString pk_wp_system::linkRateText(uint64_t ok, uint64_t timeouts, uint64_t erro
 
 tString pk_wp_system::getPageContent(const mg_connection* conn) const {
     const bool everyRight = webstatus::userHasRight(methods_, conn, webstatus::kEveryRight);
-    tString out = "<h1>" + phrase(179) + "</h1>\r\n<br/>\r\n";
+    tString out = "<h1>" + systemPhrase(179) + "</h1>\r\n<br/>\r\n";
     out += statusTable();
     if (everyRight) out += epdcTable();
     out += systemSpace();
@@ -105,25 +105,25 @@ tString pk_wp_system::statusTable() const {
     tString out = "<table border=\"0\"><tr><td><table border=\"1\" cellpadding=\"5\" cellspacing=\"0\">";
     out += heading(599);
     // A board without a frequency driver reads -1.
-    out += row(phrase(598), tString::fromInt(pk_sys::getCpuFrequenzy_Hz()) + " Hz");
+    out += row(systemPhrase(598), tString::fromInt(pk_sys::getCpuFrequenzy_Hz()) + " Hz");
     out += heading(396);
-    out += row(phrase(4), phrase(395));
-    out += row(phrase(398), tString::fromInt(state.upTimeSystem_s) + " " + phrase(152));
-    out += row(phrase(399), tString::fromUInt(state.upTimeKt_s) + " " + phrase(152));
-    out += row(phrase(626), tString::fromUInt(state.cpuLoad) + " %");
-    out += row(phrase(400), sizeStr(bytes(info.totalram)));
-    out += row(phrase(401), sizeStr(bytes(info.freeram)) + " (" + tString::fromUInt(freePercent) + "%)");
-    out += row(phrase(402), sizeStr(appRam) + " (" + tString::fromUInt(appPercent) + "%)");
-    out += row(phrase(403), sizeStr(bytes(info.sharedram)));
-    out += row(phrase(404), sizeStr(bytes(info.bufferram)));
-    out += row(phrase(405), sizeStr(bytes(info.totalswap)));
-    out += row(phrase(406), sizeStr(bytes(info.freeswap)));
-    out += row(phrase(407), tString::fromUInt(info.procs));
+    out += row(systemPhrase(4), systemPhrase(395));
+    out += row(systemPhrase(398), tString::fromInt(state.upTimeSystem_s) + " " + systemPhrase(152));
+    out += row(systemPhrase(399), tString::fromUInt(state.upTimeKt_s) + " " + systemPhrase(152));
+    out += row(systemPhrase(626), tString::fromUInt(state.cpuLoad) + " %");
+    out += row(systemPhrase(400), sizeStr(bytes(info.totalram)));
+    out += row(systemPhrase(401), sizeStr(bytes(info.freeram)) + " (" + tString::fromUInt(freePercent) + "%)");
+    out += row(systemPhrase(402), sizeStr(appRam) + " (" + tString::fromUInt(appPercent) + "%)");
+    out += row(systemPhrase(403), sizeStr(bytes(info.sharedram)));
+    out += row(systemPhrase(404), sizeStr(bytes(info.bufferram)));
+    out += row(systemPhrase(405), sizeStr(bytes(info.totalswap)));
+    out += row(systemPhrase(406), sizeStr(bytes(info.freeswap)));
+    out += row(systemPhrase(407), tString::fromUInt(info.procs));
     out += heading(397);
-    out += row(phrase(408), fuses);
-    out += row(phrase(409), number(state.linkErrorRate) + "%");
-    out += row(phrase(600), linkRate);
-    out += row(phrase(410), proximitySensorName(state.proximitySensorType));
+    out += row(systemPhrase(408), fuses);
+    out += row(systemPhrase(409), number(state.linkErrorRate) + "%");
+    out += row(systemPhrase(600), linkRate);
+    out += row(systemPhrase(410), proximitySensorName(state.proximitySensorType));
     out +=
         "</table></td><td>CPU:</br><canvas id=\"idCpuChart\" width=\"500\" height=\"100\"></canvas></br></br>"
         "RAM (<font color=\"#00FF00\">free</font> / <font color=\"#FF0000\">application</font>):</br>"
@@ -147,7 +147,7 @@ tString pk_wp_system::epdcTable() const {
         "memory<br/>access<br/>state", "display<br/>engine<br/>state", "PLL<br/>state"};
     tString head;
     for (const char* text : headers) head += H::th(text);
-    tString out = H::h(phrase(563), 2) + "<table border=\"1\" cellpadding=\"5\" cellspacing=\"0\">" + H::tr(head);
+    tString out = H::h(systemPhrase(563), 2) + "<table border=\"1\" cellpadding=\"5\" cellspacing=\"0\">" + H::tr(head);
     for (uint8_t port = 0; port < 4; ++port) {
         tstEpdcState s{};
         bool busy = false;

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kTableOpen = "<table border=\"1\" cellpadding=\"5\" cellspacing=\"0\">";
 constexpr int kCommandTimeoutMs = 2000;
 
-tString phrase(unsigned n) { return pk_lang::get(n); }
+tString hardwarePhrase(unsigned n) { return pk_lang::get(n); }
 tString text(const tString& t) { return H::htmlText(t); }
 
 tString headerRow(std::initializer_list<tString> cells) {
@@ -37,7 +37,7 @@ tString hex4(uint16_t id) { return tString::sprintfmt("%04x", id); }
 
 // A table without rows says so, rather than stand as a bare header.
 tString noneRow(bool any, unsigned columns) {
-    return any ? tString() : "<tr><td colspan=\"" + tString::fromUInt(columns) + "\">" + phrase(543) + "</td></tr>";
+    return any ? tString() : "<tr><td colspan=\"" + tString::fromUInt(columns) + "\">" + hardwarePhrase(543) + "</td></tr>";
 }
 
 } // namespace
@@ -60,7 +60,7 @@ tString pk_wp_system::systemSpace() {
 
 tString pk_wp_system::systemStorage() {
     tString out = H::h("storage devices", 2) + kTableOpen +
-                  headerRow({phrase(23), phrase(568), phrase(92), phrase(570), phrase(395)});
+                  headerRow({hardwarePhrase(23), hardwarePhrase(568), hardwarePhrase(92), hardwarePhrase(570), hardwarePhrase(395)});
     tMmcInfo info;
     unsigned n = 0;
     for (; n < 256 && pk_sys::getMmcCid(static_cast<unsigned char>(n), info); ++n)
@@ -71,8 +71,8 @@ tString pk_wp_system::systemStorage() {
 }
 
 tString pk_wp_system::getUsbDevices() const {
-    tString out = H::h(phrase(564), 2) + H::h(phrase(565), 3) + kTableOpen +
-                  headerRow({phrase(566), phrase(567), "bus", phrase(568), phrase(569), phrase(570), "ttys"});
+    tString out = H::h(hardwarePhrase(564), 2) + H::h(hardwarePhrase(565), 3) + kTableOpen +
+                  headerRow({hardwarePhrase(566), hardwarePhrase(567), "bus", hardwarePhrase(568), hardwarePhrase(569), hardwarePhrase(570), "ttys"});
     tUsbDevice device;
     uint32_t connected = 0;
     for (; methods_ && methods_->usb_getDevice && methods_->usb_getDevice(connected, &device); ++connected) {
@@ -84,13 +84,13 @@ tString pk_wp_system::getUsbDevices() const {
             out += (k ? "<br/>" : "") + tString::fromInt(iface.ifaceIndex()) + " - " + text(iface.devicePath());
         out += "</td></tr>";
     }
-    out += noneRow(connected > 0, 7) + "</table>" + H::h(phrase(180), 3) + kTableOpen +
-           headerRow({phrase(516), phrase(566), phrase(567), phrase(67)});
+    out += noneRow(connected > 0, 7) + "</table>" + H::h(hardwarePhrase(180), 3) + kTableOpen +
+           headerRow({hardwarePhrase(516), hardwarePhrase(566), hardwarePhrase(567), hardwarePhrase(67)});
     uint32_t known = 0;
     for (; methods_ && methods_->usb_getKnownDevice && methods_->usb_getKnownDevice(known, &device); ++known)
         out += H::tr(H::td(text(device.usage())) + H::td(hex4(device.vid())) + H::td(hex4(device.pid())) +
                      H::td(text(device.serial())));
-    out += noneRow(known > 0, 4) + "</table>" + H::h(phrase(181), 3) + kTableOpen + headerRow({phrase(572), phrase(573), phrase(574)});
+    out += noneRow(known > 0, 4) + "</table>" + H::h(hardwarePhrase(181), 3) + kTableOpen + headerRow({hardwarePhrase(572), hardwarePhrase(573), hardwarePhrase(574)});
     for (const char* type : {"png", "jpg", "bmp", "svg"}) {
         bool save = false;
         const bool load = tImage::imageTypeLoadSupported(type, &save);

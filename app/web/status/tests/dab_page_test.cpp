@@ -69,7 +69,7 @@ webstatus::tDabCalls fakeCalls() {
     return c;
 }
 
-tstPkGeneralMethods fakeMethods() {
+tstPkGeneralMethods dabMethods() {
     tstPkGeneralMethods m;
     m.getDabConfig = [](tDabConfig* out) {
         *out = rx->config;
@@ -98,7 +98,7 @@ protected:
     }
 
     tFakeReceiver receiver;
-    tstPkGeneralMethods methods = fakeMethods();
+    tstPkGeneralMethods methods = dabMethods();
     pk_wp_dab page{&methods, nullptr, fakeCalls()};
     pk_wjx_dab ajax{nullptr, &methods, fakeCalls()};
 };

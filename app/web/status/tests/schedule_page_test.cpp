@@ -34,7 +34,7 @@ protected:
     }
 };
 
-bool has(const tString& text, const tString& part) { return text.find(part) != tString::npos; }
+bool hasPiece(const tString& text, const tString& part) { return text.find(part) != tString::npos; }
 
 tString box(const char* day, bool checked) {
     return tString("<input name=\"") + day + "\" type=\"checkbox\"" + (checked ? " checked" : "");
@@ -44,14 +44,14 @@ TEST_F(SchedulePage, TheCurrentScheduleIsSelectedAndNamesShowWithoutTxt) {
     fake.local = {{"Planung_1.txt", {}}, {"Planung_2.txt", {}}};
     fake.current = "Planung_2.txt";
     const tString page = content();
-    EXPECT_TRUE(has(page, "<option>Planung_1.txt</option>\r\n<option selected>Planung_2.txt</option>"));
-    EXPECT_TRUE(has(page, "<input name=\"name\" value=\"Planung_1\" type=\"text\"/>.txt"));
-    EXPECT_TRUE(has(page, "<input name=\"name\" value=\"Planung_2\" type=\"text\"/>.txt"));
-    EXPECT_TRUE(has(page, "<input name=\"id\" type=\"hidden\" value=\"2\"/><input id=\"idSchedName2\""));
-    EXPECT_TRUE(has(page, "<form action=\"/sched/remove.act\" accept-charset=\"utf-8\"><input name=\"idSched\" "
+    EXPECT_TRUE(hasPiece(page, "<option>Planung_1.txt</option>\r\n<option selected>Planung_2.txt</option>"));
+    EXPECT_TRUE(hasPiece(page, "<input name=\"name\" value=\"Planung_1\" type=\"text\"/>.txt"));
+    EXPECT_TRUE(hasPiece(page, "<input name=\"name\" value=\"Planung_2\" type=\"text\"/>.txt"));
+    EXPECT_TRUE(hasPiece(page, "<input name=\"id\" type=\"hidden\" value=\"2\"/><input id=\"idSchedName2\""));
+    EXPECT_TRUE(hasPiece(page, "<form action=\"/sched/remove.act\" accept-charset=\"utf-8\"><input name=\"idSched\" "
                           "type=\"hidden\" value=\"2\"/>"));
-    EXPECT_TRUE(has(page, "<form action=\"/upload/sched.act\" method=\"post\" enctype=\"multipart/form-data\">"));
-    EXPECT_TRUE(has(page, "comm_action( 'addNewSchedule',{sched:'new'}"));
+    EXPECT_TRUE(hasPiece(page, "<form action=\"/upload/sched.act\" method=\"post\" enctype=\"multipart/form-data\">"));
+    EXPECT_TRUE(hasPiece(page, "comm_action( 'addNewSchedule',{sched:'new'}"));
 }
 
 TEST_F(SchedulePage, EachKindTicksItsRadioAndAWeeklyEntryItsDays) {
@@ -65,28 +65,28 @@ TEST_F(SchedulePage, EachKindTicksItsRadioAndAWeeklyEntryItsDays) {
         const tString form = onlyEntryForm();
         for (const char* value : {"date", "weekly", "dayly"}) {
             const tString radio = tString("name=\"selSchedExec\" value=\"") + value + "\"";
-            EXPECT_TRUE(has(form, radio + (value == tString(c.checked) ? " checked=\"checked\">" : ">")))
+            EXPECT_TRUE(hasPiece(form, radio + (value == tString(c.checked) ? " checked=\"checked\">" : ">")))
                 << c.checked << " " << value;
         }
     }
     const char* const days[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
     for (unsigned d = 0; d < 7; ++d)
-        EXPECT_TRUE(has(onlyEntryForm(), box(days[d], d == 0 || d == 6))) << days[d];
+        EXPECT_TRUE(hasPiece(onlyEntryForm(), box(days[d], d == 0 || d == 6))) << days[d];
 }
 
 TEST_F(SchedulePage, AnEntryFormCarriesItsNumbersDateTimeAndDisplay) {
     fake.local = {{"a.txt", {}}, {"b.txt", {entry(tScheduleEntryRecord::DATE, 7 * 3600 + 3 * 60)}}};
     fake.local[1].entries[0].logicalDisplay = 1;
     const tString form = onlyEntryForm();
-    EXPECT_TRUE(has(form, "<input name=\"idSched\" type=\"hidden\" value=\"2\"/><input name=\"idEntry\" "
+    EXPECT_TRUE(hasPiece(form, "<input name=\"idSched\" type=\"hidden\" value=\"2\"/><input name=\"idEntry\" "
                           "type=\"hidden\" value=\"1\"/>"));
-    EXPECT_TRUE(has(form, "<option selected=\"selected\">14</option>")) << form;
-    EXPECT_TRUE(has(form, "<option selected=\"selected\">12</option>"));
-    EXPECT_TRUE(has(form, "name=\"cfgDateSchedYear\" type=\"text\" value=\"2026\""));
-    EXPECT_TRUE(has(form, "<option value=\"7\" selected=\"selected\">07</option>"));
-    EXPECT_TRUE(has(form, "<option value=\"0\" selected=\"selected\">00</option>")) << "07:03 shows as 07:00";
-    EXPECT_TRUE(has(form, "<option value=\"1\" selected=\"selected\">second frame</option>")) << form;
-    EXPECT_TRUE(has(content(), "<form action=\"/sched/addEntryNew.act\" accept-charset=\"utf-8\"><input "
+    EXPECT_TRUE(hasPiece(form, "<option selected=\"selected\">14</option>")) << form;
+    EXPECT_TRUE(hasPiece(form, "<option selected=\"selected\">12</option>"));
+    EXPECT_TRUE(hasPiece(form, "name=\"cfgDateSchedYear\" type=\"text\" value=\"2026\""));
+    EXPECT_TRUE(hasPiece(form, "<option value=\"7\" selected=\"selected\">07</option>"));
+    EXPECT_TRUE(hasPiece(form, "<option value=\"0\" selected=\"selected\">00</option>")) << "07:03 shows as 07:00";
+    EXPECT_TRUE(hasPiece(form, "<option value=\"1\" selected=\"selected\">second frame</option>")) << form;
+    EXPECT_TRUE(hasPiece(content(), "<form action=\"/sched/addEntryNew.act\" accept-charset=\"utf-8\"><input "
                                "name=\"idSched\" type=\"hidden\" value=\"2\"/>"));
 }
 
@@ -97,16 +97,16 @@ TEST_F(SchedulePage, NamesFromFilesAreEscapedWhereTheyLand) {
     fake.present = {"it's.png"};
     fake.images = {"/work/<script>.png", "/work/it's.png"};
     const tString page = content();
-    EXPECT_FALSE(has(page, "<b>x</b>"));
-    EXPECT_FALSE(has(page, "<i>gone</i>"));
-    EXPECT_FALSE(has(page, "<script>"));
-    EXPECT_TRUE(has(page, "<option selected>&lt;b&gt;x&lt;/b&gt;&amp;.txt</option>"));
-    EXPECT_TRUE(has(page, "value=\"&lt;b&gt;x&lt;/b&gt;&amp;\""));
-    EXPECT_TRUE(has(page, "<td>&lt;i&gt;gone&lt;/i&gt;.png (" + pk_lang::get(static_cast<tePkLangPhrase>(113)) +
+    EXPECT_FALSE(hasPiece(page, "<b>x</b>"));
+    EXPECT_FALSE(hasPiece(page, "<i>gone</i>"));
+    EXPECT_FALSE(hasPiece(page, "<script>"));
+    EXPECT_TRUE(hasPiece(page, "<option selected>&lt;b&gt;x&lt;/b&gt;&amp;.txt</option>"));
+    EXPECT_TRUE(hasPiece(page, "value=\"&lt;b&gt;x&lt;/b&gt;&amp;\""));
+    EXPECT_TRUE(hasPiece(page, "<td>&lt;i&gt;gone&lt;/i&gt;.png (" + pk_lang::get(static_cast<tePkLangPhrase>(113)) +
                               ")</td>"));
-    EXPECT_TRUE(has(page, "src=\"file/it%27s.png\" alt=\"it's.png\""));
-    EXPECT_TRUE(has(page, "window.open('/file/it%27s.png'"));
-    EXPECT_TRUE(has(page, "<option selected>it's.png</option>"));
+    EXPECT_TRUE(hasPiece(page, "src=\"file/it%27s.png\" alt=\"it's.png\""));
+    EXPECT_TRUE(hasPiece(page, "window.open('/file/it%27s.png'"));
+    EXPECT_TRUE(hasPiece(page, "<option selected>it's.png</option>"));
 }
 
 TEST_F(SchedulePage, TheImageChoiceListsSupportedImagesByName) {
@@ -124,8 +124,8 @@ TEST_F(SchedulePage, ACentralScheduleShowsOneRowAndOneRowPerEntryInOrder) {
     s->addScheduleEntry(5, "first", 30, 1001, true);
     s->addScheduleEntry(6, "second", 40, 1002, false);
     const tString page = content();
-    EXPECT_TRUE(has(page, "<tr><td colspan=\"2\">&lt;u&gt;central&lt;/u&gt;</td><td>77</td>"));
-    EXPECT_TRUE(has(page, "(1767225600)</td><td>1</td><td>2</td><td>70</td><td>0</td></tr>"));
+    EXPECT_TRUE(hasPiece(page, "<tr><td colspan=\"2\">&lt;u&gt;central&lt;/u&gt;</td><td>77</td>"));
+    EXPECT_TRUE(hasPiece(page, "(1767225600)</td><td>1</td><td>2</td><td>70</td><td>0</td></tr>"));
     const size_t first = page.find("<tr><td>entry 1</td><td>first</td><td>5</td><td colspan=\"3\"></td>"
                                    "<td>30</td><td>1</td><td>1001</td></tr>");
     const size_t second = page.find("<tr><td>entry 2</td><td>second</td><td>6</td><td colspan=\"3\"></td>"

@@ -12,7 +12,7 @@
 namespace {
 
 // What the fake controller answers; each test starts from the defaults.
-struct tFakeDevice {
+struct tSystemDevice {
     uint32_t rights = 0;
     int32_t baseRevision = 5;
     tSystemState state;
@@ -20,25 +20,25 @@ struct tFakeDevice {
     std::vector<tUsbDevice> usb;
     bool epdcAnswers = true;
 };
-tFakeDevice device;
+tSystemDevice systemDevice;
 
-tstPkGeneralMethods fakeMethods() {
+tstPkGeneralMethods systemMethods() {
     tstPkGeneralMethods m;
-    m.user_hasRight = [](int, teUserRight r) { return (device.rights & r) == r; };
-    m.getSystemState = [](tSystemState* s) { *s = device.state; };
+    m.user_hasRight = [](int, teUserRight r) { return (systemDevice.rights & r) == r; };
+    m.getSystemState = [](tSystemState* s) { *s = systemDevice.state; };
     m.getHwCfg = [](tHwConfig* hw) {
-        hw->baseRevision = device.baseRevision;
+        hw->baseRevision = systemDevice.baseRevision;
         return true;
     };
     m.getApplicationRam = [] { return 12000000u; };
     m.proc_getThreadState = [](uint32_t i, tThreadStat* out) {
-        if (i >= device.threads.size()) return false;
-        *out = device.threads[i];
+        if (i >= systemDevice.threads.size()) return false;
+        *out = systemDevice.threads[i];
         return true;
     };
     m.usb_getDevice = [](uint32_t i, tUsbDevice* out) {
-        if (i >= device.usb.size()) return false;
-        *out = device.usb[i];
+        if (i >= systemDevice.usb.size()) return false;
+        *out = systemDevice.usb[i];
         return true;
     };
     return m;
@@ -48,7 +48,7 @@ webstatus::tStatusCalls fakeCalls() {
     webstatus::tStatusCalls c;
     c.epdcState = [](uint8_t port, tstEpdcState* s, bool* busy) {
         *busy = false;
-        if (!device.epdcAnswers || port != 1) return false;
+        if (!systemDevice.epdcAnswers || port != 1) return false;
         s->displayUpdateController = 2;
         s->powerSaveState = 3;
         s->displayEngine = 2;
@@ -62,7 +62,7 @@ webstatus::tStatusCalls fakeCalls() {
     return c;
 }
 
-bool has(const tString& text, const tString& part) { return text.find(part) != tString::npos; }
+bool hasPart(const tString& text, const tString& part) { return text.find(part) != tString::npos; }
 
 size_t count(const tString& text, const tString& part) {
     size_t n = 0;
@@ -72,10 +72,10 @@ size_t count(const tString& text, const tString& part) {
 
 class SystemPage : public ::testing::Test {
 protected:
-    void SetUp() override { device = tFakeDevice(); }
+    void SetUp() override { systemDevice = tSystemDevice(); }
     pk_lang lang{PK_LANG_ENGLISH};
     kt::ScopedRecordingRunner runner;
-    tstPkGeneralMethods methods = fakeMethods();
+    tstPkGeneralMethods methods = systemMethods();
     pk_wp_system page{nullptr, &methods, fakeCalls()};
     pk_wjx_system ajax{nullptr, &methods};
 };
@@ -97,62 +97,62 @@ TEST(SystemPageTexts, LinkRateInPercentOrZero) {
 }
 
 TEST_F(SystemPage, StatusTableFromTheControllersState) {
-    device.state.linkCounters[0] = 3;  // successful exchanges, low half
-    device.state.linkCounters[2] = 1;  // time-outs
-    device.state.cpuLoad = 42;
-    device.state.proximitySensorType = 4;
-    device.state.linkErrorRate = -1;
+    systemDevice.state.linkCounters[0] = 3;  // successful exchanges, low half
+    systemDevice.state.linkCounters[2] = 1;  // time-outs
+    systemDevice.state.cpuLoad = 42;
+    systemDevice.state.proximitySensorType = 4;
+    systemDevice.state.linkErrorRate = -1;
     const tString content = page.getPageContent(nullptr);
     EXPECT_EQ(content.find("<h1>system</h1>\r\n<br/>\r\n<ta"), 0u);
-    EXPECT_TRUE(has(content, "<tr><td>AVR com rate</td><td>o.k.: 75 | err: 0 | to: 25</td></tr>"));
-    EXPECT_TRUE(has(content, "<tr><td>cpu load</td><td>42 %</td></tr>"));
-    EXPECT_TRUE(has(content, "<tr><td>cpu frequency</td><td>-1 Hz</td></tr>"));  // no cpufreq-info here
-    EXPECT_TRUE(has(content, "<tr><td>proximity sensor</td><td>invalid</td></tr>"));
-    EXPECT_TRUE(has(content, "<tr><td>fuse configuration</td><td>0x1234ABCD (invalid)</td></tr>"));
-    EXPECT_TRUE(has(content, "<tr><td>hdlc error rate</td><td>-1%</td></tr>"));
-    EXPECT_TRUE(has(content, "<tr><td>application ram</td><td>12 MB ("));
-    EXPECT_TRUE(has(content, "<tr><th colspan=\"2\">auxillary controller</th></tr>"));
+    EXPECT_TRUE(hasPart(content, "<tr><td>AVR com rate</td><td>o.k.: 75 | err: 0 | to: 25</td></tr>"));
+    EXPECT_TRUE(hasPart(content, "<tr><td>cpu load</td><td>42 %</td></tr>"));
+    EXPECT_TRUE(hasPart(content, "<tr><td>cpu frequency</td><td>-1 Hz</td></tr>"));  // no cpufreq-info here
+    EXPECT_TRUE(hasPart(content, "<tr><td>proximity sensor</td><td>invalid</td></tr>"));
+    EXPECT_TRUE(hasPart(content, "<tr><td>fuse configuration</td><td>0x1234ABCD (invalid)</td></tr>"));
+    EXPECT_TRUE(hasPart(content, "<tr><td>hdlc error rate</td><td>-1%</td></tr>"));
+    EXPECT_TRUE(hasPart(content, "<tr><td>application ram</td><td>12 MB ("));
+    EXPECT_TRUE(hasPart(content, "<tr><th colspan=\"2\">auxillary controller</th></tr>"));
 
-    device.state = tSystemState();
-    EXPECT_TRUE(has(page.getPageContent(nullptr), "<tr><td>AVR com rate</td><td>zero</td></tr>"));
+    systemDevice.state = tSystemState();
+    EXPECT_TRUE(hasPart(page.getPageContent(nullptr), "<tr><td>AVR com rate</td><td>zero</td></tr>"));
 }
 
 TEST_F(SystemPage, GyroPartFromBaseRevisionFive) {
-    device.baseRevision = 4;
+    systemDevice.baseRevision = 4;
     tString content = page.getPageContent(nullptr);
-    EXPECT_TRUE(has(content, "id=\"idPowerChart\""));
-    EXPECT_FALSE(has(content, "Gyro:"));
-    device.baseRevision = 5;
+    EXPECT_TRUE(hasPart(content, "id=\"idPowerChart\""));
+    EXPECT_FALSE(hasPart(content, "Gyro:"));
+    systemDevice.baseRevision = 5;
     content = page.getPageContent(nullptr);
-    EXPECT_TRUE(has(content, "</br></br>Gyro:</br><canvas id=\"idGyroChart\""));
+    EXPECT_TRUE(hasPart(content, "</br></br>Gyro:</br><canvas id=\"idGyroChart\""));
     for (const char* id : {"idAx", "idAy", "idAz", "idGx", "idGy", "idGz"})
-        EXPECT_TRUE(has(content, tString("<span id=\"") + id + "\"></span>")) << id;
+        EXPECT_TRUE(hasPart(content, tString("<span id=\"") + id + "\"></span>")) << id;
 }
 
 TEST_F(SystemPage, ControllerAndThreadTablesOnlyWithEveryRight) {
-    device.rights = 0xfffffe;
+    systemDevice.rights = 0xfffffe;
     tString content = page.getPageContent(nullptr);
-    EXPECT_FALSE(has(content, "EPD Controller State"));
-    EXPECT_FALSE(has(content, "<table id=\"idTblPkProc\""));
-    EXPECT_TRUE(has(content, "src=\"/web/js/smoothie.js\""));
-    EXPECT_TRUE(has(content, "System Volumes"));
+    EXPECT_FALSE(hasPart(content, "EPD Controller State"));
+    EXPECT_FALSE(hasPart(content, "<table id=\"idTblPkProc\""));
+    EXPECT_TRUE(hasPart(content, "src=\"/web/js/smoothie.js\""));
+    EXPECT_TRUE(hasPart(content, "System Volumes"));
 
-    device.rights = 0xffffff;
+    systemDevice.rights = 0xffffff;
     content = page.getPageContent(nullptr);
-    EXPECT_TRUE(has(content, "<h2>EPD Controller State</h2>"));
-    EXPECT_TRUE(has(content, "<h2>application processes</h2><table id=\"idTblPkProc\""));
+    EXPECT_TRUE(hasPart(content, "<h2>EPD Controller State</h2>"));
+    EXPECT_TRUE(hasPart(content, "<h2>application processes</h2><table id=\"idTblPkProc\""));
     // A header cell over every cell of the rows.
     const tString table = content.strAfter("EPD Controller State").strBefor("</table>");
     const tString header = table.strAfter("<tr>").strBefor("</tr>");
     EXPECT_EQ(count(header, "<th>"), 18u);
-    EXPECT_TRUE(has(header, "<th>I2C</th><th>SPI</th><th>host<br/>iface</th>"));
-    EXPECT_TRUE(has(table, "<tr><td>0</td><td>no info</td><td>no</td>" + tString("<td>unknown</td>") +
+    EXPECT_TRUE(hasPart(header, "<th>I2C</th><th>SPI</th><th>host<br/>iface</th>"));
+    EXPECT_TRUE(hasPart(table, "<tr><td>0</td><td>no info</td><td>no</td>" + tString("<td>unknown</td>") +
                                "<td>unknown</td>"));
     const tString port1 = table.strAfter("<tr><td>1</td>").strBefor("</tr>");
     EXPECT_EQ(count(port1, "<td>") + 1, 18u);
     EXPECT_EQ(port1.find("<td>o.k.</td><td>yes</td><td>busy</td><td>unknown"), 0u);
-    EXPECT_TRUE(has(port1, "<td>standby</td>"));
-    EXPECT_TRUE(has(port1, "<td>busy</td><td>stable</td>"));  // display engine, then the PLL
+    EXPECT_TRUE(hasPart(port1, "<td>standby</td>"));
+    EXPECT_TRUE(hasPart(port1, "<td>busy</td><td>stable</td>"));  // display engine, then the PLL
 }
 
 TEST_F(SystemPage, VolumesFromDfAndMountRunWithArgumentVectors) {
@@ -161,12 +161,12 @@ TEST_F(SystemPage, VolumesFromDfAndMountRunWithArgumentVectors) {
                              "/dev/mmcblk1p1      2000    500      1500  25% /mnt/<b>\n"});
     runner->answer("mount", {0, "/dev/mmcblk0p2 on / type ext4 (rw,relatime)\n"});
     const tString section = pk_wp_system::systemSpace();
-    EXPECT_TRUE(has(section, "<h2>System Volumes</h2>"));
-    EXPECT_TRUE(has(section, "<tr><th>volume</th><th>used</th><th>available</th><th>mount point</th>"
+    EXPECT_TRUE(hasPart(section, "<h2>System Volumes</h2>"));
+    EXPECT_TRUE(hasPart(section, "<tr><th>volume</th><th>used</th><th>available</th><th>mount point</th>"
                              "<th>system type</th></tr>"));
-    EXPECT_TRUE(has(section, "<tr><td>root</td><td>250.0 kB (25%)</td><td>1.0 MB</td><td>/</td>"
+    EXPECT_TRUE(hasPart(section, "<tr><td>root</td><td>250.0 kB (25%)</td><td>1.0 MB</td><td>/</td>"
                              "<td> ext4 (rw,relatime)</td></tr>"));
-    EXPECT_TRUE(has(section, "<tr><td>work</td><td>500.0 kB (25%)</td><td>2.0 MB</td><td>/mnt/&lt;b&gt;</td>"
+    EXPECT_TRUE(hasPart(section, "<tr><td>work</td><td>500.0 kB (25%)</td><td>2.0 MB</td><td>/mnt/&lt;b&gt;</td>"
                              "<td></td></tr>"));
     const auto calls = runner->calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -177,8 +177,8 @@ TEST_F(SystemPage, VolumesFromDfAndMountRunWithArgumentVectors) {
 TEST_F(SystemPage, FailedDfLeavesTheHeaderAndANoneRow) {
     runner->answer("df", {-2, "/dev/mmcblk0p2 1000 250 750 25% /\n"});
     const tString section = pk_wp_system::systemSpace();
-    EXPECT_FALSE(has(section, "<td>root</td>"));
-    EXPECT_TRUE(has(section, "<th>system type</th></tr><tr><td colspan=\"5\">none</td></tr></table>"));
+    EXPECT_FALSE(hasPart(section, "<td>root</td>"));
+    EXPECT_TRUE(hasPart(section, "<th>system type</th></tr><tr><td colspan=\"5\">none</td></tr></table>"));
 }
 
 TEST_F(SystemPage, UsbDevicesEscapedWithTheirInterfacesInOneCell) {
@@ -186,27 +186,27 @@ TEST_F(SystemPage, UsbDevicesEscapedWithTheirInterfacesInOneCell) {
     d.addInterface(0, "ttyUSB0");
     d.addInterface(1, "ttyUSB1");
     d.addInterface(2, "card1");
-    device.usb.push_back(d);
+    systemDevice.usb.push_back(d);
     const tString section = page.getUsbDevices();
-    EXPECT_TRUE(has(section, "<tr><td>0403</td><td>601c</td><td>1-1.2</td><td>&lt;i&gt;FTDI&lt;/i&gt;</td>"
+    EXPECT_TRUE(hasPart(section, "<tr><td>0403</td><td>601c</td><td>1-1.2</td><td>&lt;i&gt;FTDI&lt;/i&gt;</td>"
                              "<td>FT4222</td><td>A&amp;B</td><td>0 - ttyUSB0<br/>1 - ttyUSB1<br/>2 - card1</td></tr>"));
-    EXPECT_TRUE(has(section, "<h3>supported usb devices</h3>"));
+    EXPECT_TRUE(hasPart(section, "<h3>supported usb devices</h3>"));
     // No device the hardware description knows: the table says so.
-    EXPECT_TRUE(has(section, "<th>interface</th></tr><tr><td colspan=\"4\">none</td></tr></table>"));
-    EXPECT_TRUE(has(section, "<tr><td>png</td><td>supported</td><td>supported</td></tr>"));
-    EXPECT_TRUE(has(section, "<tr><td>jpg</td><td>supported</td><td>NOT supported</td></tr>"));
-    EXPECT_TRUE(has(section, "<tr><td>bmp</td><td>supported</td><td>supported</td></tr>"));
-    EXPECT_TRUE(has(section, "<tr><td>svg</td><td>supported</td><td>NOT supported</td></tr>"));
+    EXPECT_TRUE(hasPart(section, "<th>interface</th></tr><tr><td colspan=\"4\">none</td></tr></table>"));
+    EXPECT_TRUE(hasPart(section, "<tr><td>png</td><td>supported</td><td>supported</td></tr>"));
+    EXPECT_TRUE(hasPart(section, "<tr><td>jpg</td><td>supported</td><td>NOT supported</td></tr>"));
+    EXPECT_TRUE(hasPart(section, "<tr><td>bmp</td><td>supported</td><td>supported</td></tr>"));
+    EXPECT_TRUE(hasPart(section, "<tr><td>svg</td><td>supported</td><td>NOT supported</td></tr>"));
 }
 
 TEST_F(SystemPage, LiveDataMembersInOrder) {
-    device.state.cpuLoad = 7;
-    device.state.voltage1_mV = 12000;
-    device.state.current1_mA = 500;
-    device.state.voltage2_mV = 5000;
-    device.state.current2_mA = 100;
-    device.state.motion[0] = 0.5f;
-    device.state.motion[5] = -2.0f;
+    systemDevice.state.cpuLoad = 7;
+    systemDevice.state.voltage1_mV = 12000;
+    systemDevice.state.current1_mA = 500;
+    systemDevice.state.voltage2_mV = 5000;
+    systemDevice.state.current2_mA = 100;
+    systemDevice.state.motion[0] = 0.5f;
+    systemDevice.state.motion[5] = -2.0f;
     tThreadStat t;
     t.threadId = 17;
     t.name = "web\"</script><img src=x onerror=alert(1)>";
@@ -216,7 +216,7 @@ TEST_F(SystemPage, LiveDataMembersInOrder) {
     t.loopCount = 9;
     t.maxLoopTimeMs = 40;
     t.memoryBytes = 1024;
-    device.threads = {t, tThreadStat()};
+    systemDevice.threads = {t, tThreadStat()};
 
     const tString withoutRight = ajax.answer(false);
     EXPECT_EQ(withoutRight.find("\"threads\":[],\"cpu\":"), 0u);
@@ -225,7 +225,7 @@ TEST_F(SystemPage, LiveDataMembersInOrder) {
     EXPECT_EQ(parsed.getString("cpu"), "7");
     EXPECT_EQ(parsed.getString("power"), "6500");
     EXPECT_EQ(parsed.getString("appRam"), "12");
-    EXPECT_TRUE(has(withoutRight,
+    EXPECT_TRUE(hasPart(withoutRight,
                     ",\"appRam\":\"12\",\"gyro\":{\"ax\":0.5,\"ay\":0,\"az\":0,\"gx\":0,\"gy\":0,\"gz\":-2}"));
     EXPECT_EQ(withoutRight.find("\"freeRam\""), withoutRight.find("\"cpu\":\"7\",") + 10);
 
