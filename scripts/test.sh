@@ -10,17 +10,24 @@ bash scripts/setup.sh
 
 BUILD=${OVRA_TEST_BUILD:-build/test}
 JOBS=${JOBS:-$(nproc)}
-# Tests mostly wait for the program under test, so a small machine runs a
-# few more at a time than it has cores (their time-outs scale with
+# Tests mostly wait for the program under test (on 2 cores the suite keeps
+# only about 1.2 of them busy at 4 tests at a time), so a small machine runs
+# three tests a core, up to 8 (their time-outs scale with
 # OVRA_TEST_TIME_SCALE, which .ci/run sets from the cores).
-TEST_JOBS=${TEST_JOBS:-$((JOBS < 4 ? 4 : JOBS))}
+TEST_JOBS=${TEST_JOBS:-$((JOBS >= 8 ? JOBS : (3 * JOBS < 8 ? 3 * JOBS : 8)))}
 # clang compiles this tree in about half the time GCC takes; the GCC build
 # with warnings as errors is the armhf leg's.  The same build holds the
 # libFuzzer programs the fuzz run below uses (OVRA_FUZZ).
 bash scripts/setup.sh clang libclang-rt-dev
 export CC=clang CXX=clang++
+# Both sanitizer builds compile a target's sources in batches (unity
+# builds): each batch parses the shared headers (GoogleTest, the standard
+# library) once instead of once a file, which takes most of the compile
+# time off.  Names local to a file must therefore differ between the files
+# of one target.
+UNITY=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 ci_phase "asan build"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_SANITIZE=ON -DOVRA_BUILD_TESTS=ON -DOVRA_FUZZ=ON
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_SANITIZE=ON -DOVRA_BUILD_TESTS=ON -DOVRA_FUZZ=ON "${UNITY[@]}"
 cmake --build "$BUILD" -j "$JOBS"
 
 ci_phase "asan tests"
@@ -53,7 +60,8 @@ TSAN_TESTS=(kt_test auxradio_test aux_test kt_socket_test protocol_test protocol
   web_status_dab_test
   web_status_network_test e2e_schedule_page_test)
 ci_phase "tsan build"
-cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_TSAN=ON -DOVRA_BUILD_TESTS=ON -DOVRA_BUILD_BENCH=OFF
+cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVRA_TSAN=ON -DOVRA_BUILD_TESTS=ON -DOVRA_BUILD_BENCH=OFF \
+  "${UNITY[@]}"
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
 ci_phase "tsan tests"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
