@@ -13,12 +13,11 @@
 # line saying so, instead of being cut off later without a word.
 
 # The phases of .ci/run in their order, each with its share of the run's
-# 60-minute target on a quiet 2-core machine from a cold compiler cache, in
-# the proportions the phases take (docs/ci.md: where they come from; a
-# measured run of scripts/ci-timing.sh is the better source).  Only the
-# proportions matter for the projection.
-CI_PHASES=("setup:1" "asan build:19" "asan tests:9" "tsan build:15" "tsan tests:4"
-  "fuzz build:4" "fuzz run:3" "armhf build:4" "armhf tests:1")
+# 60-minute target on a 2-core machine from a cold compiler cache, in the
+# proportions a measured cold 2-core run took them (scripts/ci-timing.sh,
+# docs/ci.md).  Only the proportions matter for the projection.
+CI_PHASES=("setup:1" "asan build:12" "asan tests:11" "tsan build:7" "tsan tests:7"
+  "fuzz build:0" "fuzz run:3" "armhf build:17" "armhf tests:2")
 
 _ci_phase_name=""
 _ci_phase_start=0
