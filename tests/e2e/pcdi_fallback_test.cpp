@@ -187,12 +187,23 @@ TEST_F(PcdiFallback, ACustomerImageStartsTheSlideshowOver) {
     ASSERT_TRUE(customer_.push(sendImage(realtime, "rt1")));
     ASSERT_TRUE(customer_.waitForMessage(R"("action":"imageUpdate")", nullptr, kShowMs)) << ovra.output();
 
-    // The next slide after the customer image.
+    // The next slide after the customer image: counted from where its
+    // update begins, since the position starts over there.  (On a slow
+    // machine the slideshow's own 20-s step may come between the push and
+    // that point, still counting from b.png.)
+    size_t shown = std::string::npos;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            shown = ovra.output().find("plat: added update task (disp/frm: 0, clr: 0, file info2.png", pushed);
+            return shown != std::string::npos;
+        },
+        kShowMs))
+        << ovra.output();
     std::string next;
     EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             const std::string out = ovra.output();
-            const size_t at = out.find("schd: 'slideshow_", pushed);
+            const size_t at = out.find("schd: 'slideshow_", shown);
             if (at == std::string::npos) return false;
             next = out.substr(at, out.find('\n', at) - at);
             return true;
