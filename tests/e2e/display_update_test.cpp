@@ -17,6 +17,7 @@
 #include "pk_testServer.h"
 #include "sim_panels.h"
 #include "protocol/pk_messages.h"
+#include "read_and_wait.h"
 #include "json/tJson.h"
 #include "tImage.h"
 #include "testsupport/temp_dir.h"
@@ -242,15 +243,10 @@ TEST_F(DisplayUpdate, SoftExitWaitsForTheRunningUpdate) {
         const int status = ovra.waitForExit(kShowMs);
         ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
         EXPECT_EQ(0, WEXITSTATUS(status));
-        const std::string output = ovra.output();
-        const size_t postponed = output.find("prxy: shutdown requested, update in progress, exit later");
-        const size_t updated = output.find("(reason: display update o.k. (half.png))");
-        const size_t softOff = output.find("prxy: begin soft off");
-        ASSERT_NE(postponed, std::string::npos) << output;
-        ASSERT_NE(updated, std::string::npos) << output;
-        ASSERT_NE(softOff, std::string::npos) << output;
-        EXPECT_LT(postponed, updated);
-        EXPECT_LT(updated, softOff);
+        EXPECT_EQ(e2e::outOfOrder(ovra.output(), {"prxy: shutdown requested, update in progress, exit later",
+                                                  "(reason: display update o.k. (half.png))", "prxy: begin soft off"}),
+                  "")
+            << ovra.output();
         tString stats;
         ASSERT_TRUE(stats.loadFromFile((work_ + "/statistics.stat").c_str(), 65536));
         EXPECT_TRUE(stats.contains("updateCounter=1\n") || stats.contains("updateCounter=1\r")) << stats.c_str();

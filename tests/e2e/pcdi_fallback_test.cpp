@@ -25,6 +25,7 @@
 #include "ovra_process.h"
 #include "pk_testServer.h"
 #include "protocol/pk_messages.h"
+#include "read_and_wait.h"
 #include "sim_panels.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/time_scale.h"
@@ -278,15 +279,11 @@ TEST_F(PcdiFallback, SoftExitStillReportsTheCustomersImage) {
         EXPECT_EQ(update.getString("id"), id);
         EXPECT_EQ(update.getString("name"), "info2.png");
         EXPECT_EQ(update.getInt("errorCode"), 0);
-        const std::string output = ovra.output();
-        const size_t postponed = output.find("prxy: shutdown requested, update in progress, exit later");
-        const size_t reported = output.find("send notification on image update (ec: 0, img: info2.png) o.k.");
-        const size_t softOff = output.find("prxy: begin soft off");
-        ASSERT_NE(postponed, std::string::npos) << output;
-        ASSERT_NE(reported, std::string::npos) << output;
-        ASSERT_NE(softOff, std::string::npos) << output;
-        EXPECT_LT(postponed, reported);
-        EXPECT_LT(reported, softOff);
+        EXPECT_EQ(e2e::outOfOrder(ovra.output(), {"prxy: shutdown requested, update in progress, exit later",
+                                                  "send notification on image update (ec: 0, img: info2.png) o.k.",
+                                                  "prxy: begin soft off"}),
+                  "")
+            << ovra.output();
         server.stop();
     }
 }

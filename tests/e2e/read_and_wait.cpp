@@ -18,4 +18,17 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
+std::string outOfOrder(const std::string& text, std::initializer_list<const char*> lines) {
+    size_t previous = 0;
+    bool first = true;
+    for (const char* line : lines) {
+        const size_t at = text.find(line);
+        if (at == std::string::npos) return std::string("missing: ") + line;
+        if (!first && at <= previous) return std::string("out of order: ") + line;
+        previous = at;
+        first = false;
+    }
+    return std::string();
+}
+
 } // namespace e2e

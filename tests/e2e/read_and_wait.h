@@ -2,6 +2,7 @@
 // What whole-program tests read from the files and output of the running
 // program (their waits are testsupport::waitUntil).
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 namespace e2e {
@@ -10,5 +11,8 @@ namespace e2e {
 size_t countOf(const std::string& text, const std::string& part);
 // The whole file; empty when it cannot be read.
 std::string fileText(const std::string& path);
+// Empty when every one of lines occurs in text, each first occurrence after
+// the one before; else which line is missing or out of order.
+std::string outOfOrder(const std::string& text, std::initializer_list<const char*> lines);
 
 } // namespace e2e
