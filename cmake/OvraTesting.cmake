@@ -17,6 +17,12 @@ function(ovra_add_test name)
     OVRA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     OVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OVRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(CMAKE_CROSSCOMPILING)
+    # The board's build keeps its release flags for everything the tests
+    # prove (libraries and programs); the tests' own code, which the board
+    # never gets, compiles for building quickly instead.
+    target_compile_options(${name} PRIVATE -Og)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
