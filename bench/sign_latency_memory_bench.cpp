@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "demo_workdir.h"
@@ -56,11 +57,31 @@ double rssMb(pid_t pid) {
     return -1;
 }
 
-size_t occurrences(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+// Counts a line's occurrences in the program's output file as it grows:
+// each call reads only what was appended since the last one, so polling it
+// every millisecond takes next to nothing from the two cores the program
+// runs on (reading the whole log each time took a good part of one).
+class OutputCounter {
+public:
+    OutputCounter(const std::string& path, std::string what) : in_(path, std::ios::binary), what_(std::move(what)) {}
+    size_t count() {
+        in_.clear();  // past the last end
+        std::string text = carry_;
+        char block[1 << 16];
+        while (in_.read(block, sizeof block) || in_.gcount() > 0) text.append(block, size_t(in_.gcount()));
+        for (size_t at = text.find(what_); at != std::string::npos; at = text.find(what_, at + 1)) ++count_;
+        // A line cut off at the end is found with the next call's bytes.
+        const size_t keep = std::min(text.size(), what_.size() - 1);
+        carry_ = text.substr(text.size() - keep);
+        return count_;
+    }
+
+private:
+    std::ifstream in_;
+    std::string what_;
+    std::string carry_;
+    size_t count_ = 0;
+};
 
 // Polls every millisecond until done() holds; milliseconds since t0, or -1
 // after the limit.
@@ -87,7 +108,7 @@ double median(std::vector<double> v) {
 
 class Sign {
 public:
-    Sign() : work_(dir_.dir("work")), panels_(dir_.dir("panels")) {
+    Sign() : work_(dir_.dir("work")), panels_(dir_.dir("panels")), output_(dir_.name("out.txt")) {
         dir_.dir("root/tmp");
         ovra::writePanelFiles(work_);
     }
@@ -101,7 +122,7 @@ public:
             std::vector<std::string>{"OVRA_ROOT=" + dir_.path() + "/root", "OVRA_CFG_WAIT_MS=1000", "OVRA_SIM_BOARD=1",
                                      "OVRA_WEB_PORTS=0", "OVRA_SIM_EPDC=0:1280x960:32,1:1280x960:33",
                                      "OVRA_SIM_EPDC_OUT=" + panels_, "LD_PRELOAD=" + kLineBuffered, "_STDBUF_O=L"},
-            dir_.name("out.txt"));
+            output_);
         return ovra_->started() && ovra_->waitForOutput("main: app.inited", kWaitMs) &&
                server_.waitForDevice(kWaitMs);
     }
@@ -111,6 +132,7 @@ public:
     }
     pid_t pid() const { return ovra_->pid(); }
     std::string output() const { return ovra_->output(); }
+    OutputCounter counter(const std::string& what) const { return OutputCounter(output_, what); }
     std::string panel(unsigned port) const { return panels_ + "/panel" + std::to_string(port) + ".png"; }
     const std::string& work() const { return work_; }
 
@@ -133,7 +155,7 @@ public:
 
 private:
     testsupport::TempDir dir_{"sign_bench"};
-    std::string work_, panels_;
+    std::string work_, panels_, output_;
     pk_testServer server_;
     std::unique_ptr<e2e::OvraProcess> ovra_;
 };
@@ -150,7 +172,8 @@ bool showRound(Sign& sign, uint32_t id, bool cached, double* transfer, double* p
         return false;
     }
     if (cached) std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the cache's scan renders it
-    const size_t transfers = occurrences(sign.output(), kTransferStart);
+    OutputCounter transfers = sign.counter(kTransferStart);
+    const size_t transfersBefore = transfers.count();
     const int64_t before[2] = {modifiedNs(sign.panel(0)), modifiedNs(sign.panel(1))};
     // The task goes out on its own thread: the answer may come after the
     // panels were written.  One poll every millisecond notes when each step
@@ -159,7 +182,7 @@ bool showRound(Sign& sign, uint32_t id, bool cached, double* transfer, double* p
     bool answered = false;
     std::thread request([&] { answered = sign.showFile(id); });
     waitFor(t0, [&] {
-        if (*transfer < 0 && occurrences(sign.output(), kTransferStart) > transfers) *transfer = msSince(t0);
+        if (*transfer < 0 && transfers.count() > transfersBefore) *transfer = msSince(t0);
         if (*panels < 0 && modifiedNs(sign.panel(0)) != before[0] && modifiedNs(sign.panel(1)) != before[1])
             *panels = msSince(t0);
         return *transfer >= 0 && *panels >= 0;
@@ -208,9 +231,10 @@ int main(int argc, char** argv) {
         makePhotoPicture(picture, kW, 2 * kH, 1000 + n);
         const std::string name = "memory" + std::to_string(n) + ".png";
         const std::string temp = sign.work() + "/.memory.tmp";
-        const size_t added = occurrences(sign.output(), "iBuf: added img");
+        OutputCounter renders = sign.counter("iBuf: added img");
+        const size_t added = renders.count();
         if (!picture.savePng(temp) || !tFile::renameFile(temp.c_str(), (sign.work() + "/" + name).c_str())) return 1;
-        if (waitFor(Clock::now(), [&] { return occurrences(sign.output(), "iBuf: added img") > added; }) < 0) {
+        if (waitFor(Clock::now(), [&] { return renders.count() > added; }) < 0) {
             std::fprintf(stderr, "the cache did not render %s\n", name.c_str());
             return 1;
         }
