@@ -24,6 +24,8 @@ cmake --build "$BUILD" -j "$JOBS" --target bench_like_for_like bench_image_cli b
 # On a shared machine the benchmarks keep to two cores (OVRA_BENCH_CPUS,
 # taskset's list; empty: all), so both sides of a row see the same load.
 CPUS=${OVRA_BENCH_CPUS-}
+# The allocator's settings of the sign's second latency run.
+KEEP_FREED=glibc.malloc.mmap_threshold=16777216:glibc.malloc.trim_threshold=33554432:glibc.malloc.arena_max=2
 PIN=()
 [ -n "$CPUS" ] && PIN=(taskset -c "$CPUS")
 
@@ -48,7 +50,16 @@ rm -f "$TABLE.body"
   echo "engine hands the first framebuffer to the e-paper library (target at most 100 ms).  Wall-clock"
   echo "milliseconds, load average now: $(cut -d' ' -f1-3 /proc/loadavg)."
   echo
+  echo "As the sign runs (a freed picture's pages go back to the system):"
+  echo
   "${PIN[@]}" "$BUILD/bin/bench_sign_latency_memory" "$(( (ROUNDS + 1) / 2 ))" 12
+  echo
+  echo "The same with the C library's allocator keeping freed memory for the next picture"
+  echo "(\`GLIBC_TUNABLES=$KEEP_FREED\`, which ovra then leaves as set): a new picture's"
+  echo "working memory (file, decoded picture, the ports' parts, framebuffers: about 30 MB) is"
+  echo "no longer faulted in page by page, at the cost of the freed memory held:"
+  echo
+  GLIBC_TUNABLES=$KEEP_FREED "${PIN[@]}" "$BUILD/bin/bench_sign_latency_memory" "$(( (ROUNDS + 1) / 2 ))" 12
 } >> "$TABLE.tmp"
 {
   echo

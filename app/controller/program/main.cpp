@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
+#include <cstring>
 #include <memory>
 
 #include "board_system_hooks.h"
@@ -84,7 +85,12 @@ int main(int argc, char** argv) {
     // threshold after the first such buffer and keeps the freed memory of
     // every later one in its per-thread pools: after nine pictures shown the
     // resident set was 112 MiB instead of 45, the difference holding no data.
-    mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
+    // The price is a fault for each page of the next such buffer, cheap on
+    // the board; where faults are dear (a virtual machine) an operator may
+    // trade memory for speed through the C library's own malloc settings
+    // (GLIBC_TUNABLES glibc.malloc.mmap_threshold, ...), which then hold.
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (!tunables || !std::strstr(tunables, "glibc.malloc.mmap_threshold")) mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
     ovra::installSignalHandlers();
 
     const ovra::tStartOptions options = ovra::parseOptions(argc, argv);
