@@ -16,8 +16,8 @@
 # 60-minute target on a 2-core machine from a cold compiler cache, in the
 # proportions a measured cold 2-core run took them (scripts/ci-timing.sh,
 # docs/ci.md).  Only the proportions matter for the projection.
-CI_PHASES=("setup:1" "asan build:12" "asan tests:11" "tsan build:7" "tsan tests:7"
-  "fuzz build:0" "fuzz run:3" "armhf build:17" "armhf tests:2")
+CI_PHASES=("setup:1" "asan build:11" "asan tests:12" "tsan build:5" "tsan tests:8"
+  "fuzz build:0" "fuzz run:4" "armhf build:16" "armhf tests:3")
 
 _ci_phase_name=""
 _ci_phase_start=0
