@@ -103,7 +103,8 @@ async function logIn(page) {
   await page.fill('#idPkLoginUser', kUser);
   await page.fill('#idPkLoginPw', kPassword);
   await page.click('#idPkLoginSubmit');
-  await page.waitForURL(/\/index\.html$/);
+  // Logged in once the browser is on the start page; the tests go on elsewhere.
+  await page.waitForURL(/\/index\.html$/, { waitUntil: 'commit' });
 }
 
 test('the frame editor shows the display and stores the frame it adds', () => withPage(async (page) => {

@@ -20,9 +20,11 @@ function watchFailures(page) {
 async function logIn(page) {
   await logInOnly(page);
   // The start page it leads to loads its scripts and polls the sign; it is
-  // left here, so that the requests it leaves unfinished are cut short
-  // before a test watches its own page.
-  await page.waitForURL(/\/index\.html$/);
+  // left as soon as the browser is on it (not when all its files are in:
+  // on a loaded machine that took longer than the wait), so that the
+  // requests it leaves unfinished are cut short before a test watches its
+  // own page.
+  await page.waitForURL(/\/index\.html$/, { waitUntil: 'commit' });
   await page.goto('about:blank');
 }
 
