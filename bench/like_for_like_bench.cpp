@@ -296,6 +296,8 @@ int main(int argc, char** argv) {
                 const poppler::image img = r.render_page(pg.get(), width * 72.0 / box.width(), height * 72.0 / box.height());
                 return img.is_valid() && img.width() >= width - 1;
             }));
+        rows.back().note = "ours also reads each page's size on opening (the document's page list) and widens the "
+                           "grey page into the 32-bit picture the placement takes; target: ratio <= 1.05";
     }
 
     {
