@@ -47,11 +47,7 @@ public:
     // A handshake that takes longer is given up (it holds a thread).
     static constexpr int kHandshakeMs = 5000;
     // After the handshake, the time the head of the first request may take.
-    // Longer than a browser keeps a connection it opened ahead and has not
-    // used yet (Chromium: 10 s): ended sooner, several such connections
-    // opened together end together, a request sent on them as they close
-    // is retried on the next, and the browser gives the file up.
-    static constexpr int kFirstRequestMs = 15000;
+    static constexpr int kFirstRequestMs = 5000;
     // A head this long goes on to the server unfinished (the server's own
     // limit answers it).
     static constexpr size_t kMaxHeadBytes = 16384;
