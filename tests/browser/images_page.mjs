@@ -9,7 +9,7 @@
 // non-zero at the first failure.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { chromium } from 'playwright-core';
+import { launchBrowser } from './sign.mjs';
 import { scaledMs } from './time_scale.mjs';
 
 const [base, user, password, pngPath] = process.argv.slice(2);
@@ -40,10 +40,7 @@ async function tileIndex(page, name) {
 }
 
 async function main() {
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-dev-shm-usage'],
-  });
+  const browser = await launchBrowser();
   try {
     // The sign's certificate is its own, made at its first start.
     const context = await browser.newContext({ ignoreHTTPSErrors: true });

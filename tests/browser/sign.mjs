@@ -11,6 +11,19 @@ export const user = process.env.OVRA_USER;
 const password = process.env.OVRA_PASSWORD;
 export const kWaitMs = scaledMs(30000);
 
+// Debian's Chromium for a test.  The sign's certificate is its own, made at
+// its first start: the browser takes it on every connection.  Accepted only
+// per request (the context's ignoreHTTPSErrors), each new connection failed
+// its handshake and restarted the request, and on a loaded machine a page's
+// requests, sharing the six connections a host gets, could restart until
+// Chromium gave one up (net::ERR_TOO_MANY_RETRIES).
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--ignore-certificate-errors'],
+  });
+}
+
 // One browser for the calling test file, open while its tests run; gives
 // withPage(body), which runs body on a page of its own and closes that page
 // however body ends: an open page keeps polling the sign and would take the
@@ -19,10 +32,7 @@ export function browserPages() {
   let browser;
   let context;
   before(async () => {
-    browser = await chromium.launch({
-      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-      args: ['--no-sandbox', '--disable-dev-shm-usage'],
-    });
+    browser = await launchBrowser();
     // The sign's certificate is its own, made at its first start.
     context = await browser.newContext({ ignoreHTTPSErrors: true });
     context.setDefaultTimeout(kWaitMs);
