@@ -29,6 +29,7 @@
 #include "ovra_process.h"
 #include "photo_picture.h"
 #include "pk_testServer.h"
+#include "read_and_wait.h"
 #include "protocol/pk_messages.h"
 #include "tImage.h"
 #include "testsupport/temp_dir.h"
@@ -69,7 +70,7 @@ public:
         std::string text = carry_;
         char block[1 << 16];
         while (in_.read(block, sizeof block) || in_.gcount() > 0) text.append(block, size_t(in_.gcount()));
-        for (size_t at = text.find(what_); at != std::string::npos; at = text.find(what_, at + 1)) ++count_;
+        count_ += e2e::countOf(text, what_);
         // A line cut off at the end is found with the next call's bytes.
         const size_t keep = std::min(text.size(), what_.size() - 1);
         carry_ = text.substr(text.size() - keep);
