@@ -42,7 +42,7 @@ ctest --test-dir "$BUILD" --output-on-failure -j "$TEST_JOBS"
 TSAN_BUILD=${OVRA_TSAN_BUILD:-build/tsan}
 TSAN_TESTS=(kt_test auxradio_test aux_test kt_socket_test protocol_test protocol_testserver_test comm_server_link_test controller_server_link_test
   departures_test timetable_test layout_test pdfpages_test dabtuner_test
-  imaging_core_test imaging_datamatrix_test imaging_symbols_test imaging_svg_test imaging_text_test
+  imaging_core_test imaging_datamatrix_test imaging_symbols_test imaging_svg_test imaging_text_test imaging_pixel_keeper_test
   imaging_codec_test inkpanel_wire_test inkpanel_panelinfo_test inkpanel_framebuffer_test inkpanel_panel_test
   inkpanel_port_test inkpanel_demo_test dabtuner_thread_test core_services_test benchtool_test core_config_test
   core_journal_test web_server_test

@@ -4,8 +4,11 @@
 // Pixels are 32-bit words 0xAARRGGBB (alpha 255 opaque), stored row-major
 // without padding: pixel (x, y) is entry x + y * width.  `channels` and
 // `rowBytes` only describe how an image is saved (3 or 4 channels).
-// Images are created and owned by the caller; the library has no threads and
-// no locks.  Reads outside an image give white, writes outside are dropped.
+// Images are created and owned by the caller; the library has no threads, and
+// its one shared state is the store of kept pixel arrays (keepFreedPixels),
+// under a lock of its own.  Reads outside an image give white, writes outside
+// are dropped.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -68,6 +71,12 @@ public:
     bool allocate(uint32_t width, uint32_t height, uint32_t channels);
     // Deep copy of src (size, channels and pixels); null does nothing.
     void set(const tImageMin* src);
+    // From now on the pixel arrays of at least 1 MiB that images free are
+    // kept, up to budgetBytes in all (those kept longest freed first), and
+    // an image of the same pixel count takes one instead of new memory.
+    // 0, the default, keeps none and frees those kept.  For all images of
+    // the process, on any thread.
+    static void keepFreedPixels(size_t budgetBytes);
     // Takes over src's fields and pixel array; src is left empty.
     void grabDataFromImage(tImageMin* src);
     // True when other is this image or has equal width, height, channels and pixel count.

@@ -3,6 +3,7 @@
 #include "tImage.h"
 
 #include "kt/sha1.h"
+#include "pixel_keeper.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -59,8 +60,10 @@ tImageMin::tImageMin(uint32_t width, uint32_t height) { init(width, height, 3); 
 
 tImageMin::~tImageMin() { freePixels(); }
 
+void tImageMin::keepFreedPixels(size_t budgetBytes) { pixel_keeper::setBudget(budgetBytes); }
+
 void tImageMin::freePixels() {
-    delete[] m_pixels;
+    pixel_keeper::give(m_pixels, m_pixelCount);
     m_pixels = nullptr;
     m_allWhite = false;
 }
@@ -86,9 +89,12 @@ bool tImageMin::allocate(uint32_t width, uint32_t height, uint32_t channels) {
         m_width = m_height = m_rowBytes = m_channels = m_pixelCount = 0;
         if (!sizeOk) return false;
         if (count) {
-            m_pixels = new (std::nothrow) uint32_t[count];
-            if (!m_pixels) return false;
-            takePages(m_pixels, size_t(count) * 4);
+            m_pixels = pixel_keeper::takeKept(size_t(count));
+            if (!m_pixels) {
+                m_pixels = new (std::nothrow) uint32_t[count];
+                if (!m_pixels) return false;
+                takePages(m_pixels, size_t(count) * 4);
+            }
         }
     }
     m_width = width;

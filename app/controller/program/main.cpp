@@ -29,6 +29,7 @@
 #include "sim_panels.h"
 #include "sim_supplies.h"
 #include "sound/pk_sound.h"
+#include "tImage.h"
 
 namespace {
 
@@ -77,6 +78,9 @@ void showWhenAsked() {}
 
 // Allocations from this size up are mapped on their own.
 constexpr int kOwnPagesFrom = 256 * 1024;
+// The work pictures of one rendering (the decoded picture, the panels'
+// parts) for a logical display of two 1280 x 960 panels: 18.75 MiB.
+constexpr size_t kKeptPixelBytes = 24u << 20;
 
 int main(int argc, char** argv) {
     // Decoded pictures, rendered pages and received files (megabytes each,
@@ -91,6 +95,10 @@ int main(int argc, char** argv) {
     // (GLIBC_TUNABLES glibc.malloc.mmap_threshold, ...), which then hold.
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     if (!tunables || !std::strstr(tunables, "glibc.malloc.mmap_threshold")) mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
+    // The exception: the next picture's work pictures reuse the last one's
+    // pixel arrays (same sizes), held for good within a bounded budget,
+    // instead of faulting in some 20 MB afresh for every picture shown.
+    tImageMin::keepFreedPixels(kKeptPixelBytes);
     ovra::installSignalHandlers();
 
     const ovra::tStartOptions options = ovra::parseOptions(argc, argv);
