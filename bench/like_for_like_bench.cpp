@@ -28,9 +28,11 @@
 #include <lodepng.h>
 #include <png.h>
 #include <poppler-document.h>
+#include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -186,6 +188,34 @@ uint32_t bytewiseCrc(const uint8_t* data, size_t length) {
     return crc;
 }
 
+// poppler-cpp's own rendering of page 1 to grey, at the size ours renders it.
+poppler::image popplerGrey(const tString& pdf, int width, int height) {
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf.c_str()));
+    if (!doc || width <= 0) return poppler::image();
+    std::unique_ptr<poppler::page> pg(doc->create_page(0));
+    if (!pg) return poppler::image();
+    const poppler::rectf box = pg->page_rect();
+    poppler::page_renderer r;
+    r.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+    r.set_image_format(poppler::image::format_gray8);
+    return r.render_page(pg.get(), width * 72.0 / box.width(), height * 72.0 / box.height());
+}
+
+// Grey rows into opaque 32-bit pixels, white where the rendering was short.
+bool widen(const poppler::image& grey, int width, int height, tImage* out) {
+    if (!out->allocate(uint32_t(width), uint32_t(height), 3)) return false;
+    const int rows = std::min(height, grey.height()), cols = std::min(width, grey.width());
+    uint32_t* const dst = out->pixels();
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* __restrict row =
+            reinterpret_cast<const uint8_t*>(grey.const_data() + size_t(y) * size_t(grey.bytes_per_row()));
+        uint32_t* __restrict to = dst + size_t(y) * size_t(width);
+        for (int x = 0; x < cols; ++x) to[x] = 0xFF000000u | row[x] * 0x010101u;
+        std::fill(to + cols, to + width, 0xFFFFFFFFu);
+    }
+    std::fill(dst + size_t(rows) * size_t(width), dst + size_t(height) * size_t(width), 0xFFFFFFFFu);
+    return true;
+}
 
 } // namespace
 
@@ -284,20 +314,24 @@ int main(int argc, char** argv) {
                 tImage page;
                 return p.convertPage(0, 1200, 1600, &page, false);
             },
-            [&] {
-                std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf.c_str()));
-                if (!doc || width <= 0) return false;
-                std::unique_ptr<poppler::page> pg(doc->create_page(0));
-                if (!pg) return false;
-                const poppler::rectf box = pg->page_rect();
-                poppler::page_renderer r;
-                r.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
-                r.set_image_format(poppler::image::format_gray8);
-                const poppler::image img = r.render_page(pg.get(), width * 72.0 / box.width(), height * 72.0 / box.height());
-                return img.is_valid() && img.width() >= width - 1;
-            }));
+            [&] { return popplerGrey(pdf, width, height).is_valid(); }));
         rows.back().note = "ours also reads each page's size on opening (the document's page list) and widens the "
                            "grey page into the 32-bit picture the placement takes; target: ratio <= 1.05";
+        rows.push_back(bench::compare(
+            "PDF page 1 of the timetable into a 32-bit picture, document opened each time",
+            "poppler-cpp 22's render_page to gray8, widened into a tImage (the same work as ours)", rounds,
+            [&] {
+                tPdfInfo_ p(pdf);
+                tImage page;
+                return p.convertPage(0, 1200, 1600, &page, false);
+            },
+            [&] {
+                const poppler::image img = popplerGrey(pdf, width, height);
+                tImage page;
+                return img.is_valid() && widen(img, width, height, &page);
+            }));
+        rows.back().note = "every caller of the PDF layer takes the image library's one pixel format (32-bit); the "
+                           "difference between the two PDF rows is that widening";
     }
 
     {

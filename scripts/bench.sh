@@ -50,14 +50,16 @@ rm -f "$TABLE.body"
   echo "engine hands the first framebuffer to the e-paper library (target at most 100 ms).  Wall-clock"
   echo "milliseconds, load average now: $(cut -d' ' -f1-3 /proc/loadavg)."
   echo
-  echo "As the sign runs (a freed picture's pages go back to the system):"
+  echo "As the sign runs: a freed picture's pages go back to the system, except the pixel arrays of"
+  echo "the decoded picture and the ports' parts, which the next picture of the same size reuses"
+  echo "(kept within 24 MiB):"
   echo
   "${PIN[@]}" "$BUILD/bin/bench_sign_latency_memory" "$(( (ROUNDS + 1) / 2 ))" 12
   echo
   echo "The same with the C library's allocator keeping freed memory for the next picture"
-  echo "(\`GLIBC_TUNABLES=$KEEP_FREED\`, which ovra then leaves as set): a new picture's"
-  echo "working memory (file, decoded picture, the ports' parts, framebuffers: about 30 MB) is"
-  echo "no longer faulted in page by page, at the cost of the freed memory held:"
+  echo "(\`GLIBC_TUNABLES=$KEEP_FREED\`, which ovra then leaves as set): the rest of a new"
+  echo "picture's working memory (the file's compressed rows, framebuffers) is no longer faulted in"
+  echo "page by page either, at the cost of all freed memory held:"
   echo
   GLIBC_TUNABLES=$KEEP_FREED "${PIN[@]}" "$BUILD/bin/bench_sign_latency_memory" "$(( (ROUNDS + 1) / 2 ))" 12
 } >> "$TABLE.tmp"
