@@ -5,8 +5,8 @@
 // an array kept from the last picture is written without one.
 #include "pixel_keeper.h"
 
+#include <array>
 #include <mutex>
-#include <vector>
 
 namespace pixel_keeper {
 namespace {
@@ -18,11 +18,14 @@ struct tBlock {
     size_t count;
 };
 
+// A fixed table: keeping an array never allocates (it runs when an image is
+// destroyed).
 struct tKeeper {
     std::mutex lock;
     size_t budget = 0;
     size_t kept = 0;
-    std::vector<tBlock> blocks;  // the longest kept first
+    std::array<tBlock, 16> blocks{};  // the longest kept first
+    size_t used = 0;
 };
 
 // Never destroyed: images on other threads may still be freed while the
@@ -32,43 +35,37 @@ tKeeper& keeper() {
     return *instance;
 }
 
-// Frees the blocks kept longest until `kept` is at most limit.
-void trimTo(tKeeper& k, size_t limit, std::vector<tBlock>* freed) {
-    size_t n = 0;
-    while (n < k.blocks.size() && k.kept > limit) {
-        k.kept -= k.blocks[n].count * 4;
-        freed->push_back(k.blocks[n]);
-        ++n;
-    }
-    k.blocks.erase(k.blocks.begin(), k.blocks.begin() + long(n));
+void removeAt(tKeeper& k, size_t i) {
+    k.kept -= k.blocks[i].count * 4;
+    for (size_t j = i + 1; j < k.used; ++j) k.blocks[j - 1] = k.blocks[j];
+    --k.used;
 }
 
-void release(const std::vector<tBlock>& freed) {
-    for (const tBlock& block : freed) delete[] block.pixels;
+// Frees the arrays kept longest until at most `bytes` are kept.
+void trimTo(tKeeper& k, size_t bytes) {
+    while (k.used > 0 && k.kept > bytes) {
+        delete[] k.blocks[0].pixels;
+        removeAt(k, 0);
+    }
 }
 
 }  // namespace
 
 void setBudget(size_t budgetBytes) {
     tKeeper& k = keeper();
-    std::vector<tBlock> freed;
-    {
-        std::lock_guard<std::mutex> guard(k.lock);
-        k.budget = budgetBytes;
-        trimTo(k, budgetBytes, &freed);
-    }
-    release(freed);
+    std::lock_guard<std::mutex> guard(k.lock);
+    k.budget = budgetBytes;
+    trimTo(k, budgetBytes);
 }
 
 uint32_t* takeKept(size_t count) {
     if (count * 4 < kSmallest) return nullptr;
     tKeeper& k = keeper();
     std::lock_guard<std::mutex> guard(k.lock);
-    for (size_t i = k.blocks.size(); i-- > 0;) {
+    for (size_t i = k.used; i-- > 0;) {
         if (k.blocks[i].count != count) continue;
         uint32_t* pixels = k.blocks[i].pixels;
-        k.kept -= count * 4;
-        k.blocks.erase(k.blocks.begin() + long(i));
+        removeAt(k, i);
         return pixels;
     }
     return nullptr;
@@ -77,19 +74,21 @@ uint32_t* takeKept(size_t count) {
 void give(uint32_t* pixels, size_t count) {
     if (!pixels) return;
     const size_t bytes = count * 4;
-    std::vector<tBlock> freed;
     if (bytes >= kSmallest) {
         tKeeper& k = keeper();
         std::lock_guard<std::mutex> guard(k.lock);
         if (bytes <= k.budget) {
-            k.blocks.push_back({pixels, count});
+            trimTo(k, k.budget - bytes);
+            if (k.used == k.blocks.size()) {
+                delete[] k.blocks[0].pixels;
+                removeAt(k, 0);
+            }
+            k.blocks[k.used++] = {pixels, count};
             k.kept += bytes;
-            trimTo(k, k.budget, &freed);
-            pixels = nullptr;
+            return;
         }
     }
     delete[] pixels;
-    release(freed);
 }
 
 }  // namespace pixel_keeper

@@ -60,6 +60,22 @@ TEST_F(PixelKeeper, TheBudgetFreesThoseKeptLongestFirst) {
     delete[] younger;
 }
 
+TEST_F(PixelKeeper, AtMostSixteenArraysAreKeptWhateverTheBudget) {
+    pixel_keeper::setBudget(64 * MiB);
+    constexpr size_t kOne = MiB / 4;
+    std::vector<uint32_t*> given;
+    for (int i = 0; i < 17; ++i) {
+        given.push_back(new uint32_t[kOne]);
+        pixel_keeper::give(given.back(), kOne);
+    }
+    for (int i = 16; i >= 1; --i) {
+        uint32_t* taken = pixel_keeper::takeKept(kOne);
+        EXPECT_EQ(taken, given[size_t(i)]);  // the youngest first, the first given is gone
+        delete[] taken;
+    }
+    EXPECT_EQ(pixel_keeper::takeKept(kOne), nullptr);
+}
+
 TEST_F(PixelKeeper, AnArrayAboveTheBudgetOrABudgetOfNothingKeepsNone) {
     pixel_keeper::setBudget(3 * MiB);
     pixel_keeper::give(new uint32_t[kFour], kFour);
