@@ -183,7 +183,10 @@ TEST_F(OvraWebHoles, OnlyThoseShownTheBasicSectionChangeItAndOnlyWhatTheySend) {
     // A port beyond 16 bits is refused, not cut.
     curl("/ajaxLuVorn", {"-b", res, "--data", "{\"action\":\"setBasicConfig\",\"cfgCusSrvPort\":70000}"});
     EXPECT_TRUE(ovra_->waitForOutput("ajax: basic config not stored: cfgCusSrvPort must lie from 0 to 65535;", 30000));
-    EXPECT_EQ(config().find("4464"), std::string::npos);
+    // (70000 cut to 16 bits would be 4464; a bare "4464" may well occur in a stored password hash.)
+    const std::string kept = config();
+    EXPECT_NE(kept.find("<serverConnection server=\"server.ovra.local\" port=\"55755\""), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("port=\"4464\""), std::string::npos) << kept;
 }
 
 TEST_F(OvraWebHoles, HelpPrintsTheUsageAndEnds) {
