@@ -91,10 +91,9 @@ public:
     bool getServiceList(tDabServiceList* list) const;
     // Writes path + ".xml"; FILE_ERROR when the file could not be written.
     int SaveServiceList_DAB(const char* path);
-    // Replaces the list by the one SaveServiceList_DAB wrote to path + ".xml"
-    // (the records without frequency, component flags and user
-    // applications, which the file does not hold).  FILE_ERROR for a missing,
-    // damaged or foreign file; the current list stays then.
+    // Loads nothing: the list stays as the last scan left it, and the
+    // answer is always FILE_ERROR.  An existing path + ".xml" that is no
+    // readable XML document is logged.
     int LoadServiceList_DAB(const char* path);
     void PrintServiceListStorage() const;
 

@@ -193,68 +193,45 @@ TEST_F(BandScanTest, UnwritableListFileIsAnError) {
     EXPECT_EQ(engine->SaveServiceList_DAB(dir.name("missing/dir/list").c_str()), FILE_ERROR);
 }
 
-TEST_F(BandScanTest, ServiceListFileReadsBackIntoTheList) {
-    scanThreeEnsembles();
-    const std::string base = dir.name("roundTrip");
-    ASSERT_EQ(engine->SaveServiceList_DAB(base.c_str()), SUCCESS);
-    tDabServiceList saved;
-    engine->getServiceList(&saved);
-
-    engine->clearServiceList();
-    ASSERT_EQ(engine->LoadServiceList_DAB(base.c_str()), SUCCESS);
-    tDabServiceList loaded;
-    engine->getServiceList(&loaded);
-    EXPECT_EQ(loaded.version, saved.version);
-    ASSERT_EQ(loaded.services.size(), saved.services.size());
-    for (size_t i = 0; i < saved.services.size(); ++i) {
-        const tDabService& a = *saved.services[i];
-        const tDabService& b = *loaded.services[i];
-        EXPECT_EQ(b.sid, a.sid) << i;
-        EXPECT_EQ(b.cid, a.cid) << i;
-        EXPECT_EQ(b.fIdx, a.fIdx) << i;
-        EXPECT_EQ(b.eid, a.eid) << i;
-        EXPECT_EQ(b.pty, a.pty) << i;
-        EXPECT_EQ(b.nameEnc, a.nameEnc) << i;
-        EXPECT_EQ(b.name, a.name) << i;
-    }
-    // The list read back starts a service like the scanned one.
-    ASSERT_EQ(engine->_DAB_start_service_from_list(0xD003, 0x30), SUCCESS);
-    EXPECT_EQ(chip().runningService(), std::make_pair(uint32_t(0xD003), uint32_t(0x30)));
-}
-
-TEST_F(BandScanTest, DamagedOrForeignServiceListFileLeavesTheListAsItWas) {
+// Loading never touches the list: a scan is its one source.  An existing
+// file is only checked for readability, and the answer is FILE_ERROR.
+TEST_F(BandScanTest, LoadingTheServiceListFileLoadsNothing) {
     scanThreeEnsembles();
     const std::string good = dir.name("good");
     ASSERT_EQ(engine->SaveServiceList_DAB(good.c_str()), SUCCESS);
     const std::string text = readText(good + ".xml");
-    struct Case {
-        const char* name;
-        std::string content;  // written as <name>.xml; empty: no file
+    dir.file("cut.xml", text.substr(0, text.size() / 2));
+    const struct {
+        const char* what;
+        const char* path;  // null: no path
+        bool logged;       // told as unreadable
     } cases[] = {
-        {"missing", ""},
-        {"cut", text.substr(0, text.size() / 2)},
-        {"foreign", "<?xml version=\"1.0\"?><dpi><svcListDAB lstVersion=\"1\" srvCnt=\"0\"/></dpi>"},
-        {"noList", "<?xml version=\"1.0\"?><dab time=\"x\"/>"},
-        {"wrongCount", std::regex_replace(text, std::regex("srvCnt=\"5\""), "srvCnt=\"6\"")},
-        {"badNumber", std::regex_replace(text, std::regex("fIdx=\"2\""), "fIdx=\"two\"")},
-        {"outOfRange", std::regex_replace(text, std::regex("fIdx=\"2\""), "fIdx=\"256\"")},
-        {"noName", std::regex_replace(text, std::regex(" name=\"Three A +\""), "")},
+        {"the file just written", "good", false},
+        {"no file", "missing", false},
+        {"a cut file", "cut", true},
+        {"no path", nullptr, false},
+        {"an empty path", "", false},
     };
-    for (const Case& c : cases) {
-        if (!c.content.empty()) {
-            ASSERT_NE(c.content, text) << c.name;
-            dir.file(std::string(c.name) + ".xml", c.content);
-        }
-        EXPECT_EQ(engine->LoadServiceList_DAB(dir.name(c.name).c_str()), FILE_ERROR) << c.name;
-        ASSERT_EQ(engine->dab_srvLst_serviceCount(), 5u) << c.name;
+    for (const auto& c : cases) {
+        const size_t linesBefore = logLines.lines().size();
+        const std::string path = c.path && *c.path ? dir.name(c.path) : std::string(c.path ? c.path : "");
+        EXPECT_EQ(engine->LoadServiceList_DAB(c.path ? path.c_str() : nullptr), FILE_ERROR) << c.what;
+        EXPECT_EQ(engine->dab_srvLst_serviceCount(), 5u) << c.what;
+        const std::vector<std::string> lines = logLines.lines();
+        bool told = false;
+        for (size_t i = linesBefore; i < lines.size(); ++i)
+            told = told || lines[i].find(path + ".xml is no readable XML document") != std::string::npos;
+        EXPECT_EQ(told, c.logged) << c.what;
     }
+    EXPECT_EQ(readText(good + ".xml"), text);  // the file stays as written
     tDabServiceList list;
     engine->getServiceList(&list);
     EXPECT_EQ(list.services[3]->frequency, 176640u);  // still the scanned records
-    EXPECT_TRUE(logLines.contains("service list: cannot read "));
-    EXPECT_TRUE(logLines.contains("holds no service list"));
-    EXPECT_TRUE(logLines.contains("announces 6 services and holds 5"));
-    EXPECT_TRUE(logLines.contains(": service 5 damaged"));
+
+    // An emptied list stays empty, even beside a good file.
+    engine->clearServiceList();
+    EXPECT_EQ(engine->LoadServiceList_DAB(good.c_str()), FILE_ERROR);
+    EXPECT_EQ(engine->dab_srvLst_serviceCount(), 0u);
 }
 
 TEST_F(BandScanTest, ListEntryCrossingTheBytesReadIsDropped) {
