@@ -144,12 +144,12 @@ TEST_F(SignFacts, StatusAnswerTellsWhatTheComponentsSay) {
                   "deactivated");
         EXPECT_EQ(status(tech).getString("stateVisHcMode"), "not active");
 
-        // The version table names the e-paper controller library and the
-        // speech engine.
+        // The version table names the e-paper controller library, the
+        // solar charger library and the speech engine.
         const std::string info = web_.get("/info.html", {"-b", tech}).body;
         EXPECT_NE(info.find("<td>lib.</td><td>epdc</td><td>3.9.2.196</td>"), std::string::npos) << info;
+        EXPECT_NE(info.find("<td>lib.</td><td>solarCharger</td><td>1.0.0</td>"), std::string::npos) << info;
         EXPECT_NE(info.find("<td>lib.</td><td>tts</td><td>eSpeak NG "), std::string::npos) << info;
-        EXPECT_EQ(info.find("solarCharger"), std::string::npos);
 
         ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
         server.stop();

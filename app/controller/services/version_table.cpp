@@ -13,6 +13,7 @@
 #include "refresh/pk_platform.h"
 #include "tPicoTts.h"
 #include "tImage.h"
+#include "tSteca.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void appendLongRows(tVersionTable& rows, const tString& epdc) {
     if (!epdc.empty()) rows.push_back({"lib.", "epdc", epdc});
     rows.push_back({"lib.", "kt", kt::version()});
     rows.push_back({"lib.", "dab", tDAB::version()});
-    // No solar charger library exists for this sign: its row is left out.
+    rows.push_back({"lib.", "solarCharger", tSteca::version()});
     rows.push_back({"lib.", "boardId", numberedVersion(pk_boardId::bid_version())});
     rows.push_back({"lib.", "image", tImage::version()});
     rows.push_back({"lib.", "networkConfig", numberedVersion(pk_networkConfig::version())});

@@ -86,6 +86,7 @@ TEST_F(LogCollection, SevenZipPacksTheBlankedConfigurationIntoAnArchiveForTheOwn
     tString version;
     ASSERT_TRUE(version.loadFromFile((root_ + "/tmp/ovra.version.txt").c_str()));
     EXPECT_NE(version.find(" - "), std::string::npos);
+    EXPECT_NE(version.find("\r\nlib. - solarCharger - 1.0.0\r\n"), std::string::npos) << version;
     EXPECT_TRUE(version.endsWith("\r\n"));
 }
 

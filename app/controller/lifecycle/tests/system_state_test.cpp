@@ -213,9 +213,9 @@ TEST_F(SystemStateTest, VersionTableListsTheApplicationAndTheLibraries) {
     const tVersionTable full = proxy_->methods()->versionInformation(false);
     const char* const expected[][2] = {
         {"sys.", "kernel"},  {"app.", "core"},    {"app.", "part.pcdi"},     {"lib.", "epdc"},
-        {"lib.", "kt"},      {"lib.", "dab"},     {"lib.", "boardId"},       {"lib.", "image"},
-        {"lib.", "networkConfig"}, {"lib.", "gesture"}, {"lib.", "tts"},     {"lib.", "gpio"},
-        {"lib.", "layout"},  {"lib.", "png"},     {"aux.", "luRadio"},
+        {"lib.", "kt"},      {"lib.", "dab"},     {"lib.", "solarCharger"},  {"lib.", "boardId"},
+        {"lib.", "image"},   {"lib.", "networkConfig"}, {"lib.", "gesture"}, {"lib.", "tts"},
+        {"lib.", "gpio"},    {"lib.", "layout"},  {"lib.", "png"},           {"aux.", "luRadio"},
     };
     ASSERT_EQ(full.size(), sizeof expected / sizeof expected[0]);
     for (size_t i = 0; i < full.size(); ++i) {
@@ -225,10 +225,11 @@ TEST_F(SystemStateTest, VersionTableListsTheApplicationAndTheLibraries) {
     }
     EXPECT_EQ(full[2].version, "1.21");
     EXPECT_EQ(full[3].version, "3.9.2.196");
-    EXPECT_EQ(full[9].version, "1.0.0");  // the gesture library's 10000
-    EXPECT_EQ(full[10].version.find("eSpeak NG "), 0u) << full[10].version;
-    EXPECT_EQ(full[11].version, "1.1.1.8");
-    EXPECT_EQ(full[13].version, "1.6.39");
+    EXPECT_EQ(full[6].version, "1.0.0");   // the solar charger library's own text
+    EXPECT_EQ(full[10].version, "1.0.0");  // the gesture library's 10000
+    EXPECT_EQ(full[11].version.find("eSpeak NG "), 0u) << full[11].version;
+    EXPECT_EQ(full[12].version, "1.1.1.8");
+    EXPECT_EQ(full[14].version, "1.6.39");
 }
 
 TEST_F(SystemStateTest, VersionTextsBySelector) {
