@@ -443,6 +443,13 @@ TEST(Config, FramesKeepTheirRealtimeTimeout) {
     EXPECT_EQ(f.realtimeTimeout_s, 30);
     EXPECT_EQ(again->dispCfg_logDispCount_ts(), 2);
     EXPECT_EQ(again->getDefaultLogicalDisplay(), 1);
+
+    // The configuration checksum the server compares covers the time-out
+    // from protocol version 3 on: the restart must not change it.
+    EXPECT_EQ(again->checksum(4), s->checksum(4));
+    ASSERT_TRUE(again->frm_change_ts(f.name, f.left, f.top, f.width, f.height, f.id, f.logicalDisplay, 120));
+    EXPECT_NE(again->checksum(4), s->checksum(4));
+    EXPECT_EQ(again->checksum(2), s->checksum(2));
 }
 
 TEST(Config, DisplaySelectionFallsBackToZero) {

@@ -45,7 +45,10 @@ void writeDisplay(pk_config& c, const tXMLNode& root, const tCfgSection&) {
         e.setAttrUTF8("height", tString::fromInt(f.height).c_str());
         e.setAttrUTF8("id", tString::fromInt(f.id).c_str());
         e.setAttrUTF8("logDisp", tString::fromInt(f.logicalDisplay).c_str());
-        // Kept, so that a frame's realtime time-out survives a restart.
+        // Kept for the server: the configuration checksum the sign reports
+        // covers each frame's time-out (protocol version 3 on), and a value
+        // back at 120 after a restart would make it differ from the one the
+        // server set.  The realtime check itself always waits 120 s.
         e.setAttrUTF8("rtTo", tString::fromInt(f.realtimeTimeout_s).c_str());
     }
 }
