@@ -1,5 +1,5 @@
-// The service-list file: the engine's list written as XML for other
-// programs; the list itself comes only from a band scan.
+// The service-list file: the engine's list written as XML.  Nothing is
+// read back into the list: it comes only from a band scan.
 #include "band_scan.h"
 #include "dab_log.h"
 #include "kt/tFile.h"
