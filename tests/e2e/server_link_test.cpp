@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -475,6 +476,44 @@ TEST_F(Links, EveryJsonAnswerNamesEachKeyOnce) {
             }
         EXPECT_EQ(answers, 1);
     }
+    stop();
+}
+
+// The set-up FORMAT.md gives for the customer system's link, as it stands
+// there with this customer system's address, connects the sign, and a
+// request as the document describes it is answered.
+TEST_F(Links, TheDocumentedCustomerLinkSetUpConnects) {
+    std::ifstream file(OVRA_FORMAT_MD);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string doc = text.str();
+    const std::string begin = "<!-- customer link setup: begin -->\n", end = "<!-- customer link setup: end -->";
+    const size_t from = doc.find(begin), to = doc.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::string setup;
+    std::istringstream lines(doc.substr(from + begin.size(), to - from - begin.size()));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("    ", 0) == 0) setup += line.substr(4) + "\n";
+    const auto replace = [&](const std::string& what, const std::string& with) {
+        const size_t at = setup.find(what);
+        ASSERT_NE(at, std::string::npos) << what << " in\n" << setup;
+        setup.replace(at, what.size(), with);
+    };
+    replace("server=\"192.0.2.10\"", "server=\"127.0.0.1\"");
+    replace("port=\"5000\"", "port=\"" + std::to_string(customer_.port()) + "\"");
+    // The sign's own settings besides it: its time zone and its server.
+    replace("<ovra>\n", "<ovra>\n  <device timezone=\"UTC\"/>\n  <serverConnection server=\"127.0.0.1\" port=\"" +
+                            std::to_string(server_.port()) + "\"/>\n");
+    dir_.file("work/cfg.xml", setup);
+    start();
+    ASSERT_TRUE(customer_.waitConnected(kConnectMs)) << setup << ovra_->output();
+    ASSERT_TRUE(customer_.push(R"({"action":"version","type":"request","id":"v1"})"));
+    tJson answer;
+    ASSERT_TRUE(customer_.waitForMessage(R"("id":"v1")", &answer, 20000)) << ovra_->output();
+    EXPECT_EQ(answer.getString("type"), "response");
+    EXPECT_EQ(answer.getString("version"), "1.21");
+    EXPECT_EQ(answer.getInt("errorCode"), 0);
     stop();
 }
 
