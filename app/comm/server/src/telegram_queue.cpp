@@ -31,12 +31,6 @@ size_t tTelegramQueue::takeDropped() {
     return n;
 }
 
-void tTelegramQueue::clear() {
-    tLockGuard guard(lock_, "clear");
-    items_.clear();
-    bytes_ = 0;
-}
-
 size_t tTelegramQueue::size() const {
     tLockGuard guard(lock_, "size");
     return items_.size();

@@ -29,7 +29,6 @@ public:
     bool take(std::string& telegram, size_t& waiting);
     // The telegrams pushed out since the last call.
     size_t takeDropped();
-    void clear();
     size_t size() const;
 
 private:
