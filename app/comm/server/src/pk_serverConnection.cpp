@@ -163,7 +163,7 @@ bool pk_serverConnection::answerTelegrams() {
 }
 
 void pk_serverConnection::refuseDropped(size_t dropped) {
-    dfi_ovra_log("srv2: %zu telegram(s) dropped, the queue was full", dropped);
+    dfi_ovra_log("srv2: %u telegram(s) dropped, the queue was full", static_cast<unsigned>(dropped));
     tJson refusal;
     refusal.set("errorCode", kBusyCode);
     refusal.set("errorText", "telegrams dropped, the sign is busy");
