@@ -37,6 +37,15 @@ constexpr int kStartMs = 30000;
 constexpr int kConnectMs = 90000;
 constexpr int kStopMs = 30000;
 
+// Under the thread sanitizer the program's resident memory holds the
+// sanitizer's shadow of every page it touched: the memory bounds are
+// checked in the other builds only.
+#ifdef OVRA_TSAN_BUILD
+constexpr bool kResidentMemoryTells = false;
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
+
 // The resident memory of a process in KiB; -1 when it cannot be read.
 long residentKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -267,14 +276,16 @@ TEST_F(Links, MessagesLeftUnfinishedHoldBoundedMemoryAndGiveItBack) {
     const long held = residentKiB(ovra_->pid());
     const std::string output = ovra_->output();
     EXPECT_NE(output.find("dropped: too many messages in assembly"), std::string::npos);
-    EXPECT_LT(held - before, 48L * 1024) << before << " KiB before, " << held << " KiB with six messages";
+    if (kResidentMemoryTells)
+        EXPECT_LT(held - before, 48L * 1024) << before << " KiB before, " << held << " KiB with six messages";
     // A new connection drops them, and their memory goes back.
     server_.dropLinks();
     ASSERT_TRUE(server_.waitForDevice(kConnectMs)) << ovra_->output();
     ASSERT_TRUE(stateAnswered(20));
     ASSERT_TRUE(ovra_->waitForOutput("dropped: connection renewed", 10000)) << ovra_->output();
     const long after = residentKiB(ovra_->pid());
-    EXPECT_LT(after - before, 16L * 1024) << before << " KiB before, " << after << " KiB after";
+    if (kResidentMemoryTells)
+        EXPECT_LT(after - before, 16L * 1024) << before << " KiB before, " << after << " KiB after";
     stop();
 }
 
@@ -344,7 +355,8 @@ TEST_F(Links, AFloodOfBadFramesHoldsBoundedMemoryAndTheNextRequestIsAnsweredAtOn
     EXPECT_TRUE(answered) << ovra_->output();
     EXPECT_NE(ovra_->output().find("frame dropped: CRC mismatch"), std::string::npos);
     // Held whole, the flood alone would be 24 MiB.
-    EXPECT_LT(peak - before, 8L * 1024) << before << " KiB before, " << peak << " KiB at the highest";
+    if (kResidentMemoryTells)
+        EXPECT_LT(peak - before, 8L * 1024) << before << " KiB before, " << peak << " KiB at the highest";
     stop();
 }
 
@@ -380,7 +392,8 @@ TEST_F(Links, AFloodOfTelegramsHoldsBoundedMemoryAndALaterRequestIsAnsweredWithi
         refused = refused || line.find("telegrams dropped, the sign is busy") != std::string::npos;
     EXPECT_TRUE(refused);
     // Queued whole, the flood took several times its own size.
-    EXPECT_LT(peak - before, 16L * 1024) << before << " KiB before, " << peak << " KiB at the highest";
+    if (kResidentMemoryTells)
+        EXPECT_LT(peak - before, 16L * 1024) << before << " KiB before, " << peak << " KiB at the highest";
     stop();
 }
 
