@@ -276,16 +276,18 @@ TEST_F(Links, MessagesLeftUnfinishedHoldBoundedMemoryAndGiveItBack) {
     const long held = residentKiB(ovra_->pid());
     const std::string output = ovra_->output();
     EXPECT_NE(output.find("dropped: too many messages in assembly"), std::string::npos);
-    if (kResidentMemoryTells)
+    if (kResidentMemoryTells) {
         EXPECT_LT(held - before, 48L * 1024) << before << " KiB before, " << held << " KiB with six messages";
+    }
     // A new connection drops them, and their memory goes back.
     server_.dropLinks();
     ASSERT_TRUE(server_.waitForDevice(kConnectMs)) << ovra_->output();
     ASSERT_TRUE(stateAnswered(20));
     ASSERT_TRUE(ovra_->waitForOutput("dropped: connection renewed", 10000)) << ovra_->output();
     const long after = residentKiB(ovra_->pid());
-    if (kResidentMemoryTells)
+    if (kResidentMemoryTells) {
         EXPECT_LT(after - before, 16L * 1024) << before << " KiB before, " << after << " KiB after";
+    }
     stop();
 }
 
@@ -355,8 +357,9 @@ TEST_F(Links, AFloodOfBadFramesHoldsBoundedMemoryAndTheNextRequestIsAnsweredAtOn
     EXPECT_TRUE(answered) << ovra_->output();
     EXPECT_NE(ovra_->output().find("frame dropped: CRC mismatch"), std::string::npos);
     // Held whole, the flood alone would be 24 MiB.
-    if (kResidentMemoryTells)
+    if (kResidentMemoryTells) {
         EXPECT_LT(peak - before, 8L * 1024) << before << " KiB before, " << peak << " KiB at the highest";
+    }
     stop();
 }
 
@@ -392,8 +395,9 @@ TEST_F(Links, AFloodOfTelegramsHoldsBoundedMemoryAndALaterRequestIsAnsweredWithi
         refused = refused || line.find("telegrams dropped, the sign is busy") != std::string::npos;
     EXPECT_TRUE(refused);
     // Queued whole, the flood took several times its own size.
-    if (kResidentMemoryTells)
+    if (kResidentMemoryTells) {
         EXPECT_LT(peak - before, 16L * 1024) << before << " KiB before, " << peak << " KiB at the highest";
+    }
     stop();
 }
 
