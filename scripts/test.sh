@@ -51,7 +51,7 @@ TSAN_TESTS=(kt_test auxradio_test aux_test kt_socket_test protocol_test protocol
   sync_test e2e_sync_test
   comm_sound_test keys_test power_test
   comm_kelos_test comm_test_test
-  pcdi_test e2e_pcdi_test
+  pcdi_test e2e_pcdi_test e2e_links_test
   web_server_test web_core_test e2e_web_test
   e2e_startup_test
   comm_mobile_test modemsim_test e2e_sim_devices_test

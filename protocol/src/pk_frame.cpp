@@ -93,7 +93,9 @@ void appendFrame(std::vector<uint8_t>& out, const FrameHeader& header, const uin
 
 void FrameReader::feed(const uint8_t* data, size_t length) {
     if (length) lastFeedMs_ = tTime::sysTime_ms();
-    if (pos_ > 0 && (pos_ >= buf_.size() || pos_ > 65536)) {
+    // Parsed bytes go before new ones come: what is kept is at most the
+    // start of one frame.
+    if (pos_ > 0) {
         buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_));
         pos_ = 0;
     }

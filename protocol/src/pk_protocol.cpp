@@ -41,16 +41,8 @@ void pk_protocol::logf(const char* fmt, ...) {
 
 void pk_protocol::poll(void* server, void* context, tSendFn send, tReceiveFn receive) {
     if (receive) receiveAll(server, context, receive);
-    pk_wire::Frame frame;
-    tBlob message;
-    while (reader_.next(frame)) {
-        const uint32_t own = ownAddress;
-        if (frame.header.destination != own && frame.header.destination != kAddressBroadcast) {
-            logf("frame for address %08X ignored (own address %08X)", frame.header.destination, own);
-            continue;
-        }
-        if (reassembler_.add(frame, message)) handleMessage(frame.header, message);
-    }
+    // Also after silence: a frame cut short is dropped then.
+    takeFrames();
     reassembler_.expire();
     queueOwnRequests();
     if (send) flush(server, context, send);
@@ -70,8 +62,24 @@ void pk_protocol::receiveAll(void* server, void* context, tReceiveFn receive) {
         int n = receive(server, context, chunk, static_cast<int>(sizeof chunk), &error);
         if (n <= 0) break;
         size_t got = std::min(static_cast<size_t>(n), sizeof chunk);
+        // Each piece is parsed before the next is read: what waits here is
+        // at most one frame, whatever the peer sends.
         reader_.feed(chunk, got);
+        takeFrames();
         taken += got;
+    }
+}
+
+void pk_protocol::takeFrames() {
+    pk_wire::Frame frame;
+    tBlob message;
+    while (reader_.next(frame)) {
+        const uint32_t own = ownAddress;
+        if (frame.header.destination != own && frame.header.destination != kAddressBroadcast) {
+            logf("frame for address %08X ignored (own address %08X)", frame.header.destination, own);
+            continue;
+        }
+        if (reassembler_.add(frame, message)) handleMessage(frame.header, message);
     }
 }
 

@@ -5,10 +5,17 @@
 // what it may not.
 #include <gtest/gtest.h>
 
+#include <cjson/cJSON.h>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -21,6 +28,7 @@
 #include "protocol/pk_frame.h"
 #include "protocol/pk_messages.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -29,6 +37,15 @@ constexpr int kStartMs = 30000;
 constexpr int kConnectMs = 90000;
 constexpr int kStopMs = 30000;
 
+// Under the thread sanitizer the program's resident memory holds the
+// sanitizer's shadow of every page it touched: the memory bounds are
+// checked in the other builds only.
+#ifdef OVRA_TSAN_BUILD
+constexpr bool kResidentMemoryTells = false;
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
+
 // The resident memory of a process in KiB; -1 when it cannot be read.
 long residentKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -36,6 +53,65 @@ long residentKiB(pid_t pid) {
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return -1;
+}
+
+// The highest resident memory of a process while work() runs.
+long peakResidentKiB(pid_t pid, const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::atomic<long> peak{residentKiB(pid)};
+    std::thread sampler([&] {
+        while (!done) {
+            const long now = residentKiB(pid);
+            if (now > peak) peak = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    work();
+    done = true;
+    sampler.join();
+    return peak;
+}
+
+// Empty when every object in the JSON text names each of its keys once;
+// else the key named twice (or why the text does not read).
+std::string keyNamedTwice(const cJSON* node) {
+    std::set<std::string> names;
+    for (const cJSON* child = node ? node->child : nullptr; child; child = child->next) {
+        if (cJSON_IsObject(node) && child->string && !names.insert(child->string).second) return child->string;
+        const std::string inner = keyNamedTwice(child);
+        if (!inner.empty()) return inner;
+    }
+    return "";
+}
+std::string keyNamedTwice(const std::string& text) {
+    cJSON* root = cJSON_ParseWithLength(text.data(), text.size());
+    if (!root) return "<not JSON>";
+    const std::string twice = keyNamedTwice(root);
+    cJSON_Delete(root);
+    return twice;
+}
+
+// The top-level objects of a stream of bare JSON objects, as they came.
+std::vector<std::string> objectsOf(const std::string& stream) {
+    std::vector<std::string> out;
+    int depth = 0;
+    bool inString = false, escaped = false;
+    size_t start = 0;
+    for (size_t i = 0; i < stream.size(); ++i) {
+        const char c = stream[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            if (depth++ == 0) start = i;
+        } else if (c == '}' && depth > 0 && --depth == 0) {
+            out.push_back(stream.substr(start, i - start + 1));
+        }
+    }
+    return out;
 }
 
 class Links : public ::testing::Test {
@@ -200,14 +276,18 @@ TEST_F(Links, MessagesLeftUnfinishedHoldBoundedMemoryAndGiveItBack) {
     const long held = residentKiB(ovra_->pid());
     const std::string output = ovra_->output();
     EXPECT_NE(output.find("dropped: too many messages in assembly"), std::string::npos);
-    EXPECT_LT(held - before, 48L * 1024) << before << " KiB before, " << held << " KiB with six messages";
+    if (kResidentMemoryTells) {
+        EXPECT_LT(held - before, 48L * 1024) << before << " KiB before, " << held << " KiB with six messages";
+    }
     // A new connection drops them, and their memory goes back.
     server_.dropLinks();
     ASSERT_TRUE(server_.waitForDevice(kConnectMs)) << ovra_->output();
     ASSERT_TRUE(stateAnswered(20));
     ASSERT_TRUE(ovra_->waitForOutput("dropped: connection renewed", 10000)) << ovra_->output();
     const long after = residentKiB(ovra_->pid());
-    EXPECT_LT(after - before, 16L * 1024) << before << " KiB before, " << after << " KiB after";
+    if (kResidentMemoryTells) {
+        EXPECT_LT(after - before, 16L * 1024) << before << " KiB before, " << after << " KiB after";
+    }
     stop();
 }
 
@@ -245,6 +325,212 @@ TEST_F(Links, TheCustomerSystemReadsItsRefusals) {
     EXPECT_EQ(read("centralSchedules.xml"), "kept schedules");
     EXPECT_NE(read("cfg.xml").find("<serverConnection server=\"127.0.0.1\""), std::string::npos);
     EXPECT_NE(ovra_->output().find("prtS: action 'restartSystem' refused for the customer system"), std::string::npos);
+    stop();
+}
+
+TEST_F(Links, AFloodOfBadFramesHoldsBoundedMemoryAndTheNextRequestIsAnsweredAtOnce) {
+    start(true);
+    ASSERT_TRUE(stateAnswered(20)) << ovra_->output();
+    const long before = residentKiB(ovra_->pid());
+    ASSERT_GT(before, 0);
+    // 24 MiB of whole frames, each with a good header and a wrong CRC.
+    std::vector<uint8_t> frame;
+    pk_wire::FrameHeader header;
+    header.msgType = 1;
+    header.source = pk_protocol::kAddressServer;
+    header.destination = pk_protocol::kAddressBroadcast;
+    header.transaction = 7;
+    header.totalLength = 2048;
+    const std::vector<uint8_t> payload(2048, 0x11);
+    pk_wire::appendFrame(frame, header, payload.data(), static_cast<uint16_t>(payload.size()));
+    frame.back() ^= 0xff;
+    std::vector<uint8_t> flood;
+    flood.reserve(size_t(24) << 20);
+    while (flood.size() + frame.size() <= (size_t(24) << 20)) flood.insert(flood.end(), frame.begin(), frame.end());
+
+    bool answered = false;
+    const long peak = peakResidentKiB(ovra_->pid(), [&] {
+        ASSERT_TRUE(server_.sendRaw(flood, testsupport::scaledMs(60000))) << ovra_->output();
+        // Only what the sockets hold is still to be read.
+        answered = stateAnswered(5);
+    });
+    EXPECT_TRUE(answered) << ovra_->output();
+    EXPECT_NE(ovra_->output().find("frame dropped: CRC mismatch"), std::string::npos);
+    // Held whole, the flood alone would be 24 MiB.
+    if (kResidentMemoryTells) {
+        EXPECT_LT(peak - before, 8L * 1024) << before << " KiB before, " << peak << " KiB at the highest";
+    }
+    stop();
+}
+
+TEST_F(Links, AFloodOfTelegramsHoldsBoundedMemoryAndALaterRequestIsAnsweredWithinASecond) {
+    start();
+    ASSERT_TRUE(server_.waitForJsonLink(kConnectMs)) << ovra_->output();
+    std::string answer;
+    ASSERT_TRUE(server_.sendJson(R"({"action":"getDeviceInfo"})", answer, 20000)) << ovra_->output();
+    const long before = residentKiB(ovra_->pid());
+    ASSERT_GT(before, 0);
+    // 400,000 telegrams, 10 MB, that the sign reads and answers with nothing.
+    const std::string one = R"({"action":"flood","n":1})";
+    std::string flood;
+    flood.reserve(one.size() * 400000);
+    for (int i = 0; i < 400000; ++i) flood += one;
+
+    long waited_ms = -1;
+    const long peak = peakResidentKiB(ovra_->pid(), [&] {
+        ASSERT_TRUE(server_.sendJsonRaw(flood, testsupport::scaledMs(60000))) << ovra_->output();
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(server_.sendJsonRaw(R"({"action":"getDeviceInfo"})", 5000));
+        if (server_.waitForJson("\"powerSupply\"", answer, testsupport::scaledMs(20000)))
+            waited_ms = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+                    .count());
+    });
+    ASSERT_GE(waited_ms, 0) << ovra_->output();
+    EXPECT_LT(waited_ms, testsupport::scaledMs(1000));
+    // The flood did not fit: the sign said so in the log and to the server.
+    EXPECT_TRUE(ovra_->waitForOutput("the queue was full", 5000));
+    bool refused = false;
+    for (const std::string& line : server_.records())
+        refused = refused || line.find("telegrams dropped, the sign is busy") != std::string::npos;
+    EXPECT_TRUE(refused);
+    // Queued whole, the flood took several times its own size.
+    if (kResidentMemoryTells) {
+        EXPECT_LT(peak - before, 16L * 1024) << before << " KiB before, " << peak << " KiB at the highest";
+    }
+    stop();
+}
+
+// One table over every action: the server's JSON telegrams on link 2 and
+// in generic messages on link 1, the customer system's requests on its own
+// link.  Each answer names each key once.
+TEST_F(Links, EveryJsonAnswerNamesEachKeyOnce) {
+    start();
+    ASSERT_TRUE(server_.waitForJsonLink(kConnectMs)) << ovra_->output();
+    ASSERT_TRUE(customer_.waitConnected(kConnectMs)) << ovra_->output();
+    dir_.file("work/shown.png", "not really a picture");
+    enum : unsigned { LINK2 = 1, LINK1 = 2, BOTH = LINK1 | LINK2 };
+    struct Case {
+        const char* telegram;  // without the customer's envelope
+        unsigned server;       // the server's links that answer it
+    };
+    const Case cases[] = {
+        {R"("action":"state","deviceNameFlag":0)", BOTH},
+        {R"("action":"events","task":1)", BOTH},
+        {R"("action":"time","time":1700000000)", 0},
+        {R"("action":"getInfo")", BOTH},
+        {R"("action":"statistics")", BOTH},
+        {R"("action":"displayConfig")", BOTH},
+        {R"("action":"schedules")", BOTH},
+        {R"("action":"images")", BOTH},
+        {R"("action":"setGloPos","lat":50000,"lon":8000)", 0},
+        {R"("action":"retrieveFramebufferContent","mimeType":"image/gif")", BOTH},
+        {R"("action":"restartSystem","mode":"none")", BOTH},
+        {R"("action":"getMobileState","deviceInfo":true,"simInfo":true,"apnInfo":true)", BOTH},
+        {R"("action":"configureDevice","audio":{"volume":40})", BOTH},
+        {R"("action":"getNetworkState")", BOTH},
+        {R"("action":"getDeviceInfo")", BOTH},
+        {R"("action":"playTTS","text":"")", BOTH},
+        {R"("action":"getFileList","checksum":true)", BOTH},
+        {R"("action":"getEvents")", BOTH},
+        {R"("action":"clearEvents")", BOTH},
+        // Tasks travel in generic messages only.
+        {R"("action":"handleTask","task":"addFile","stage":"checkCs","filename":"shown.png","cs":"00")", LINK1},
+        {R"("action":"handleTask","task":"addFile","stage":"sendFile","filename":"sent.txt","content":"eA==")", LINK1},
+        {R"("action":"handleTask","task":"showFile","filename":"shown.png","frm":0)", LINK1},
+        // The customer system's own requests; the server knows none of them.
+        {R"("action":"sendFile","name":"c.txt","method":"base64","content":"eA==")", 0},
+        {R"("action":"sendImagePart","name":"p.png","refName":"shown.png","posX":1,"posY":1,"method":"base64","content":"eA==")", 0},
+        {R"("action":"showImage","name":"shown.png")", 0},
+        {R"("action":"imagePresent","name":"shown.png")", 0},
+        {R"("action":"getFile","name":"shown.png")", 0},
+        {R"("action":"removeImage","name":"gone.png")", 0},
+        {R"("action":"setSystemTime","format":"utc")", 0},
+        {R"("action":"parameterDescription")", 0},
+        {R"("action":"parameter")", 0},
+        {R"("action":"changeParameter","name":"sendNotificationStatus","value":60)", 0},
+        {R"("action":"resetStatistic")", 0},
+        {R"("action":"version")", 0},
+        {R"("action":"noSuchAction")", 0},
+    };
+    std::vector<std::string> tags;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.telegram);
+        const std::string telegram = std::string("{") + c.telegram + "}";
+        if (c.server & LINK2) {
+            std::string answer;
+            ASSERT_TRUE(server_.sendJson(telegram, answer, 20000)) << ovra_->output();
+            EXPECT_EQ(keyNamedTwice(answer), "") << "link 2: " << answer;
+        }
+        if (c.server & LINK1) {
+            pk_messageGenericReq message(4);
+            message.set("json", telegram);
+            tBlob reply;
+            ASSERT_TRUE(server_.request(message, pk_protocol::kAddressBroadcast, 20, reply));
+            std::unique_ptr<pk_message> generic(pk_message::getMessage(&reply));
+            ASSERT_TRUE(generic && generic->type() == pk_message::TYPE_GENERIC_RSP);
+            const std::string payload = static_cast<pk_messageGenericRsp*>(generic.get())->getPayload();
+            EXPECT_EQ(keyNamedTwice(payload), "") << "link 1: " << payload;
+        }
+        // The customer system sends the same with its envelope, asking for
+        // every optional member the envelope may carry.
+        tags.push_back("\"id\":\"k" + std::to_string(tags.size()) + "\"");
+        ASSERT_TRUE(customer_.push(std::string("{") + c.telegram + ",\"type\":\"request\"," + tags.back() +
+                                   ",\"identify\":true,\"addProcessingTime\":true}"));
+    }
+    ASSERT_TRUE(customer_.waitForMessage(tags.back(), nullptr, 20000)) << ovra_->output();
+    const std::vector<std::string> objects = objectsOf(customer_.received());
+    for (size_t i = 0; i < tags.size(); ++i) {
+        SCOPED_TRACE(cases[i].telegram);
+        int answers = 0;
+        for (const std::string& object : objects)
+            if (object.find(tags[i] + ",") != std::string::npos || object.find(tags[i] + "}") != std::string::npos) {
+                ++answers;
+                EXPECT_EQ(keyNamedTwice(object), "") << "customer link: " << object;
+                tJson parsed;
+                ASSERT_TRUE(parsed.parse(object));
+                EXPECT_EQ(parsed.getString("type"), "response") << object;
+            }
+        EXPECT_EQ(answers, 1);
+    }
+    stop();
+}
+
+// The set-up FORMAT.md gives for the customer system's link, as it stands
+// there with this customer system's address, connects the sign, and a
+// request as the document describes it is answered.
+TEST_F(Links, TheDocumentedCustomerLinkSetUpConnects) {
+    std::ifstream file(OVRA_FORMAT_MD);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string doc = text.str();
+    const std::string begin = "<!-- customer link setup: begin -->\n", end = "<!-- customer link setup: end -->";
+    const size_t from = doc.find(begin), to = doc.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::string setup;
+    std::istringstream lines(doc.substr(from + begin.size(), to - from - begin.size()));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("    ", 0) == 0) setup += line.substr(4) + "\n";
+    const auto replace = [&](const std::string& what, const std::string& with) {
+        const size_t at = setup.find(what);
+        ASSERT_NE(at, std::string::npos) << what << " in\n" << setup;
+        setup.replace(at, what.size(), with);
+    };
+    replace("server=\"192.0.2.10\"", "server=\"127.0.0.1\"");
+    replace("port=\"5000\"", "port=\"" + std::to_string(customer_.port()) + "\"");
+    // The sign's own settings besides it: its time zone and its server.
+    replace("<ovra>\n", "<ovra>\n  <device timezone=\"UTC\"/>\n  <serverConnection server=\"127.0.0.1\" port=\"" +
+                            std::to_string(server_.port()) + "\"/>\n");
+    dir_.file("work/cfg.xml", setup);
+    start();
+    ASSERT_TRUE(customer_.waitConnected(kConnectMs)) << setup << ovra_->output();
+    ASSERT_TRUE(customer_.push(R"({"action":"version","type":"request","id":"v1"})"));
+    tJson answer;
+    ASSERT_TRUE(customer_.waitForMessage(R"("id":"v1")", &answer, 20000)) << ovra_->output();
+    EXPECT_EQ(answer.getString("type"), "response");
+    EXPECT_EQ(answer.getString("version"), "1.21");
+    EXPECT_EQ(answer.getInt("errorCode"), 0);
     stop();
 }
 

@@ -83,6 +83,8 @@ private:
     };
     void logf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void receiveAll(void* server, void* context, tReceiveFn receive);
+    // Hands on every whole frame the reader holds.
+    void takeFrames();
     void handleMessage(const pk_wire::FrameHeader& header, tBlob& message);
     void queueOwnRequests();
     void flush(void* server, void* context, tSendFn send);

@@ -272,15 +272,34 @@ bool pk_testServer::request(pk_message& message, uint32_t destination, int timeo
 }
 
 bool pk_testServer::sendRaw(const std::vector<uint8_t>& bytes, int timeout_ms) {
+    if (!sendAll(client1_, bytes.data(), bytes.size(), timeout_ms)) return false;
+    record(1, "out", 0, nullptr, "raw bytes: " + std::to_string(bytes.size()));
+    return true;
+}
+
+bool pk_testServer::sendJsonRaw(const std::string& bytes, int timeout_ms) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        jsonAnswers_.clear();
+        // A small send buffer: what was sent has left for the device.
+        if (client2_) client2_->setSendBufferSize(kRawSendBuffer);
+    }
+    if (!sendAll(client2_, bytes.data(), bytes.size(), timeout_ms)) return false;
+    record(2, "out", 0, nullptr, "raw bytes: " + std::to_string(bytes.size()));
+    return true;
+}
+
+bool pk_testServer::sendAll(tClientSocket* const& client, const void* data, size_t length, int timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const char* bytes = static_cast<const char*>(data);
     size_t sent = 0;
-    while (sent < bytes.size()) {
+    while (sent < length) {
         {
             std::lock_guard<std::mutex> g(mutex_);
-            if (!client1_) return false;
+            if (!client) return false;
             int error = 0;
-            const size_t piece = std::min<size_t>(bytes.size() - sent, 1 << 20);
-            const int n = client1_->SendBuf(bytes.data() + sent, static_cast<int>(piece), &error, MSG_DONTWAIT);
+            const size_t piece = std::min<size_t>(length - sent, 1 << 20);
+            const int n = client->SendBuf(bytes + sent, static_cast<int>(piece), &error, MSG_DONTWAIT);
             if (n > 0) {
                 sent += static_cast<size_t>(n);
                 continue;
@@ -290,8 +309,23 @@ bool pk_testServer::sendRaw(const std::vector<uint8_t>& bytes, int timeout_ms) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    record(1, "out", 0, nullptr, "raw bytes: " + std::to_string(bytes.size()));
     return true;
+}
+
+bool pk_testServer::waitForJson(const std::string& text, std::string& answer, int timeout_ms) {
+    std::unique_lock<std::mutex> g(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        while (!jsonAnswers_.empty()) {
+            std::string next = std::move(jsonAnswers_.front());
+            jsonAnswers_.erase(jsonAnswers_.begin());
+            if (next.find(text) != std::string::npos) {
+                answer = std::move(next);
+                return true;
+            }
+        }
+        if (changed_.wait_until(g, deadline) == std::cv_status::timeout && jsonAnswers_.empty()) return false;
+    }
 }
 
 bool pk_testServer::sendJson(const std::string& telegram, std::string& answer, int timeout_ms) {

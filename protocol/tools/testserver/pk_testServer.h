@@ -46,6 +46,15 @@ public:
     // a cut frame, fragments that never end); false when the device is not
     // connected or the link did not take them all within timeout_ms.
     bool sendRaw(const std::vector<uint8_t>& bytes, int timeout_ms);
+    // Writes bytes on link 2 as they are (a flood of telegrams), like
+    // sendRaw, through a send buffer of kRawSendBuffer bytes, so that once
+    // it returns nearly all has left for the device; what the device sends
+    // back meanwhile is kept for waitForJson.
+    static constexpr int kRawSendBuffer = 64 * 1024;
+    bool sendJsonRaw(const std::string& bytes, int timeout_ms);
+    // Waits for a JSON object from the device that contains text (objects
+    // before it are passed over); false when none came within timeout_ms.
+    bool waitForJson(const std::string& text, std::string& answer, int timeout_ms);
     // The reply to the requests the device starts itself (null: none).
     void setAnswer(std::unique_ptr<pk_message> answer);
 
@@ -60,6 +69,9 @@ private:
         int link;
     };
     void run();
+    // Writes all bytes to the client of one link (client1_ or client2_,
+    // read under mutex_).
+    bool sendAll(tClientSocket* const& client, const void* data, size_t length, int timeout_ms);
     void record(int link, const char* direction, uint32_t address, const tBlob* message, const std::string& text);
     void onClientEvent(int link, tClientSocket* client, int event);
     void readJsonLink(tClientSocket* client);

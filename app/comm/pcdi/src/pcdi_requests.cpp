@@ -11,8 +11,16 @@
 namespace {
 
 // The telegram handler writes a response of its own; the envelope is put
-// in front of its members so the customer system can still match the answer.
-tJson joinObjects(const tJson& envelope, const tJson& members) {
+// in front of its members so the customer system can still match the
+// answer.  An answer that echoes the request ("getInfo") carries the
+// request's own "action", "type" and "id": the envelope's copies stand, so
+// each key is there once and the answer still reads as a response.
+tJson joinObjects(const tJson& envelope, const tJson& answer) {
+    tJson members = answer;
+    for (const char* key : {"action", "type", "serial", "deviceName"})
+        if (envelope.has(key)) members.remove(key);
+    // An "id" that is no text is not copied into the envelope, nor echoed.
+    members.remove("id");
     const tString head = envelope.getJson(false);
     const tString tail = members.getJson(false);
     if (!members.isObject() || tail.size() <= 2) return envelope;

@@ -105,6 +105,11 @@ void FakeCustomerSystem::drop() {
     cv_.wait_for(l, std::chrono::seconds(10), [this] { return !dropRequested_.load(); });
 }
 
+std::string FakeCustomerSystem::received() {
+    std::lock_guard<std::mutex> l(m_);
+    return received_;
+}
+
 std::vector<tJson> FakeCustomerSystem::messages() {
     std::string copy;
     {

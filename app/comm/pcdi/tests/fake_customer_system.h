@@ -30,6 +30,8 @@ public:
     void drop();
     int connections() const { return connections_.load(); }
 
+    // Every byte the sign sent so far, as it came.
+    std::string received();
     // The objects the sign sent so far, in order.
     std::vector<tJson> messages();
     // Waits for an object whose text contains part; fills out.

@@ -15,8 +15,7 @@ namespace {
 
 const unsigned kPayloadLimit = 2048;
 const int kPiece = 1024;
-// Taken link-1 bytes are dropped from the receive buffer once this many.
-const size_t kCompactAt = size_t(1) << 20;
+const int kPiecesPerEvent = 64;
 // How long an answer may wait for room on link 2 before it is given up.
 const int kSendWaitPasses = 3000;
 const int kSendWait_ms = 10;
@@ -82,12 +81,18 @@ void pk_serverConnection::changeOwnAddress(uint32_t ownAddress) {
 int pk_serverConnection::loop() {
     if (link1Renewed_.exchange(false)) protocol_->resetReceive();
     protocol_->poll(this, nullptr, &pk_serverConnection::miso, &pk_serverConnection::mosi);
-    if (!stayIdle(20)) return 1;
+    // Behind a burst on link 1 the next pass follows at once, so that the
+    // burst is read as fast as it is parsed.
+    if (link1Backlog_ || telegramsWaiting_) {
+        if (stopRequested()) return 1;
+    } else if (!stayIdle(kPass_ms)) {
+        return 1;
+    }
     if (!settingsTimer_.initialized() || settingsTimer_.timeoutOccured()) {
         settingsTimer_.setTimeout(kSettingsPeriod_s);
         applySettings();
     }
-    answerOneTelegram();
+    telegramsWaiting_ = answerTelegrams();
     return 1;
 }
 
@@ -144,15 +149,29 @@ void pk_serverConnection::checkLink(tLink& link, const tString& host, uint16_t p
     socket.Open(true);
 }
 
-void pk_serverConnection::answerOneTelegram() {
+bool pk_serverConnection::answerTelegrams() {
+    if (const size_t dropped = telegrams_.takeDropped()) refuseDropped(dropped);
+    const int64_t end = tTime::sysTime_ms() + kAnswerBudget_ms;
     std::string text;
-    {
-        tLockGuard guard(queueLock_, "");
-        if (telegrams_.empty()) return;
-        dfi_ovra_log("srv2: telgram(s) present (%u)", unsigned(telegrams_.size()));
-        text.swap(telegrams_.front());
-        telegrams_.pop_front();
+    size_t waiting = 0;
+    while (telegrams_.take(text, waiting)) {
+        dfi_ovra_log("srv2: telgram(s) present (%u)", unsigned(waiting));
+        answerTelegram(text);
+        if (tTime::sysTime_ms() >= end || stopRequested()) return telegrams_.size() > 0;
     }
+    return false;
+}
+
+void pk_serverConnection::refuseDropped(size_t dropped) {
+    dfi_ovra_log("srv2: %u telegram(s) dropped, the queue was full", static_cast<unsigned>(dropped));
+    tJson refusal;
+    refusal.set("errorCode", kBusyCode);
+    refusal.set("errorText", "telegrams dropped, the sign is busy");
+    refusal.set("dropped", static_cast<int64_t>(dropped));
+    if (!sendWhole(refusal.getJson(false))) dfi_ovra_log("srv2: sending json response failed");
+}
+
+void pk_serverConnection::answerTelegram(const std::string& text) {
     tJson request;
     if (!request.parse(text) || !request.isObject()) {
         dfi_ovra_log("srv2: json invalid");
@@ -224,11 +243,7 @@ void pk_serverConnection::onLinkEvent(tLink& link, int event, int err) {
             tLockGuard guard(rxLock_, "connected");
             link.watchdog.setTimeout(kWatchdog_s);
             // Nothing of the previous connection belongs to this one.
-            if (first) {
-                rx1_.clear();
-                rx1Pos_ = 0;
-                link1Renewed_ = true;
-            }
+            if (first) link1Renewed_ = true;
         }
         break;
     case SOCKET_EV_CONNECTING:
@@ -266,10 +281,10 @@ void pk_serverConnection::onLinkEvent(tLink& link, int event, int err) {
 }
 
 void pk_serverConnection::readLink1() {
+    // The bytes stay in the socket until the transport reads them on this
+    // connection's thread (mosi): a peer that sends faster than they are
+    // parsed is held back by TCP, not by a growing buffer here.
     tLockGuard guard(rxLock_, "clientCallback");
-    uint8_t piece[kPiece];
-    int n;
-    while ((n = link1_.socket->RecvBuf(piece, kPiece)) > 0) rx1_.append(piece, static_cast<size_t>(n));
     link1_.watchdog.setTimeout(kWatchdog_s);
 }
 
@@ -279,13 +294,15 @@ void pk_serverConnection::readLink2() {
     if (staleTimer_.timeoutOccured()) cutter_.reset();
     char piece[kPiece];
     int n;
-    while ((n = link2_.socket->RecvBuf(piece, kPiece)) > 0) {
+    // A flood is read in turns: the socket calls again for the rest, and
+    // the lock is free in between.
+    for (int pieces = 0; pieces < kPiecesPerEvent && (n = link2_.socket->RecvBuf(piece, kPiece)) > 0; ++pieces) {
         cutter_.feed(
             piece, static_cast<size_t>(n),
             [this](std::string&& telegram) {
-                tLockGuard queueGuard(queueLock_, "");
-                telegrams_.push_back(std::move(telegram));
-                dfi_ovra_log("srv2: added telegram to queue");
+                // While the queue is full, one line per pass of the
+                // connection thread tells how many were dropped.
+                if (telegrams_.push(std::move(telegram)) == 0) dfi_ovra_log("srv2: added telegram to queue");
             },
             [](size_t bytes) { dfi_ovra_log("srv2: telegram dropped, larger than allowed (%zu bytes)", bytes); });
     }
@@ -301,26 +318,15 @@ int pk_serverConnection::miso(void* server, void*, const uint8_t* data, int leng
 
 int pk_serverConnection::mosi(void* server, void*, uint8_t* buffer, int maxLength, int*) {
     auto* self = static_cast<pk_serverConnection*>(server);
-    tLockGuard guard(self->rxLock_, "mosi");
-    if (self->link1Renewed_) return 0;
-    std::vector<uint8_t>& bytes = self->rx1_.bytes();
-    size_t& pos = self->rx1Pos_;
-    const size_t n = std::min(bytes.size() - pos, static_cast<size_t>(maxLength > 0 ? maxLength : 0));
-    if (n == 0) return 0;
-    memcpy(buffer, bytes.data() + pos, n);
-    pos += n;
-    // Taken bytes leave the buffer in large steps, not one piece at a time:
-    // moving megabytes for every piece would stall the link.
-    if (pos == bytes.size()) {
-        // After a burst the buffer's memory goes back too.
-        if (bytes.capacity() > kCompactAt)
-            std::vector<uint8_t>().swap(bytes);
-        else
-            bytes.clear();
-        pos = 0;
-    } else if (pos >= kCompactAt) {
-        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pos));
-        pos = 0;
+    if (self->link1Renewed_ || maxLength <= 0) return 0;
+    const int n = self->link1_.socket->RecvBuf(buffer, maxLength);
+    if (n <= 0) {
+        self->link1Backlog_ = false;
+        return 0;
     }
-    return static_cast<int>(n);
+    // A full read: more may be waiting, the next pass comes at once.
+    self->link1Backlog_ = n == maxLength;
+    tLockGuard guard(self->rxLock_, "mosi");
+    self->link1_.watchdog.setTimeout(kWatchdog_s);
+    return n;
 }

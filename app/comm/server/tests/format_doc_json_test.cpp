@@ -1,5 +1,7 @@
 // The JSON parts of protocol/FORMAT.md against the server link's code: the
 // members of the tabled answers are the members the handler writes, the
+// task table names the members the tasks read and the member they answer,
+// the
 // "configureDevice" table names the groups and members the handler reads
 // and who may send each group, and the worked configuration telegram is
 // answered as written there.
@@ -20,6 +22,7 @@
 #include "fake_controller.h"
 #include "json/tJson.h"
 #include "protocol/pk_messageEvents.h"
+#include "protocol/pk_messageSimple.h"
 #include "server/pk_protocolSlave.h"
 #include "tNetworkInterface.h"
 #include "testsupport/temp_dir.h"
@@ -331,6 +334,77 @@ TEST_F(FormatDocJsonTest, ConfigureDeviceSourcesAreTheHandlers) {
                   R"({"errorCode":0})")
             << entry.first;
     }
+}
+
+// The task table's members are what the tasks read, and its answer member
+// is what they add: a task built from the row's members alone does what the
+// row says.
+TEST_F(FormatDocJsonTest, TaskTableNamesWhatTheTasksRead) {
+    std::map<std::string, std::vector<std::string>> members;  // stage: members
+    std::map<std::string, std::string> answer;                // stage: answer member
+    const std::regex name("`([^`]+)`");
+    for (const std::string& line : blockLines(doc, "tasks")) {
+        // Cells as written: a cell's own backticks name the members.
+        if (line.rfind("| \"", 0) != 0) continue;
+        std::vector<std::string> row;
+        std::istringstream parts(line.substr(1));
+        for (std::string cell; std::getline(parts, cell, '|');) row.push_back(trimmed(cell));
+        ASSERT_GE(row.size(), 3u);
+        const std::string stage = row[0];
+        for (std::sregex_iterator i(row[1].begin(), row[1].end(), name), e; i != e; ++i)
+            members[stage].push_back((*i)[1]);
+        std::smatch first;
+        if (std::regex_search(row[2], first, name)) answer[stage] = first[1];
+    }
+    const auto run = [&](const std::string& stage, const std::map<std::string, std::string>& values) {
+        tJson task;
+        task.set("action", "handleTask");
+        task.set("task", stage.find("showFile") != std::string::npos ? "showFile" : "addFile");
+        if (stage.find("\"checkCs\"") != std::string::npos) task.set("stage", "checkCs");
+        if (stage.find("\"sendFile\"") != std::string::npos) task.set("stage", "sendFile");
+        for (const std::string& member : members[stage]) {
+            const auto value = values.find(member);
+            if (value == values.end()) continue;
+            if (value->second == "false" || value->second == "true") task.set(member.c_str(), value->second == "true");
+            else task.set(member.c_str(), value->second);
+        }
+        pk_messageGenericReq request(4);
+        request.set("json", task.getJson(false));
+        pk_serializer bytes;
+        EXPECT_TRUE(request.serializeMsg(&bytes));
+        tBlob blob = bytes;
+        slave.protHandler(0, &blob);
+        std::unique_ptr<pk_message> reply(pk_message::getMessage(&blob));
+        tJson out;
+        if (reply && reply->type() == pk_message::TYPE_GENERIC_RSP)
+            out.parse(static_cast<pk_messageGenericRsp*>(reply.get())->getPayload());
+        return out;
+    };
+    const std::string checkCs = R"("addFile", "checkCs")", sendFile = R"("addFile", "sendFile")";
+    ASSERT_EQ(members.count(checkCs), 1u);
+    ASSERT_EQ(members.count(sendFile), 1u);
+    // The checksum member is the one that is neither the name nor the flag.
+    const std::string sum = "0123456789abcdef0123456789abcdef01234567";
+    fake.presentSha1 = sum;
+    std::map<std::string, std::string> values{{"filename", "a.png"}, {"systemFile", "false"}};
+    for (const std::string& member : members[checkCs])
+        if (!values.count(member)) values[member] = sum;
+    tJson checked = run(checkCs, values);
+    EXPECT_TRUE(checked.getBool(answer[checkCs].c_str())) << checked.getJson(false);
+    for (const std::string& member : members[checkCs])
+        if (values[member] == sum) values[member] = "ffff";
+    checked = run(checkCs, values);
+    EXPECT_TRUE(checked.has(answer[checkCs].c_str())) << checked.getJson(false);
+    EXPECT_FALSE(checked.getBool(answer[checkCs].c_str())) << checked.getJson(false);
+
+    fake.saveSucceeds = true;
+    const tJson sent = run(sendFile, {{"filename", "t.txt"}, {"content", "aGVsbG8K"}, {"imageId", "42"}});
+    EXPECT_TRUE(sent.getBool(answer[sendFile].c_str())) << sent.getJson(false);
+    EXPECT_FALSE(sent.has("content"));
+    ASSERT_EQ(fake.saved.size(), 1u);
+    EXPECT_EQ(fake.saved[0].name, "t.txt");
+    ASSERT_FALSE(fake.imageInfos.empty());
+    EXPECT_EQ(fake.imageInfos.back().second, 42u);
 }
 
 TEST_F(FormatDocJsonTest, ConfigurationExampleIsAnsweredAsDocumented) {

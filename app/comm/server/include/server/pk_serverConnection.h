@@ -7,7 +7,6 @@
 // on which nothing arrived for 300 s is closed then and reopened later.
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -20,12 +19,18 @@
 #include "kt/tTime.h"
 #include "server/telegram_cutter.h"
 #include "server/telegram_data.h"
+#include "server/telegram_queue.h"
 
 class pk_protocol;
 
 class pk_serverConnection : public tThread, public pk_generic {
 public:
     static constexpr int kSettingsPeriod_s = 30;
+    static constexpr int kPass_ms = 20;
+    // Time one pass spends answering JSON telegrams at most.
+    static constexpr int kAnswerBudget_ms = 200;
+    // The answer a server reads when its telegrams were dropped.
+    static constexpr int kBusyCode = 15;
     static constexpr int kWatchdog_s = 300;
     static constexpr int kStaleData_s = 10;
     static constexpr uint16_t kJsonPortOffset = 100;
@@ -60,7 +65,11 @@ private:
 
     void applySettings();
     void checkLink(tLink& link, const tString& host, uint16_t port);
-    void answerOneTelegram();
+    // Answers what the JSON link queued, for at most kAnswerBudget_ms;
+    // true when telegrams are still waiting.
+    bool answerTelegrams();
+    void answerTelegram(const std::string& text);
+    void refuseDropped(size_t dropped);
     // Sends all of text on link 2 unless it closes first.
     bool sendWhole(const tString& text);
 
@@ -79,16 +88,17 @@ private:
     bool protocolLog_;
 
     tCriticalSection rxLock_{"_sc"};
-    tBlob rx1_;                      // guarded by rxLock_
-    size_t rx1Pos_ = 0;              // bytes of rx1_ the transport took; guarded by rxLock_
+    // The last read of link 1 filled the transport's buffer: more may wait
+    // (this connection's thread only).
+    bool link1Backlog_ = false;
     // Link 1 opened again: the transport forgets the old stream before it
     // takes a byte of the new one (set under rxLock_, taken by loop()).
     std::atomic<bool> link1Renewed_{false};
     tTimeout staleTimer_{tTimeout::SECONDS};  // guarded by rxLock_
     tTelegramCutter cutter_;         // guarded by rxLock_
 
-    tCriticalSection queueLock_;
-    std::deque<std::string> telegrams_;  // guarded by queueLock_
+    tTelegramQueue telegrams_;
+    bool telegramsWaiting_ = false;  // after the last pass (this thread only)
 
     tLink link1_, link2_;
     std::unique_ptr<pk_protocol> protocol_;
