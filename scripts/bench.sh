@@ -32,8 +32,10 @@ KEEP_FREED=glibc.malloc.mmap_threshold=16777216:glibc.malloc.trim_threshold=3355
 PIN=()
 [ -n "$CPUS" ] && PIN=(taskset -c "$CPUS")
 
-# The table this run replaces: its ratios stand beside the new ones.
-PREVIOUS=$TABLE.previous
+# The table this run replaces: its ratios stand beside the new ones.  The
+# run's parts wait in the build directory until the table is whole.
+PREVIOUS=$BUILD/bench-previous.md
+BODY=$BUILD/bench-body.md
 if [ -f "$TABLE" ]; then
   cp "$TABLE" "$PREVIOUS"
   export OVRA_BENCH_PREVIOUS=$PREVIOUS
@@ -51,7 +53,7 @@ LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
 STARTED=$(date -u '+%Y-%m-%d %H:%M UTC')
 COMPILER=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
 
-"${PIN[@]}" "$BUILD/bin/bench_like_for_like" "$ROUNDS" "$TABLE.body"
+"${PIN[@]}" "$BUILD/bin/bench_like_for_like" "$ROUNDS" "$BODY"
 {
   echo
   echo "## The sign on the simulated board"
@@ -75,7 +77,7 @@ COMPILER=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
   echo "page by page either, at the cost of all freed memory held:"
   echo
   GLIBC_TUNABLES=$KEEP_FREED "${PIN[@]}" "$BUILD/bin/bench_sign_latency_memory" "$(( (ROUNDS + 1) / 2 ))" 12 7
-} >> "$TABLE.body"
+} >> "$BODY"
 
 read -r BUSY1 TOTAL1 < <(cpu_ticks)
 {
@@ -92,8 +94,8 @@ read -r BUSY1 TOTAL1 < <(cpu_ticks)
     echo "No earlier table: the earlier run's ratios are missing."
   fi
   echo
-  cat "$TABLE.body"
-} > "$TABLE.tmp"
-rm -f "$TABLE.body" "$PREVIOUS"
-mv "$TABLE.tmp" "$TABLE"
+  cat "$BODY"
+} > "$BUILD/bench-table.md"
+rm -f "$BODY" "$PREVIOUS"
+mv "$BUILD/bench-table.md" "$TABLE"
 echo "Table written to $TABLE"
