@@ -320,6 +320,10 @@ std::string sizes(const char* peer, size_t ours, size_t theirs) {
 
 } // namespace
 
+// Consulted only by a leak-checking build: fontconfig keeps part of its
+// configuration unreachable once poppler has asked it for a substitute font.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     testsupport::TempDir dir("like_for_like");

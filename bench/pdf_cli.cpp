@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <string>
 
+// Consulted only by a leak-checking build: fontconfig keeps part of its
+// configuration unreachable once poppler has asked it for a substitute font.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "start") return 0;
     if (argc != 5) {
