@@ -1,9 +1,13 @@
 // Our image decoders and encoder, the layout departure board, the PDF
 // layer and the transfer CRC, each against a peer doing the same work in the
-// same process on the same input at the same size: libpng and libjpeg-turbo
-// decoding to 32-bit pixels, libpng encoding RGB, poppler-cpp rendering the
-// page to grey pixels.  Prints the Markdown table of medians, quartiles and
-// ratios (ours over the peer's); scripts/bench.sh stores it.
+// same process on the same input at the same size: libpng, libspng and
+// libjpeg-turbo decoding to 32-bit pixels, libpng and libspng encoding RGB
+// at their defaults, poppler-cpp rendering the page to grey pixels.  Then
+// whole processes: our command-line drivers against ImageMagick, libvips,
+// djpeg, rsvg-convert and pdftoppm.  The PNG rows also take a picture that
+// ImageMagick draws and writes at its default settings.  Prints the Markdown
+// table of medians, quartiles and ratios (ours over the peer's);
+// scripts/bench.sh stores it.
 //   bench_like_for_like [rounds] [table.md]
 #include "tImage.h"
 #include "tImageFreetype.h"
@@ -27,6 +31,7 @@
 #include <jpeglib.h>
 #include <lodepng.h>
 #include <png.h>
+#include <spng.h>
 #include <poppler-document.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
@@ -146,17 +151,92 @@ bool libpngEncode(const tImage& img, size_t* bytes) {
     out.width = img.width();
     out.height = img.height();
     out.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(out, size, 0, rgb.data(), 0, nullptr)) return false;
-    std::vector<uint8_t> memory(size);
-    const bool ok = png_image_write_to_memory(&out, memory.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
+    // One encode into a buffer of the largest size the file can have (asking
+    // libpng for the exact size first would encode the picture twice).
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(out);
+    std::unique_ptr<uint8_t[]> memory(new uint8_t[size]);
+    const bool ok = png_image_write_to_memory(&out, memory.get(), &size, 0, rgb.data(), 0, nullptr) != 0;
     *bytes = size;
     return ok;
 }
 
+// libspng's decode of the file to 8-bit RGBA (it has no BGRA; the same 32
+// bits a pixel as ours), default settings.
+bool spngDecode(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    spng_ctx* ctx = spng_ctx_new(0);
+    size_t size = 0;
+    bool ok = ctx && spng_set_png_file(ctx, f) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0;
+    if (ok) {
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[size]);
+        ok = spng_decode_image(ctx, pixels.get(), size, SPNG_FMT_RGBA8, 0) == 0;
+    }
+    spng_ctx_free(ctx);
+    std::fclose(f);
+    return ok;
+}
+
+// libspng's encode of the pixels as 8-bit RGB into memory, default settings
+// (its filter choice and compression level).
+bool spngEncode(const tImage& img, size_t* bytes) {
+    std::vector<uint8_t> rgb;
+    translateSave(rgb, img.pixels(), img.width(), img.height(), 0, 3);
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (!ctx) return false;
+    spng_ihdr ihdr{};
+    ihdr.width = img.width();
+    ihdr.height = img.height();
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    int error = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    if (!error) error = spng_set_ihdr(ctx, &ihdr);
+    if (!error) error = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    void* file = nullptr;
+    size_t size = 0;
+    if (!error) file = spng_get_png_buffer(ctx, &size, &error);
+    std::free(file);
+    spng_ctx_free(ctx);
+    *bytes = size;
+    return file && !error;
+}
+
+// How often each filter type starts a row of an 8-bit, non-interlaced PNG
+// file: "None 12, Sub 12, Up 46, Average 38, Paeth 1092".
+std::string filterUse(const std::string& path) {
+    tBlob file;
+    if (!file.loadFromFile(path.c_str()) || file.size() < 8) return "filters unknown";
+    const uint8_t* d = file.getBuf();
+    auto be32 = [&](size_t at) { return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3]; };
+    std::vector<unsigned char> idat;
+    uint32_t width = 0, height = 0, channels = 0;
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const uint32_t n = be32(at);
+        if (at + 12 + n > file.size()) break;
+        const std::string type(reinterpret_cast<const char*>(d + at + 4), 4);
+        if (type == "IHDR" && n >= 13 && d[at + 16] == 8 && d[at + 20] == 0) {
+            width = be32(at + 8);
+            height = be32(at + 12);
+            const uint8_t colour = d[at + 17];
+            channels = colour == 0 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 0;
+        }
+        if (type == "IDAT") idat.insert(idat.end(), d + at + 8, d + at + 8 + n);
+        at += 12 + size_t(n);
+    }
+    std::vector<unsigned char> raw;
+    const size_t stride = size_t(width) * channels + 1;
+    if (!channels || lodepng::decompress(raw, idat) != 0 || raw.size() < stride * height) return "filters unknown";
+    size_t counts[5] = {};
+    for (uint32_t y = 0; y < height; ++y)
+        if (raw[y * stride] < 5) ++counts[raw[y * stride]];
+    return tString::sprintfmt("rows by filter: None %zu, Sub %zu, Up %zu, Average %zu, Paeth %zu", counts[0], counts[1],
+                              counts[2], counts[3], counts[4])
+        .c_str();
+}
+
 // The encoder as it was: lodepng's own deflate and its per-row filter choice,
 // 8-bit RGB into memory.
-bool lodepngFormerEncode(const tImage& img, size_t* bytes, std::vector<unsigned char>* file = nullptr) {
+bool lodepngFormerEncode(const tImage& img, size_t* bytes) {
     std::vector<uint8_t> rgb;
     translateSave(rgb, img.pixels(), img.width(), img.height(), 0, 3);
     lodepng::State state;
@@ -166,7 +246,6 @@ bool lodepngFormerEncode(const tImage& img, size_t* bytes, std::vector<unsigned 
     std::vector<unsigned char> out;
     const bool ok = lodepng::encode(out, rgb, img.width(), img.height(), state) == 0;
     *bytes = out.size();
-    if (file) file->swap(out);
     return ok;
 }
 
@@ -217,61 +296,109 @@ bool widen(const poppler::image& grey, int width, int height, tImage* out) {
     return true;
 }
 
+
+// A picture nobody here drew, as ImageMagick writes it at its default
+// settings (adaptive filters: every filter type among the rows): its
+// fractal plasma, softened, with its wizard and logo pictures and a strip of
+// noise laid on it, 1600x1200, 8-bit RGB.  False when convert is missing.
+bool writeImageMagickPicture(const std::string& path) {
+    return kt::commandRunner()
+               .run({bench::convertProgram(), "-seed", "4711", "-size", "1600x1200", "plasma:fractal", "-blur", "0x1",
+                     "(", "wizard:", "-resize", "900x1100", ")", "-geometry", "+650+50", "-composite", "(", "logo:",
+                     "-resize", "600x450", ")", "-geometry", "+20+700", "-composite", "(", "-size", "1600x60",
+                     "xc:gray50", "-seed", "7", "+noise", "Random", ")", "-geometry", "+0+1140", "-composite",
+                     "-depth", "8", path},
+                    120000)
+               .status == 0;
+}
+
+std::string sizes(const char* peer, size_t ours, size_t theirs) {
+    return tString::sprintfmt("files: ours %zu bytes, %s %zu bytes (ours %+.1f%%)", ours, peer, theirs,
+                              100.0 * (double(ours) / double(theirs) - 1))
+        .c_str();
+}
+
 } // namespace
+
+// Consulted only by a leak-checking build: fontconfig keeps part of its
+// configuration unreachable once poppler has asked it for a substitute font.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     testsupport::TempDir dir("like_for_like");
     tImage photo;
     bench::makePicture(photo, 1600, 1200);
-    const std::string png = dir.name("photo.png"), jpg = dir.name("photo.jpg");
+    const std::string png = dir.name("photo.png"), jpg = dir.name("photo.jpg"), magick = dir.name("magick.png");
     if (!photo.savePng(png) || !writeJpeg(photo, jpg)) {
         std::fprintf(stderr, "cannot write the test pictures\n");
         return 1;
     }
+    tImage magickPicture;
+    const bool haveMagick = writeImageMagickPicture(magick) && magickPicture.loadPng(magick, false);
+    if (!haveMagick) std::fprintf(stderr, "ImageMagick's convert is missing: its picture's rows are left out\n");
     std::vector<Comparison> rows;
 
-    rows.push_back(bench::compare("PNG decode 1600x1200 photo-like, file to 32-bit pixels", "libpng 1.6 (simplified API)",
-                                  rounds, [&] { tImage i; return i.loadPng(png, false) && i.width() == 1600; },
-                                  [&] { return libpngDecode(png); }));
+    // Decoding: our encoder's file of the photo-like picture, and
+    // ImageMagick's file of its own picture.
+    struct PngFile {
+        std::string path, work;
+    };
+    std::vector<PngFile> pngFiles{{png, "PNG decode 1600x1200 photo-like as our encoder writes it, file to 32-bit pixels"}};
+    if (haveMagick)
+        pngFiles.push_back({magick, "PNG decode 1600x1200 ImageMagick's picture as it writes it (defaults), file to 32-bit pixels"});
 #ifdef OVRA_BENCH_VIPS
-    if (VIPS_INIT(argv[0]) == 0) {
+    const bool haveVipsLib = VIPS_INIT(argv[0]) == 0;
+    if (haveVipsLib) {
         vips_concurrency_set(1);
         vips_cache_set_max(0);
-        // Our encoder's file (rows filtered by their upper neighbour), and
-        // the same picture as the former encoder wrote it (a filter chosen
-        // per row, Paeth's among them, which costs more to undo).
-        std::vector<unsigned char> formerBytes;
-        size_t formerSize = 0;
-        const std::string former = dir.name("photo_former.png");
-        if (lodepngFormerEncode(photo, &formerSize, &formerBytes))
-            tBlob(formerBytes.data(), formerBytes.size()).saveToFile(former.c_str());
-        for (const std::string& file : {png, former})
-            rows.push_back(bench::compare(
-                file == png ? "PNG decode 1600x1200 photo-like, file to 32-bit pixels"
-                            : "PNG decode 1600x1200 photo-like as the former encoder wrote it, to 32-bit pixels",
-                "libvips 8 in-process (one thread, RGB + alpha band)", rounds,
-                [&] { tImage i; return i.loadPng(file, false) && i.width() == 1600; },
-                [&] { return vipsDecode(file); },
-                "CPU time of the whole process (libvips decodes on a worker thread); target: ratio <= 0.8",
-                bench::Measure::ThisProcess));
     }
 #endif
+    for (const PngFile& file : pngFiles) {
+        const std::string filters = filterUse(file.path);
+        auto ours = [&] { tImage i; return i.loadPng(file.path, false) && i.width() == 1600; };
+        rows.push_back(bench::compare(file.work, "libpng 1.6 (simplified API, BGRA)", rounds, ours,
+                                      [&] { return libpngDecode(file.path); }, filters));
+        rows.push_back(bench::compare(file.work, "libspng 0.7 (RGBA8)", rounds, ours,
+                                      [&] { return spngDecode(file.path); }, filters));
+#ifdef OVRA_BENCH_VIPS
+        if (haveVipsLib)
+            rows.push_back(bench::compare(
+                file.work, "libvips 8 in-process (one thread, RGB + alpha band)", rounds, ours,
+                [&] { return vipsDecode(file.path); },
+                "CPU time of the whole process (libvips decodes on a worker thread); target: ratio <= 0.8",
+                bench::Measure::ThisProcess));
+#endif
+    }
     rows.push_back(bench::compare("JPEG decode 1600x1200 q85 4:2:0, file to 32-bit pixels", "libjpeg-turbo (JCS_EXT_BGRA)",
                                   rounds, [&] { tImage i; return i.loadJpeg(jpg, "bench") && i.width() == 1600; },
                                   [&] { return turboDecode(jpg); }));
-    size_t ourBytes = 0, theirBytes = 0;
-    rows.push_back(bench::compare(
-        "PNG encode 1600x1200 photo-like to memory", "libpng 1.6 (simplified API, RGB)", rounds,
-        [&] { tBlob b; const bool ok = photo.savePngToBlob(&b); ourBytes = b.size(); return ok; },
-        [&] { return libpngEncode(photo, &theirBytes); }));
-    rows.back().note = tString::sprintfmt("files: ours %zu bytes, libpng %zu bytes", ourBytes, theirBytes).c_str();
-    rows.push_back(bench::compare(
-        "PNG encode 1600x1200 photo-like to memory", "lodepng's own deflate and filter choice (the former encoder)", rounds,
-        [&] { tBlob b; const bool ok = photo.savePngToBlob(&b); ourBytes = b.size(); return ok; },
-        [&] { return lodepngFormerEncode(photo, &theirBytes); }));
-    rows.back().note = tString::sprintfmt("files: ours %zu bytes, former %zu bytes (%+.1f%%); target: ratio <= 0.33, file <= +10%%",
-                                          ourBytes, theirBytes, 100.0 * (double(ourBytes) / double(theirBytes) - 1)).c_str();
+
+    // Encoding both pictures, each peer at its default settings.
+    struct Picture {
+        tImage* image;
+        std::string work;
+    };
+    std::vector<Picture> pictures{{&photo, "PNG encode 1600x1200 photo-like to memory"}};
+    if (haveMagick) pictures.push_back({&magickPicture, "PNG encode 1600x1200 ImageMagick's picture to memory"});
+    for (const Picture& picture : pictures) {
+        size_t ourBytes = 0, theirBytes = 0;
+        auto ours = [&] { tBlob b; const bool ok = picture.image->savePngToBlob(&b); ourBytes = b.size(); return ok; };
+        rows.push_back(bench::compare(picture.work, "libpng 1.6 (simplified API, RGB, defaults)", rounds, ours,
+                                      [&] { return libpngEncode(*picture.image, &theirBytes); }));
+        rows.back().note = sizes("libpng", ourBytes, theirBytes);
+        rows.push_back(bench::compare(picture.work, "libspng 0.7 (RGB, defaults)", rounds, ours,
+                                      [&] { return spngEncode(*picture.image, &theirBytes); }));
+        rows.back().note = sizes("libspng", ourBytes, theirBytes);
+    }
+    {
+        size_t ourBytes = 0, theirBytes = 0;
+        rows.push_back(bench::compare(
+            "PNG encode 1600x1200 photo-like to memory", "lodepng's own deflate and filter choice (the former encoder)", rounds,
+            [&] { tBlob b; const bool ok = photo.savePngToBlob(&b); ourBytes = b.size(); return ok; },
+            [&] { return lodepngFormerEncode(photo, &theirBytes); }));
+        rows.back().note = sizes("former", ourBytes, theirBytes) + "; target: ratio <= 0.33, file <= +10%";
+    }
 
     if (std::filesystem::exists(kFont)) {
         // The layout board as the frame buffer cache renders a new departure
@@ -293,10 +420,11 @@ int main(int argc, char** argv) {
             "no outside peer draws this board; target: ours <= 3 ms on a quiet machine"));
     }
 
+    // The timetable's page 1 at the size ours renders it for a 1200x1600 place.
+    const tString pdf = tString(OVRA_SOURCE_DIR) + "/content/pdf/tests/data/timetable.pdf";
+    int width = 0, height = 0;
     {
-        const tString pdf = tString(OVRA_SOURCE_DIR) + "/content/pdf/tests/data/timetable.pdf";
         QuietStdout quiet;
-        int width = 0, height = 0;
         {
             tPdfInfo_ probe(pdf);
             tImage page;
@@ -352,13 +480,14 @@ int main(int argc, char** argv) {
             rows.back().note = "same result";
     }
 
-    // Whole processes on both sides: our command-line driver against the
+    // Whole processes on both sides: our command-line drivers against the
     // peers' own tools, one thread each, same file in, same kind of file out.
     {
         char self[4096] = {};
         const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-        const std::string cli = std::filesystem::path(std::string(self, n > 0 ? size_t(n) : 0)).parent_path() /
-                                "bench_image_cli";
+        const std::filesystem::path bin = std::filesystem::path(std::string(self, n > 0 ? size_t(n) : 0)).parent_path();
+        const std::string cli = bin / "bench_image_cli", roadCli = bin / "bench_panel_road_cli",
+                          pdfCli = bin / "bench_pdf_cli";
         const std::string convert = bench::convertProgram();
         const std::string bw = dir.name("bw.png");
         tImage twoLevels(2, 1);
@@ -368,7 +497,28 @@ int main(int argc, char** argv) {
         auto run = [](std::vector<std::string> argv) {
             return [argv] { return kt::commandRunner().run(argv, 120000).status == 0; };
         };
-        const bool haveVips = access("/usr/bin/vips", X_OK) == 0;
+        // The peak resident set of one run of a program, in MiB (-1: failed):
+        // our driver runs it as its only child and reads that child's peak.
+        auto peakRssMb = [&](const std::vector<std::string>& argv) {
+            std::vector<std::string> wrapped{cli, "peak-rss"};
+            wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+            const kt::CommandResult r = kt::commandRunner().run(wrapped, 120000);
+            return r.status == 0 ? std::atof(r.output.c_str()) / 1024.0 : -1.0;
+        };
+        // The shared libraries a program loads at start, as ldd lists them.
+        auto libraries = [](const std::string& program) {
+            const kt::CommandResult r = kt::commandRunner().run({"ldd", program}, 20000);
+            int count = 0;
+            for (size_t at = r.output.find("=>"); r.status == 0 && at != std::string::npos; at = r.output.find("=>", at + 2))
+                ++count;
+            return count;
+        };
+        auto which = [](const std::string& program) {
+            for (const char* d : {"/usr/bin/", "/bin/"})
+                if (access((d + program).c_str(), X_OK) == 0) return std::string(d) + program;
+            return std::string();
+        };
+        const bool haveVips = !which("vips").empty();
         const std::string out = dir.name("out");
         for (const std::string& in : {png, jpg}) {
             const std::string kind = in == png ? "PNG" : "JPEG";
@@ -392,33 +542,82 @@ int main(int argc, char** argv) {
                                       run({convert, "-limit", "thread", "1", png, "-colorspace", "Gray", "-dither",
                                            "FloydSteinberg", "-remap", bw, "-depth", "8", out + "4.pgm"}),
                                       "", bench::Measure::ChildProcesses));
+
+        // 16 grey levels, as the panel shows them: the picture part alone
+        // (PGM written on both sides), then ours all the way onto the
+        // simulated panel.  Ours dithers with Atkinson's kernel; ImageMagick
+        // has no Atkinson, so both of its 16-level routes are shown.
+        const std::string road = haveMagick ? magick : png;
+        const std::string roadPicture = haveMagick ? "ImageMagick's picture" : "photo-like";
+        const std::vector<std::pair<std::string, std::vector<std::string>>> magickRoutes{
+            {"convert -colorspace Gray -dither FloydSteinberg -posterize 16 (Floyd-Steinberg, 16 levels)",
+             {convert, "-limit", "thread", "1", road, "-colorspace", "Gray", "-dither", "FloydSteinberg", "-posterize",
+              "16", "-depth", "8", out + "11.pgm"}},
+            {"convert -colorspace Gray -ordered-dither o8x8,16 (ordered 8x8, 16 levels)",
+             {convert, "-limit", "thread", "1", road, "-colorspace", "Gray", "-ordered-dither", "o8x8,16", "-depth",
+              "8", out + "12.pgm"}}};
+        const std::string roadDir = dir.dir("road");
+        const std::vector<std::string> oursGrey16{cli, "grey16", road, out + "13.pgm"},
+            oursRoad{roadCli, road, roadDir};
+        for (const auto& route : magickRoutes) {
+            rows.push_back(bench::compare("process: PNG 1600x1200 " + roadPicture + " to 16 grey levels, PGM written",
+                                          route.first, rounds, run(oursGrey16), run(route.second),
+                                          "ours: Atkinson dither to 16 levels", bench::Measure::ChildProcesses));
+            rows.back().oursRssMb = peakRssMb(oursGrey16);
+            rows.back().theirsRssMb = peakRssMb(route.second);
+        }
+        for (const auto& route : magickRoutes) {
+            rows.push_back(bench::compare(
+                "process: PNG 1600x1200 " + roadPicture + " to 16 grey levels onto a panel (ours: the simulated panel)",
+                route.first, rounds, run(oursRoad), run(route.second),
+                "ours: Atkinson dither to 16 levels, then, from a fresh start, the panel powered up, initialised, "
+                "cleared, the picture packed to 4 bits, sent over the simulated SPI and shown; ImageMagick: its "
+                "PGM written (the picture part only)",
+                bench::Measure::ChildProcesses));
+            rows.back().oursRssMb = peakRssMb(oursRoad);
+            rows.back().theirsRssMb = peakRssMb(route.second);
+        }
+
         if (haveVips)
             rows.push_back(bench::compare("process: PNG to half size (bilinear) PPM", "vips resize 0.5 --kernel linear",
                                           rounds, run({cli, "half", png, out + "5.ppm"}),
                                           run({"vips", "resize", png, out + "6.ppm", "0.5", "--kernel", "linear"}),
                                           "", bench::Measure::ChildProcesses));
-        if (access("/usr/bin/djpeg", X_OK) == 0)
+        if (!which("djpeg").empty())
             rows.push_back(bench::compare("process: JPEG to 8-bit grey PGM", "djpeg -grayscale (streams rows)", rounds,
                                           run({cli, "grey", jpg, out + "7.pgm"}),
                                           run({"djpeg", "-grayscale", "-outfile", out + "8.pgm", jpg}),
                                           "djpeg never holds the whole picture; we decode it to 32-bit pixels first",
                                           bench::Measure::ChildProcesses));
 
-        // The SVG board written as PNG, and each side's start-up floor: the
-        // empty document of the same size through the same steps.
+        // The SVG board written as PNG, each side's floor (the empty document
+        // of the same size through the same steps) and each side's bare
+        // start (the program loaded and ended, no document).
         const tBlob icon = bench::iconPng();
         icon.saveToFile(dir.name("icon.png").c_str());
         const std::string board = dir.name("board.svg"), empty = dir.name("empty.svg");
         std::ofstream(board) << bench::boardSvg(kt::base64Encode(icon.getBuf(), icon.size()), false);
         std::ofstream(empty) << bench::boardSvg("", true);
-        if (access("/usr/bin/rsvg-convert", X_OK) == 0)
-            for (const std::string& svg : {board, empty})
-                rows.push_back(bench::compare(
-                    svg == board ? "process: SVG departure board 1600x1200 to PNG"
-                                 : "process: empty 1600x1200 SVG to PNG (start-up floor)",
-                    "rsvg-convert -b white", rounds, run({cli, "png", svg, out + "9.png"}),
-                    run({"rsvg-convert", "-b", "white", "-o", out + "10.png", svg}), "",
-                    bench::Measure::ChildProcesses));
+        const std::string rsvg = which("rsvg-convert");
+        if (!rsvg.empty()) {
+            const std::string libs = tString::sprintfmt("shared libraries loaded at start: ours %d, rsvg-convert %d",
+                                                        libraries(cli), libraries(rsvg))
+                                         .c_str();
+            rows.push_back(bench::compare("process: SVG departure board 1600x1200 to PNG", "rsvg-convert -b white", rounds,
+                                          run({cli, "png", board, out + "9.png"}),
+                                          run({rsvg, "-b", "white", "-o", out + "10.png", board}), "",
+                                          bench::Measure::ChildProcesses));
+            rows.push_back(bench::compare("process: empty 1600x1200 SVG to PNG (start-up floor)", "rsvg-convert -b white",
+                                          rounds, run({cli, "png", empty, out + "9.png"}),
+                                          run({rsvg, "-b", "white", "-o", out + "10.png", empty}),
+                                          "the bare start (next row), the empty page drawn, a white 1600x1200 PNG "
+                                          "encoded and written",
+                                          bench::Measure::ChildProcesses));
+            rows.push_back(bench::compare("process: bare start (no document)", "rsvg-convert --version", rounds,
+                                          run({cli, "start"}), run({rsvg, "--version"}),
+                                          "the program loaded, its libraries linked and initialised, ended; " + libs,
+                                          bench::Measure::ChildProcesses));
+        }
         rows.push_back(bench::compare("process: start-up floor, 2x1 PNG decode and mean",
                                       "convert -limit thread 1 ... -format %[mean] info:", rounds, run({cli, "mean", bw}),
                                       run({convert, "-limit", "thread", "1", bw, "-format", "%[mean]", "info:"}), "",
@@ -427,20 +626,49 @@ int main(int argc, char** argv) {
             rows.push_back(bench::compare("process: start-up floor, 2x1 PNG decode and mean",
                                           "vips avg (VIPS_CONCURRENCY=1)", rounds, run({cli, "mean", bw}),
                                           run({"vips", "avg", bw}), "", bench::Measure::ChildProcesses));
+
+        // The PDF page to grey on both sides, and each side's bare start.
+        const std::string pdftoppm = which("pdftoppm");
+        if (!pdftoppm.empty() && width > 0) {
+            const std::string w = std::to_string(width), h = std::to_string(height);
+            rows.push_back(bench::compare(
+                "process: PDF page 1 of the timetable to a " + w + "x" + h + " grey PGM",
+                "pdftoppm -gray -scale-to-x " + w + " -scale-to-y " + h + " -f 1 -l 1 -singlefile", rounds,
+                run({pdfCli, pdf.c_str(), "1200", "1600", out + "14.pgm"}),
+                run({pdftoppm, "-gray", "-scale-to-x", w, "-scale-to-y", h, "-f", "1", "-l", "1", "-singlefile",
+                     pdf.c_str(), out + "15"}),
+                "both render through poppler; ours through poppler-cpp into a 32-bit picture, then grey bytes written; "
+                "each side's start-up: next row",
+                bench::Measure::ChildProcesses));
+            rows.push_back(bench::compare(
+                "process: bare start of the PDF drivers (no document)", "pdftoppm -v", rounds, run({pdfCli, "start"}),
+                run({pdftoppm, "-v"}),
+                tString::sprintfmt("the program loaded, its libraries linked and initialised, ended; shared libraries "
+                                   "loaded at start: ours %d, pdftoppm %d",
+                                   libraries(pdfCli), libraries(pdftoppm))
+                    .c_str(),
+                bench::Measure::ChildProcesses));
+        }
     }
 
     std::FILE* out = argc > 2 ? std::fopen(argv[2], "w") : nullptr;
     bench::printTable(stdout, rows);
     if (out) {
-        std::fprintf(out, "Ours and the peer alternate for %d rounds after one first (cold) round each, shown apart.  Times are CPU "
+        std::fprintf(out, "Ours and the peer alternate for %d rounds after one first (cold) call each, shown apart; in "
+                          "every row ours ran first, both in the first calls and in each round.  Times are CPU "
                           "times (user and system: of this thread for in-process rows, of the child processes for "
                           "\"process:\" rows), so that a shared machine's waiting does not count; medians with the "
-                          "first and third quartile.  Ratio below 1: ours is faster.\n\n", rounds);
+                          "first and third quartile.  The ratio is taken round by round (ours over the peer's of the "
+                          "same round): its median and quartiles.  Ratio below 1: ours is faster.  Peak RSS: the "
+                          "peak resident set of one more run of each side.\n\n", rounds);
         bench::printTable(out, rows);
         std::fprintf(out, "\nNot compared, said plainly:\n\n"
-                          "- 16-level Floyd-Steinberg: the image library has Floyd-Steinberg to black and white "
-                          "only (16 levels come from Atkinson or Riemersma, which no peer offers); the black-and-white "
-                          "form is compared above.\n"
+                          "- 16 grey levels: ours dither with Atkinson's kernel, which ImageMagick does not offer; "
+                          "its Floyd-Steinberg and ordered 16-level routes stand beside ours, each named.  The "
+                          "image library has Floyd-Steinberg to black and white only (compared above).\n"
+                          "- The road onto the panel: no peer drives a panel, so ImageMagick's rows stop at its PGM "
+                          "file while ours go on to the simulated panel; the PGM rows above them are the same work "
+                          "on both sides.\n"
                           "- The layout board: no outside tool draws the same board, so its row shows the new "
                           "canvas alone beside it; the SVG row draws a board through a peer.\n"
                           "- libvips in-process: compared where its development package is installed "

@@ -3,14 +3,15 @@
 // server.
 //   latency: a new 1280 x 1920 picture sent as an image message, then a
 //     "showFile" task; milliseconds from sending the task to the refresh
-//     engine handing the first framebuffer to the e-paper library (the start
-//     of the panel transfer; the target is at most 100) and to both panels'
-//     pictures written.
+//     engine handing the first framebuffer of that task's picture to the
+//     e-paper library (the start of the panel transfer; the target is at
+//     most 100) and to both panels' pictures written.  The first picture
+//     after start is measured over several starts of the program.
 //   memory: ovra's resident set after start, and after each of a number of
 //     new 1280 x 1920 pictures was rendered into the frame buffer cache; the
 //     growth per picture beside the 1.2 MB a picture's two panel
 //     framebuffers (4 bits a pixel) hold.
-//   bench_sign_latency_memory [rounds] [pictures]
+//   bench_sign_latency_memory [rounds] [pictures] [starts]
 // Prints two Markdown tables.
 #include <sys/stat.h>
 
@@ -19,17 +20,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "demo_workdir.h"
 #include "kt/tFile.h"
 #include "ovra_process.h"
+#include "peer_timing.h"
 #include "photo_picture.h"
 #include "pk_testServer.h"
-#include "read_and_wait.h"
 #include "protocol/pk_messages.h"
 #include "tImage.h"
 #include "testsupport/temp_dir.h"
@@ -58,30 +59,24 @@ double rssMb(pid_t pid) {
     return -1;
 }
 
-// Counts a line's occurrences in the program's output file as it grows:
-// each call reads only what was appended since the last one, so polling it
-// every millisecond takes next to nothing from the two cores the program
-// runs on (reading the whole log each time took a good part of one).
-class OutputCounter {
+// What the program has written to its output file since the last call (at
+// first: since the object was made).  Each call reads only what was
+// appended, so polling it every millisecond takes next to nothing from the
+// two cores the program runs on (reading the whole log each time took a
+// good part of one).
+class OutputTail {
 public:
-    OutputCounter(const std::string& path, std::string what) : in_(path, std::ios::binary), what_(std::move(what)) {}
-    size_t count() {
+    explicit OutputTail(const std::string& path) : in_(path, std::ios::binary) { in_.seekg(0, std::ios::end); }
+    std::string read() {
         in_.clear();  // past the last end
-        std::string text = carry_;
+        std::string text;
         char block[1 << 16];
         while (in_.read(block, sizeof block) || in_.gcount() > 0) text.append(block, size_t(in_.gcount()));
-        count_ += e2e::countOf(text, what_);
-        // A line cut off at the end is found with the next call's bytes.
-        const size_t keep = std::min(text.size(), what_.size() - 1);
-        carry_ = text.substr(text.size() - keep);
-        return count_;
+        return text;
     }
 
 private:
     std::ifstream in_;
-    std::string what_;
-    std::string carry_;
-    size_t count_ = 0;
 };
 
 // Polls every millisecond until done() holds; milliseconds since t0, or -1
@@ -99,12 +94,6 @@ int64_t modifiedNs(const std::string& path) {
     struct stat st{};
     if (stat(path.c_str(), &st) != 0) return 0;
     return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 class Sign {
@@ -133,7 +122,7 @@ public:
     }
     pid_t pid() const { return ovra_->pid(); }
     std::string output() const { return ovra_->output(); }
-    OutputCounter counter(const std::string& what) const { return OutputCounter(output_, what); }
+    OutputTail tail() const { return OutputTail(output_); }
     std::string panel(unsigned port) const { return panels_ + "/panel" + std::to_string(port) + ".png"; }
     const std::string& work() const { return work_; }
 
@@ -161,10 +150,13 @@ private:
     std::unique_ptr<e2e::OvraProcess> ovra_;
 };
 
-} // namespace
 
 // One picture sent and shown: milliseconds from sending "showFile" to the
-// transfer start and to both panels written (-1: not seen in time).
+// transfer start of that task's picture and to both panels written (-1: not
+// seen in time).  The transfer start counted is the first after the line
+// with which the engine takes this task ("added update task", naming the
+// picture's file): a transfer of another picture already under way does not
+// count.
 bool showRound(Sign& sign, uint32_t id, bool cached, double* transfer, double* panels) {
     tImage picture;
     makePhotoPicture(picture, kW, 2 * kH, id);
@@ -173,8 +165,10 @@ bool showRound(Sign& sign, uint32_t id, bool cached, double* transfer, double* p
         return false;
     }
     if (cached) std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the cache's scan renders it
-    OutputCounter transfers = sign.counter(kTransferStart);
-    const size_t transfersBefore = transfers.count();
+    OutputTail log = sign.tail();
+    const std::string taskLine = "image_id" + std::to_string(id) + ".png, omit img comp";
+    std::string text;
+    size_t taskAt = std::string::npos;
     const int64_t before[2] = {modifiedNs(sign.panel(0)), modifiedNs(sign.panel(1))};
     // The task goes out on its own thread: the answer may come after the
     // panels were written.  One poll every millisecond notes when each step
@@ -183,47 +177,69 @@ bool showRound(Sign& sign, uint32_t id, bool cached, double* transfer, double* p
     bool answered = false;
     std::thread request([&] { answered = sign.showFile(id); });
     waitFor(t0, [&] {
-        if (*transfer < 0 && transfers.count() > transfersBefore) *transfer = msSince(t0);
+        text += log.read();
+        if (taskAt == std::string::npos) taskAt = text.find(taskLine);
+        if (*transfer < 0 && taskAt != std::string::npos && text.find(kTransferStart, taskAt) != std::string::npos)
+            *transfer = msSince(t0);
         if (*panels < 0 && modifiedNs(sign.panel(0)) != before[0] && modifiedNs(sign.panel(1)) != before[1])
             *panels = msSince(t0);
         return *transfer >= 0 && *panels >= 0;
     });
     request.join();
     if (!answered) std::fprintf(stderr, "showFile was not answered\n");
+    if (*transfer < 0) std::fprintf(stderr, "no transfer start after the task for image_id%u.png\n", id);
     return answered;
 }
+
+// A started sign, its start-up work settled; null when it did not start.
+std::unique_ptr<Sign> startedSign() {
+    auto sign = std::make_unique<Sign>();
+    if (!sign->start()) {
+        std::fprintf(stderr, "ovra did not start:\n%s\n", sign->output().c_str());
+        return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // start-up work settles
+    return sign;
+}
+
+// "72 ms (65-80)": median and quartiles; "not seen" when a round missed it.
+std::string spreadText(const std::vector<double>& ms) {
+    if (ms.empty() || *std::min_element(ms.begin(), ms.end()) < 0) return "not seen in time";
+    const bench::Spread s = bench::spreadOf(ms);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f ms (%.0f-%.0f)", s.median, s.low, s.high);
+    return text;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const int pictures = argc > 2 ? std::max(1, std::atoi(argv[2])) : 12;
-    Sign sign;
-    if (!sign.start()) {
-        std::fprintf(stderr, "ovra did not start:\n%s\n", sign.output().c_str());
-        return 1;
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // start-up work settles
-    const double rssStart = rssMb(sign.pid());
+    const int starts = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+    std::unique_ptr<Sign> sign = startedSign();
+    if (!sign) return 1;
+    const double rssStart = rssMb(sign->pid());
 
     // Round 0 is the first picture after start (the panels' first
     // initialisation); then pictures alternate between shown at once, as the
     // server does after sending one, and shown once the cache has rendered it.
-    std::vector<double> toTransfer[2], toPanels[2];
-    double coldTransfer = -1, coldPanels = -1;
+    std::vector<double> toTransfer[2], toPanels[2], coldTransfer, coldPanels;
     uint32_t id = 100;
     for (int r = 0; r <= 2 * rounds; ++r, ++id) {
         const bool cached = r > 0 && r % 2 == 0;
         double transfer = -1, panels = -1;
-        if (!showRound(sign, id, cached, &transfer, &panels)) return 1;
+        if (!showRound(*sign, id, cached, &transfer, &panels)) return 1;
         if (r == 0) {
-            coldTransfer = transfer;
-            coldPanels = panels;
+            coldTransfer.push_back(transfer);
+            coldPanels.push_back(panels);
         } else {
             toTransfer[cached].push_back(transfer);
             toPanels[cached].push_back(panels);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the road is idle again
     }
-    const double rssShown = rssMb(sign.pid());
+    const double rssShown = rssMb(sign->pid());
 
     // New pictures dropped into the work directory, each rendered by the
     // cache's own scan.
@@ -231,24 +247,37 @@ int main(int argc, char** argv) {
         tImage picture;
         makePhotoPicture(picture, kW, 2 * kH, 1000 + n);
         const std::string name = "memory" + std::to_string(n) + ".png";
-        const std::string temp = sign.work() + "/.memory.tmp";
-        OutputCounter renders = sign.counter("iBuf: added img");
-        const size_t added = renders.count();
-        if (!picture.savePng(temp) || !tFile::renameFile(temp.c_str(), (sign.work() + "/" + name).c_str())) return 1;
-        if (waitFor(Clock::now(), [&] { return renders.count() > added; }) < 0) {
+        const std::string temp = sign->work() + "/.memory.tmp";
+        OutputTail log = sign->tail();
+        std::string text;
+        if (!picture.savePng(temp) || !tFile::renameFile(temp.c_str(), (sign->work() + "/" + name).c_str())) return 1;
+        if (waitFor(Clock::now(), [&] { return (text += log.read()).find("iBuf: added img") != std::string::npos; }) < 0) {
             std::fprintf(stderr, "the cache did not render %s\n", name.c_str());
             return 1;
         }
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double rssCached = rssMb(sign.pid());
+    const double rssCached = rssMb(sign->pid());
+    sign.reset();
 
-    std::printf("| step | first picture after start | picture just arrived (median of %d) | picture already cached "
-                "(median of %d) |\n|---|---|---|---|\n", rounds, rounds);
-    std::printf("| showFile to panel transfer start | %.0f ms | %.0f ms | %.0f ms |\n", coldTransfer,
-                median(toTransfer[0]), median(toTransfer[1]));
-    std::printf("| showFile to both simulated panels written | %.0f ms | %.0f ms | %.0f ms |\n\n", coldPanels,
-                median(toPanels[0]), median(toPanels[1]));
+    // The first picture after start again, each time from a new start.
+    for (int s = 1; s < starts; ++s, ++id) {
+        sign = startedSign();
+        if (!sign) return 1;
+        double transfer = -1, panels = -1;
+        if (!showRound(*sign, id, false, &transfer, &panels)) return 1;
+        coldTransfer.push_back(transfer);
+        coldPanels.push_back(panels);
+        sign.reset();
+    }
+
+    std::printf("Milliseconds: median (first-third quartile).\n\n");
+    std::printf("| step | first picture after start (%d starts) | picture just arrived (%d rounds) | picture already "
+                "cached (%d rounds) |\n|---|---|---|---|\n", starts, rounds, rounds);
+    std::printf("| showFile to panel transfer start | %s | %s | %s |\n", spreadText(coldTransfer).c_str(),
+                spreadText(toTransfer[0]).c_str(), spreadText(toTransfer[1]).c_str());
+    std::printf("| showFile to both simulated panels written | %s | %s | %s |\n\n", spreadText(coldPanels).c_str(),
+                spreadText(toPanels[0]).c_str(), spreadText(toPanels[1]).c_str());
     std::printf("| ovra resident set | MiB |\n|---|---|\n");
     std::printf("| ovra resident set after start | %.1f MiB |\n", rssStart);
     std::printf("| ovra resident set after %d pictures shown | %.1f MiB |\n", 2 * rounds + 1, rssShown);

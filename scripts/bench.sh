@@ -3,6 +3,9 @@
 # their peers; writes the Markdown table to docs/bench-results.md (or the
 # path given) and prints it.
 #   bash scripts/bench.sh [rounds] [table.md]
+# Each row's ratio is set beside that of the table the run replaces (the
+# earlier run of this script), and a row whose ratio moved by more than 15%
+# says so; run the script twice to compare two runs of one machine state.
 # The peers' command-line tools are needed only here, so they are installed
 # here and not by the CI set-up; the libraries the benchmarks link at build
 # time come from scripts/setup.sh.
@@ -19,8 +22,8 @@ JOBS=${JOBS:-4}
 # Tests on: the sign's benchmark drives the program through the
 # whole-program test support.  Only the named targets are built.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVRA_BUILD_TESTS=ON -DOVRA_BUILD_BENCH=ON
-cmake --build "$BUILD" -j "$JOBS" --target bench_like_for_like bench_image_cli bench_sign_latency_memory ovra \
-  bench_panel_road bench_svg_render
+cmake --build "$BUILD" -j "$JOBS" --target bench_like_for_like bench_image_cli bench_pdf_cli bench_panel_road_cli \
+  bench_sign_latency_memory ovra
 # On a shared machine the benchmarks keep to two cores (OVRA_BENCH_CPUS,
 # taskset's list; empty: all), so both sides of a row see the same load.
 CPUS=${OVRA_BENCH_CPUS-}
@@ -29,54 +32,70 @@ KEEP_FREED=glibc.malloc.mmap_threshold=16777216:glibc.malloc.trim_threshold=3355
 PIN=()
 [ -n "$CPUS" ] && PIN=(taskset -c "$CPUS")
 
-{
-  echo "# Benchmarks against peers"
-  echo
-  echo "Written by \`scripts/bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs,"
-  echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg) (other work shares the machine);"
-  echo "benchmarks pinned to CPUs: ${CPUS:-all}.  Compare the ratios, not the absolute times."
-  echo "Release build, $(${CXX:-c++} --version | head -n1)."
-  echo
-} > "$TABLE.tmp"
-"${PIN[@]}" "$BUILD/bin/bench_like_for_like" "$ROUNDS" "$TABLE.body"
-cat "$TABLE.body" >> "$TABLE.tmp"
-rm -f "$TABLE.body"
+# The table this run replaces: its ratios stand beside the new ones.  The
+# run's parts wait in the build directory until the table is whole.
+PREVIOUS=$BUILD/bench-previous.md
+BODY=$BUILD/bench-body.md
+if [ -f "$TABLE" ]; then
+  cp "$TABLE" "$PREVIOUS"
+  export OVRA_BENCH_PREVIOUS=$PREVIOUS
+  EARLIER=$(sed -n 's/^Written by `scripts\/bench.sh` on \([^,]*\),.*/\1/p' "$PREVIOUS" | head -n1)
+else
+  rm -f "$PREVIOUS"
+  EARLIER=""
+fi
+
+# The whole machine's busy share (all cores, every process) between two
+# readings of /proc/stat.
+cpu_ticks() { awk '/^cpu /{print $2+$3+$4+$7+$8+$9, $2+$3+$4+$5+$6+$7+$8+$9}' /proc/stat; }
+read -r BUSY0 TOTAL0 < <(cpu_ticks)
+LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
+STARTED=$(date -u '+%Y-%m-%d %H:%M UTC')
+COMPILER=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+
+"${PIN[@]}" "$BUILD/bin/bench_like_for_like" "$ROUNDS" "$BODY"
 {
   echo
   echo "## The sign on the simulated board"
   echo
   echo "\`bench_sign_latency_memory\`: ovra with two simulated 1280x960 panels, the protocol test server"
   echo "as its central server; a 1280x1920 picture sent, then \"showFile\".  Transfer start: the refresh"
-  echo "engine hands the first framebuffer to the e-paper library (target at most 100 ms).  Wall-clock"
-  echo "milliseconds, load average now: $(cut -d' ' -f1-3 /proc/loadavg)."
+  echo "engine hands the first framebuffer of that task's picture to the e-paper library (the first"
+  echo "such line after the one with which the engine takes the task; target at most 100 ms).  The first"
+  echo "picture after start is measured on several starts of ovra.  Wall-clock milliseconds, load"
+  echo "average now: $(cut -d' ' -f1-3 /proc/loadavg)."
   echo
   echo "As the sign runs: a freed picture's pages go back to the system, except the pixel arrays of"
   echo "the decoded picture and the ports' parts, which the next picture of the same size reuses"
   echo "(kept within 24 MiB):"
   echo
-  "${PIN[@]}" "$BUILD/bin/bench_sign_latency_memory" "$(( (ROUNDS + 1) / 2 ))" 12
+  "${PIN[@]}" "$BUILD/bin/bench_sign_latency_memory" "$(( (ROUNDS + 1) / 2 ))" 12 7
   echo
   echo "The same with the C library's allocator keeping freed memory for the next picture"
   echo "(\`GLIBC_TUNABLES=$KEEP_FREED\`, which ovra then leaves as set): the rest of a new"
   echo "picture's working memory (the file's compressed rows, framebuffers) is no longer faulted in"
   echo "page by page either, at the cost of all freed memory held:"
   echo
-  GLIBC_TUNABLES=$KEEP_FREED "${PIN[@]}" "$BUILD/bin/bench_sign_latency_memory" "$(( (ROUNDS + 1) / 2 ))" 12
-} >> "$TABLE.tmp"
+  GLIBC_TUNABLES=$KEEP_FREED "${PIN[@]}" "$BUILD/bin/bench_sign_latency_memory" "$(( (ROUNDS + 1) / 2 ))" 12 7
+} >> "$BODY"
+
+read -r BUSY1 TOTAL1 < <(cpu_ticks)
 {
+  echo "# Benchmarks against peers"
   echo
-  echo "## The road and the SVG board, whole runs"
+  echo "Written by \`scripts/bench.sh\` on $STARTED, $(nproc) CPUs, benchmarks pinned to CPUs: ${CPUS:-all}."
+  echo "Load on the machine (other work shares it): load average $LOAD_BEFORE before the run and"
+  echo "$(cut -d' ' -f1-3 /proc/loadavg) after it; all $(nproc) CPUs were $(( TOTAL1 > TOTAL0 ? 100 * (BUSY1 - BUSY0) / (TOTAL1 - TOTAL0) : 0 ))% busy during the run"
+  echo "(this run's own work included).  Compare the ratios, not the absolute times."
+  echo "Release build, $("$COMPILER" --version | head -n1)."
+  if [ -n "$EARLIER" ]; then
+    echo "Earlier run's ratio: that of the table this one replaced (written on $EARLIER)."
+  else
+    echo "No earlier table: the earlier run's ratios are missing."
+  fi
   echo
-  echo "\`bench_panel_road\`: a PNG through grey, 16-level dither and the simulated panel's transfer and update,"
-  echo "in-process, against ImageMagick's whole \`convert\` run (its start-up floor beside it, not taken off);"
-  echo "heap peak and the process's peak resident set.  \`bench_svg_render\`: the SVG board to a PNG file,"
-  echo "our command-line driver against \`rsvg-convert\`, both whole processes, both start-up floors shown."
-  echo "Ratios: ours over the peer's."
-  echo
-  echo '```'
-  "${PIN[@]}" "$BUILD/bin/bench_panel_road" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^Benchmark/,$p'
-  "${PIN[@]}" "$BUILD/bin/bench_svg_render" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^Benchmark/,$p'
-  echo '```'
-} >> "$TABLE.tmp"
-mv "$TABLE.tmp" "$TABLE"
+  cat "$BODY"
+} > "$BUILD/bench-table.md"
+rm -f "$BODY" "$PREVIOUS"
+mv "$BUILD/bench-table.md" "$TABLE"
 echo "Table written to $TABLE"

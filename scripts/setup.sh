@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libfreetype-dev libpng-dev liblodepng-dev libjpeg-dev
-  libqrencode-dev zlib1g-dev libdeflate-dev libutf8proc-dev libcjson-dev
+  libqrencode-dev zlib1g-dev libdeflate-dev libspng-dev libutf8proc-dev libcjson-dev
   libasound2-dev libespeak-ng-dev espeak-ng-data libusb-1.0-0-dev libpoppler-cpp-dev poppler-utils libcivetweb-dev libssl-dev
   fonts-dejavu-core dmtx-utils zbar-tools imagemagick librsvg2-bin
   curl p7zip-full wrk civetweb
