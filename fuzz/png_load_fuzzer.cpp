@@ -1,10 +1,13 @@
 // libFuzzer entry: PNG bytes through tImage::loadPngFromBlob's decode; the
 // pixels of every image whose data the own decoder took are compared with
-// libpng's decode of the same bytes, and a difference is a crash.
+// libpng's decode of the same bytes, and a difference is a crash, but for the
+// kept one: libdeflate reads the deflate codes that zlib, and so libpng,
+// refuses as reserved.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "../imaging/src/png_internal.h"
 #include "tImage.h"
@@ -31,6 +34,20 @@ bool sizeSmall(const uint8_t* data, size_t size) {
     return !imageSizeAllowed(width, height) || width * height <= kMaxFuzzPixels;
 }
 
+// What libpng logged while deciding the reference.
+std::string& referenceLog() {
+    static std::string log;
+    return log;
+}
+
+// libpng refused the data with zlib's verdict on a reserved code.
+bool refusedForReservedCode() {
+    for (const char* text : {"invalid literal/length code", "invalid distance code",
+                             "too many length or distance symbols"})
+        if (referenceLog().find(text) != std::string::npos) return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,10 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ok = png_decodeBlob(&image, &blob, true, true, &used);
     if (used == tPngDecoder::Own) {
         tImage reference;
-        const bool same = ok && png_decodeBlob(&reference, &blob, true, false, nullptr) &&
-                          reference.width() == image.width() && reference.height() == image.height() &&
+        referenceLog().clear();
+        png_registerLogCallback(1, [](const char* line) { referenceLog() += line; });
+        const bool referenceOk = png_decodeBlob(&reference, &blob, true, false, nullptr);
+        png_registerLogCallback(0, nullptr);
+        const bool same = ok && referenceOk && reference.width() == image.width() &&
+                          reference.height() == image.height() &&
                           std::memcmp(reference.pixels(), image.pixels(), size_t(image.width()) * image.height() * 4) == 0;
-        if (!same) std::abort();
+        if (!same && !(ok && !referenceOk && refusedForReservedCode())) std::abort();
     }
     return 0;
 }

@@ -54,7 +54,11 @@ private:
 // every file whose data the own decoder does not take whole (a chunk cut
 // short or with a wrong CRC, a stream that is corrupt, shorter or longer than
 // the rows, bytes behind the stream): its verdict, texts and warnings are
-// those of a file it reads alone.
+// those of a file it reads alone.  One kept exception: what DEFLATE reserves
+// and zlib refuses (length symbols 286 and 287, distance codes 30 and 31, a
+// dynamic block declaring more than 286 literal/length or 30 distance codes)
+// libdeflate reads, so such a file is shown where libpng alone refuses it;
+// refusing it exactly would cost every decode about its inflate time again.
 enum class tPngDecoder { Own, Libpng };
 
 // tImage::loadPngFromBlob with the own decoder allowed or not (libpng alone

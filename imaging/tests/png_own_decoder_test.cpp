@@ -3,6 +3,7 @@
 // tRNS, palettes, interlacing, and damaged image data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <set>
@@ -236,6 +237,141 @@ Bytes zlibCompress(const Bytes& raw) {
     return out;
 }
 
+// --- deflate streams with reserved codes ------------------------------------------
+// Hand-made zlib streams of zeros (rows with filter none, black pixels) that
+// use what DEFLATE reserves: zlib, and so libpng, refuses them, while
+// libdeflate reads a reserved length as 258 and a reserved distance as 24577
+// and more.
+
+class BitWriter {
+public:
+    // value's count low bits, lowest first (header fields and extra bits).
+    void bits(uint32_t value, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) put((value >> i) & 1);
+    }
+    // A Huffman code of length bits, its highest bit first.
+    void code(uint32_t value, unsigned length) {
+        for (unsigned i = length; i-- > 0;) put((value >> i) & 1);
+    }
+    Bytes done() { return bytes_; }
+
+private:
+    void put(unsigned bit) {
+        if (used_ % 8 == 0) bytes_.push_back(0);
+        bytes_.back() |= uint8_t(bit << (used_ % 8));
+        ++used_;
+    }
+    Bytes bytes_;
+    size_t used_ = 0;
+};
+
+// The fixed literal/length code of symbol (0 to 287).
+void fixedSymbol(BitWriter* w, unsigned symbol) {
+    if (symbol < 144) w->code(0x30 + symbol, 8);
+    else if (symbol < 256) w->code(0x190 + symbol - 144, 9);
+    else if (symbol < 280) w->code(symbol - 256, 7);
+    else w->code(0xC0 + symbol - 280, 8);
+}
+
+// A match of length (3 to 258) at distance 1 in a fixed block.
+void fixedMatchAtOne(BitWriter* w, unsigned length) {
+    static const unsigned base[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    unsigned i = length == 258 ? 28 : 27;
+    while (base[i] > length) --i;
+    fixedSymbol(w, 257 + i);
+    const unsigned extra = i < 8 || i == 28 ? 0 : (i - 4) / 4;
+    w->bits(length - base[i], extra);
+    w->code(0, 5);  // distance code 0: distance 1
+}
+
+// zlib header, the deflate data, the Adler-32 of total zeros.
+Bytes zlibWrapped(const Bytes& deflate, size_t total) {
+    Bytes z(2 + deflate.size());
+    z[0] = 0x78;  // deflate, 32 KiB window
+    z[1] = 0x01;
+    std::copy(deflate.begin(), deflate.end(), z.begin() + 2);
+    const Bytes zeros(total, 0);
+    const uLong adler = adler32(adler32(0, nullptr, 0), zeros.data(), uInt(total));
+    for (int s = 24; s >= 0; s -= 8) z.push_back(uint8_t(adler >> s));
+    return z;
+}
+
+// total zeros in one fixed block: a literal, then matches at distance 1;
+// reservedLength (286, 287) stands for the first match, reservedDistance
+// (30, 31) for one match of length 3 once 24577 bytes are out.
+Bytes fixedBlockOfZeros(size_t total, unsigned reservedLength, unsigned reservedDistance) {
+    BitWriter w;
+    w.bits(1, 1);  // last block
+    w.bits(1, 2);  // fixed codes
+    fixedSymbol(&w, 0);
+    size_t out = 1;
+    if (reservedLength) {
+        fixedSymbol(&w, reservedLength);
+        w.code(0, 5);
+        out += 258;
+    }
+    bool distanceUsed = reservedDistance == 0;
+    while (out < total) {
+        const size_t left = total - out;
+        if (!distanceUsed && out >= 24577 && left >= 3) {
+            fixedSymbol(&w, 257);  // length 3
+            w.code(reservedDistance, 5);
+            w.bits(0, 13);
+            out += 3;
+            distanceUsed = true;
+        } else if (left < 3) {
+            fixedSymbol(&w, 0);
+            ++out;
+        } else {
+            const unsigned length = unsigned(std::min<size_t>(left, 258));
+            fixedMatchAtOne(&w, length);
+            out += length;
+        }
+    }
+    fixedSymbol(&w, 256);
+    return zlibWrapped(w.done(), total);
+}
+
+// total zeros in one dynamic block that declares litlen literal/length
+// codes (257 to 288) and distances distance codes (1 to 32): literal 0 and
+// end of block with one bit each, one distance code.
+Bytes dynamicBlockOfZeros(size_t total, unsigned litlen, unsigned distances) {
+    BitWriter w;
+    w.bits(1, 1);
+    w.bits(2, 2);  // dynamic codes
+    w.bits(litlen - 257, 5);
+    w.bits(distances - 1, 5);
+    w.bits(18 - 4, 4);  // code length codes up to that of length 1
+    // Code length code lengths in their stored order 16, 17, 18, 0, 8, 7, 9,
+    // 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1: 18 (zeros) one bit, 0 and 1 two.
+    const unsigned order[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+    for (unsigned symbol : order) w.bits(symbol == 18 ? 1 : symbol == 0 || symbol == 1 ? 2 : 0, 3);
+    // Canonical codes: 18 -> 0, 0 -> 10, 1 -> 11.
+    const auto length1 = [&] { w.code(3, 2); };
+    const auto zeros = [&](unsigned n) {
+        while (n > 0) {
+            const unsigned run = std::min(n, 138u);
+            if (run < 11) {
+                for (unsigned i = 0; i < run; ++i) w.code(2, 2);
+            } else {
+                w.code(0, 1);
+                w.bits(run - 11, 7);
+            }
+            n -= run;
+        }
+    };
+    length1();  // literal 0
+    zeros(255);
+    length1();  // end of block
+    zeros(litlen - 257);
+    length1();  // distance code 0
+    zeros(distances - 1);
+    for (size_t i = 0; i < total; ++i) w.code(0, 1);
+    w.code(1, 1);
+    return zlibWrapped(w.done(), total);
+}
+
 // --- decoding both ways -----------------------------------------------------------
 
 struct Decoded {
@@ -440,4 +576,51 @@ TEST(PngOwnDecoder, DamagedImageDataGetsLibpngsVerdict) {
         else EXPECT_EQ(0u, own.image.width());
     }
     expectSameDecodes(good, "undamaged", true);
+}
+
+// Streams that use what DEFLATE reserves, which zlib and so libpng refuse.
+// The own decoder's inflater reads them (a kept difference: refusing them
+// exactly would cost every decode its inflate time again), so the rows of
+// zeros show as black pixels; libpng alone refuses them with zlib's text.
+TEST(PngOwnDecoder, ReservedDeflateCodesAreReadByTheOwnDecoderAndRefusedByLibpng) {
+    const uint32_t w = 12, h = 7, bigW = 100, bigH = 90;  // 259 and 27090 bytes of rows
+    const size_t rows = h * (1 + 3 * w), bigRows = bigH * (1 + 3 * bigW);
+    const struct {
+        const char* name;
+        Bytes png;
+        const char* message;
+    } cases[] = {
+        {"length symbol 286", rgbFile(w, h, fixedBlockOfZeros(rows, 286, 0), 1000),
+         "lib error: IDAT: invalid literal/length code"},
+        {"length symbol 287", rgbFile(w, h, fixedBlockOfZeros(rows, 287, 0), 1000),
+         "lib error: IDAT: invalid literal/length code"},
+        {"distance code 30", rgbFile(bigW, bigH, fixedBlockOfZeros(bigRows, 0, 30), 1000),
+         "lib error: IDAT: invalid distance code"},
+        {"distance code 31", rgbFile(bigW, bigH, fixedBlockOfZeros(bigRows, 0, 31), 1000),
+         "lib error: IDAT: invalid distance code"},
+        {"288 literal and length codes", rgbFile(w, h, dynamicBlockOfZeros(rows, 288, 1), 1000),
+         "lib error: IDAT: too many length or distance symbols"},
+        {"32 distance codes", rgbFile(w, h, dynamicBlockOfZeros(rows, 257, 32), 1000),
+         "lib error: IDAT: too many length or distance symbols"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded own, reference;
+        decode(c.png, true, true, &own);
+        decode(c.png, true, false, &reference);
+        EXPECT_FALSE(reference.ok);
+        EXPECT_TRUE(logged(reference, c.message)) << ::testing::PrintToString(reference.log);
+        EXPECT_EQ(0u, reference.image.width());
+        ASSERT_TRUE(own.ok);
+        EXPECT_EQ(tPngDecoder::Own, own.used);
+        EXPECT_FALSE(logged(own, "lib error")) << ::testing::PrintToString(own.log);
+        size_t black = 0;
+        for (uint32_t y = 0; y < own.image.height(); ++y)
+            for (uint32_t x = 0; x < own.image.width(); ++x) black += own.image.getPixel(x, y) == 0xFF000000u;
+        EXPECT_EQ(size_t(own.image.width()) * own.image.height(), black);
+        EXPECT_GT(black, 0u);
+    }
+    // The same streams without reserved codes: both decoders read them alike.
+    expectSameDecodes(rgbFile(w, h, fixedBlockOfZeros(rows, 0, 0), 1000), "fixed block", true);
+    expectSameDecodes(rgbFile(w, h, dynamicBlockOfZeros(rows, 286, 30), 1000), "dynamic block", true);
 }

@@ -119,6 +119,17 @@ bool pk_proxy::saveFile(tBlob* content, const tString& name, bool systemImage, t
     return true;
 }
 
+void pk_proxy::removeReceivedLeftovers() {
+    for (const tString& directory : tStringList{workDir(), workDir() + "fonts/", sysImgDir()}) {
+        tStringList kept;
+        const tStringList removed = tFile::removeLeftovers(
+            directory.c_str(), [](const tString& name) { return name.endsWith(kTempSuffix); }, &kept);
+        for (const tString& path : removed) dfi_ovra_log("prxy: removed %s, left by a store cut short", path.c_str());
+        for (const tString& path : kept)
+            dfi_ovra_log("prxy: cannot remove %s, left by a store cut short", path.c_str());
+    }
+}
+
 bool pk_proxy::storeConfiguration(const tBlob& content, teFileSource source) {
     // The file holds the web accounts and the rendering script: the
     // unauthenticated paths must not replace it.

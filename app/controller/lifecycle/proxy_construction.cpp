@@ -170,6 +170,7 @@ pk_proxy::pk_proxy(tString workDir, bool protocolLibraryLog, const tString& info
 
     createGpio(hw.baseRevision);
     heating_deactivateHeating();
+    removeReceivedLeftovers();
     {
         tLockGuard guard(fileList_.lock, "");
         fileList_.object =

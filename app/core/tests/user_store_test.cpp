@@ -1,13 +1,16 @@
 // Web accounts: password storage, log-in, rights, account changes and the
 // accounts' place in cfg.xml.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "core/password_hash.h"
 #include "core/pk_config.h"
+#include "dfi_log_capture.h"
 #include "kt/tString.h"
 #include "testsupport/temp_dir.h"
 
@@ -84,6 +87,10 @@ TEST(PasswordHash, DamagedStoredFormsMatchNothing) {
         "pbkdf2-sha256$0" + tail,
         "pbkdf2-sha256$-5" + tail,
         "pbkdf2-sha256$999999999" + tail,
+        "pbkdf2-sha256$10000000" + tail,
+        "pbkdf2-sha256$49999" + tail,
+        "pbkdf2-sha256$200001" + tail,
+        "pbkdf2-sha256$1000000000000000000000" + tail,
         "pbkdf2-sha256$$" + tail,
         "pbkdf2-sha256$100000$zz$00",
         good.substr(0, good.size() - 2),
@@ -92,6 +99,50 @@ TEST(PasswordHash, DamagedStoredFormsMatchNothing) {
     };
     for (const std::string& stored : cases)
         EXPECT_EQ(passwordMatches("pw", stored), tPasswordMatch::No) << stored;
+}
+
+// The stored form of "pw" with the salt 00 over iterations rounds, made
+// here without the program's own writer.
+std::string storedWithRounds(int iterations) {
+    const unsigned char salt[1] = {0};
+    unsigned char hash[32];
+    EXPECT_EQ(PKCS5_PBKDF2_HMAC("pw", 2, salt, 1, iterations, EVP_sha256(), sizeof hash, hash), 1);
+    std::string hex;
+    for (unsigned char b : hash) hex += tString::sprintfmt("%02x", b).c_str();
+    return "pbkdf2-sha256$" + std::to_string(iterations) + "$00$" + hex;
+}
+
+// Round counts from half to twice the program's own are taken: the bounds
+// of what a stored entry may ask of every log-in.
+TEST(PasswordHash, RoundsAroundTheOwnCountAreTaken) {
+    for (int rounds : {PASSWORD_HASH_ITERATIONS / 2, PASSWORD_HASH_ITERATIONS * 2})
+        EXPECT_EQ(passwordMatches("pw", storedWithRounds(rounds)), tPasswordMatch::Yes) << rounds;
+}
+
+// An entry asking for 10,000,000 rounds (100 times the own count, seconds of
+// work for each check) is a damaged entry: refused at once and logged; the
+// account opens again once its entry is good.
+TEST_F(Users, LongRoundEntryIsRefusedAtOnceAndTheAccountStaysUsable) {
+    const std::string longRounds = "pbkdf2-sha256$10000000$00$" + std::string(64, '0');
+    const std::string account = "\" role=\"2\" rights=\"6\" pwMatchRules=\"true\"/>";
+    {
+        auto c = load("<users><user name=\"op\" passphraseCipher=\"" + longRounds + account + "</users>");
+        DfiLogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c->users_authorize_ts("op", "pw"), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(log.contains("cfg: stored password refused as damaged (10000000 rounds, this program writes 100000)"))
+            << ::testing::PrintToString(log.lines());
+        // The account itself is kept: it can still be managed.
+        const int op = handleOf(*c, "op");
+        ASSERT_NE(op, 0);
+        EXPECT_TRUE(c->users_userIsAdmin_ts(op));
+    }
+    auto c = load("<users><user name=\"op\" passphraseCipher=\"" + std::string(passwordHash("pw")) + account +
+                  "</users>");
+    const int op = c->users_authorize_ts("op", "pw");
+    ASSERT_NE(op, 0);
+    EXPECT_TRUE(c->users_hasRight_ts(op, teUserRight(rightConfig | rightUpdate)));
 }
 
 TEST_F(Users, BuiltInAccountsLogInWithTheDefaultPassword) {

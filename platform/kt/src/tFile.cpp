@@ -97,17 +97,23 @@ tString directoryOf(const char* path) {
     return slash == tString::npos ? tString(".") : tString(target.substr(0, slash + 1));
 }
 
+// Opens path with flags and syncs it; what names it in the log line.
+bool openAndSync(const char* path, int flags, const char* what) {
+    const int fd = ::open(path, flags | O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && kt::fileCalls().fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) kt::logf("file: syncing %s%s failed: %s", what, path, std::strerror(error));
+    return ok;
+}
+
 } // namespace
 
 bool tFile::syncDirectoryOf(const char* path) {
-    const tString directory = directoryOf(path);
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool ok = fd >= 0 && kt::fileCalls().fsync(fd) == 0;
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    if (!ok) kt::logf("file: syncing directory %s failed: %s", directory.c_str(), std::strerror(error));
-    return ok;
+    return openAndSync(directoryOf(path).c_str(), O_DIRECTORY, "directory ");
 }
+
+bool tFile::syncFile(const char* path) { return openAndSync(path, 0, ""); }
 
 bool tFile::moveIntoPlace(const char* tmpPath, const char* path) {
     if (kt::fileCalls().rename(tmpPath, path) != 0) {
@@ -158,16 +164,28 @@ bool tFile::writeFileAtomic(const char* path, const void* data, size_t length, u
 
 void tFile::removeAtomicLeftovers(const char* path) {
     const tString target(path);
-    const tString dir = directoryOf(path);
     // The temporary names are the file's name and the suffix with its
     // placeholders filled in.
     const tString prefix = target.fileName() + tString(kAtomicSuffix).strBefor("X");
     const size_t length = target.fileName().size() + sizeof kAtomicSuffix - 1;
-    bool removed = false;
-    for (const tString& name : tFileInfo::getFileList(dir.c_str(), false))
-        if (name.size() == length && name.startsWith(prefix.c_str()))
-            removed = removeFile((dir.completePath() + name).c_str()) || removed;
-    if (removed) syncDirectoryOf(path);
+    removeLeftovers(directoryOf(path).c_str(),
+                    [&](const tString& name) { return name.size() == length && name.startsWith(prefix.c_str()); });
+}
+
+tStringList tFile::removeLeftovers(const char* directory, const std::function<bool(const tString&)>& isLeftover,
+                                   tStringList* failed) {
+    const tString dir = tString(directory).completePath();
+    tStringList removed;
+    for (const tString& name : tFileInfo::getFileList(dir.c_str(), false)) {
+        if (!isLeftover(name)) continue;
+        const tString path = dir + name;
+        if (removeFile(path.c_str()))
+            removed.push_back(path);
+        else if (failed)
+            failed->push_back(path);
+    }
+    if (!removed.empty()) syncDirectoryOf(removed.front().c_str());
+    return removed;
 }
 
 bool tFileInfo::exists(const char* path) {

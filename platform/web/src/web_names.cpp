@@ -14,6 +14,7 @@ bool plainChar(char c) {
 }
 
 constexpr size_t kMaxName = 128;
+constexpr char kUploadTemporary[] = ".~up";
 
 } // namespace
 
@@ -31,6 +32,17 @@ tString uploadName(const tString& clientName) {
         name = name.substr(0, kMaxName - extension) + name.substr(name.size() - extension);
     }
     return kt::isSafeBaseName(name) ? name : tString();
+}
+
+tString uploadTemporaryName(const tString& path, unsigned number) {
+    return path + kUploadTemporary + tString::fromUInt(number);
+}
+
+bool isUploadTemporary(const tString& fileName) {
+    const size_t at = fileName.rfind(kUploadTemporary);
+    if (at == tString::npos || at == 0) return false;
+    const size_t number = at + sizeof kUploadTemporary - 1;
+    return number < fileName.size() && fileName.find_first_not_of("0123456789", number) == tString::npos;
 }
 
 tString headerValueEncode(const tString& text) {

@@ -1,6 +1,6 @@
 // The multipart upload: each file is written beside its final place under
-// a temporary name and renamed when it is complete, so neither a client's
-// name nor a cut transfer ever leaves a file behind.
+// a temporary name, synced and renamed when it is complete, so neither a
+// client's name nor a cut transfer ever leaves a file behind.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +33,7 @@ int fieldFound(const char* /*key*/, const char* filename, char* path, size_t pat
         return MG_FORM_FIELD_STORAGE_SKIP;
     }
     tWebUploadFilter filter = u.server->uploadFilter();
-    // '~' never survives the name cleaning: no upload can be named like this.
-    const tString temporary = u.directory + name + ".~up" + tString::fromUInt(++uploadCounter);
+    const tString temporary = web::uploadTemporaryName(u.directory + name, ++uploadCounter);
     if ((filter && !filter(u.conn, filename, name.c_str())) || temporary.size() >= pathlen) {
         u.refused.push_back(name);
         return MG_FORM_FIELD_STORAGE_SKIP;
@@ -46,8 +45,12 @@ int fieldFound(const char* /*key*/, const char* filename, char* path, size_t pat
 
 int fieldStored(const char* path, long long /*size*/, void* data) {
     tUpload& u = *static_cast<tUpload*>(data);
-    if (!tFile::renameFile(path, u.pending.c_str())) {
-        tFile::removeFile(path);
+    // Durable as every save: the content synced before the rename, the
+    // directory after it (moveIntoPlace removes the temporary file when the
+    // rename fails).
+    const bool synced = tFile::syncFile(path);
+    if (!synced) tFile::removeFile(path);
+    if (!synced || !tFile::moveIntoPlace(path, u.pending.c_str())) {
         kt::logf("web upload: cannot store %s", u.pending.c_str());
         u.refused.push_back(u.pending.fileName());
         return MG_FORM_FIELD_HANDLE_NEXT;

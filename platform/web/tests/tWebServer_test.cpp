@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cerrno>
+#include <cstdlib>
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -10,6 +15,7 @@
 
 #include "http_client.h"
 #include "kt/tFile.h"
+#include "testsupport/file_call_recorder.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -194,6 +200,49 @@ TEST(WebUploadTest, StoresUnderCleanedNamesOnlyWhatTheFilterAccepts) {
     // Nothing else: no temporary file, nothing outside.
     EXPECT_EQ(tFileInfo::getFileList(dir.path().c_str(), false).size(), 4u);
     EXPECT_FALSE(tFileInfo::exists(dir.name("../evil.png").c_str()));
+}
+
+// An upload is saved as every file of the sign: its content synced before
+// the rename into place, the directory after it; a failed sync stores
+// nothing and leaves no temporary file.
+TEST(WebUploadTest, SyncsTheFileBeforeItsRenameAndTheDirectoryAfter) {
+    testsupport::TempDir dir;
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(dir.path().c_str(), real), nullptr);
+    const std::string where = real;
+    uploadDir = dir.path();
+    uploaded.clear();
+    tWebServer server(&uploadPre, nullptr, &storedHook, 0);
+    server.setReady();
+    const std::string type = "Content-Type: multipart/form-data; boundary=----ovraTestBoundary7MA4YWxk\r\n";
+    {
+        testsupport::FileCallRecorder calls;
+        EXPECT_EQ(webtest::body(post(server.port(), "/up", multipart({{"plan.txt", "new plan"}}), type)), "1");
+        const std::vector<std::string> seen = calls.calls();
+        const std::string target = " " + where + "/plan.txt";
+        const auto renamed = std::find_if(seen.begin(), seen.end(), [&](const std::string& c) {
+            return c.rfind("rename " + where + "/plan.txt.~up", 0) == 0 && c.size() > target.size() &&
+                   c.compare(c.size() - target.size(), target.size(), target) == 0;
+        });
+        ASSERT_NE(renamed, seen.end()) << ::testing::PrintToString(seen);
+        const std::string temporary = renamed->substr(7, renamed->find(' ', 7) - 7);
+        const auto synced = std::find(seen.begin(), seen.end(), "fsync " + temporary);
+        EXPECT_LT(synced, renamed) << ::testing::PrintToString(seen);
+        EXPECT_NE(std::find(renamed, seen.end(), "fsync-directory " + where), seen.end())
+            << ::testing::PrintToString(seen);
+    }
+    tString content;
+    ASSERT_TRUE(content.loadFromFile(dir.name("plan.txt").c_str()));
+    EXPECT_EQ(content, "new plan");
+    {
+        testsupport::FileCallRecorder calls;
+        calls.failNext("fsync", "plan.txt.~up", EIO);
+        EXPECT_EQ(webtest::body(post(server.port(), "/up", multipart({{"plan.txt", "newer plan"}}), type)), "0");
+    }
+    ASSERT_TRUE(content.loadFromFile(dir.name("plan.txt").c_str()));
+    EXPECT_EQ(content, "new plan");
+    EXPECT_EQ(tFileInfo::getFileList(dir.path().c_str(), false), tStringList{"plan.txt"});
+    EXPECT_EQ(uploaded, std::vector<tString>{dir.name("plan.txt")});
 }
 
 } // namespace

@@ -26,6 +26,16 @@ TEST(WebNamesTest, UploadNamesAreSafeBaseNames) {
     EXPECT_TRUE(longName.endsWith(".png"));
 }
 
+// Only the program's own temporary names count as an upload's leftovers:
+// no name uploadName gives can be taken for one.
+TEST(WebNamesTest, UploadTemporaryNamesAreKnownAgain) {
+    EXPECT_EQ(web::uploadTemporaryName("/w/a.png", 12), "/w/a.png.~up12");
+    EXPECT_TRUE(web::isUploadTemporary(web::uploadTemporaryName("a.png", 3)));
+    for (const char* name : {"a.png", "a.png.~up", "a.png.~upx", "a.png.~up1x", ".~up1", "a.~tmp", "a.png~up1"})
+        EXPECT_FALSE(web::isUploadTemporary(name)) << name;
+    EXPECT_FALSE(web::isUploadTemporary(web::uploadName("a.png.~up1")));
+}
+
 TEST(WebNamesTest, HeaderValuesCarryNoSeparators) {
     EXPECT_EQ(web::headerValueEncode("/config.html?a=1&b=2#x"), "/config.html?a=1&b=2#x");
     EXPECT_EQ(web::headerValueEncode("/a\r\nSet-Cookie: x;y,z \xff"), "/a%0D%0ASet-Cookie:%20x%3By%2Cz%20%FF");

@@ -96,6 +96,32 @@ TEST_F(ReceivedFileStore, WritesATemporaryFileBesideTheTargetAndRenamesIt) {
     EXPECT_TRUE(ran({"sync"}));
 }
 
+// A store or an upload cut short by a crash or power cut leaves its
+// temporary file; the next start removes such files, each with a log line,
+// and nothing else.
+class ReceivedLeftovers : public ControllerFixture {};
+
+TEST_F(ReceivedLeftovers, TemporaryFilesOfCutStoresGoAtStart) {
+    const std::vector<std::string> leftovers = {"work/plan.dat.~tmp", "work/fonts/Sans.ttf.~tmp",
+                                                "work/Images/logo.png.~tmp"};
+    const std::vector<std::string> kept = {"work/plan.dat", "work/notes.~tmpx", "work/pic.png.~upx",
+                                           "work/Images/logo.png"};
+    dir_.dir("work/fonts");
+    dir_.dir("work/Images");
+    for (const std::string& name : leftovers) dir_.file(name, "half a file");
+    for (const std::string& name : kept) dir_.file(name, "whole");
+    dir_.file("work/pic.png.~up7", "half an upload");
+    start();
+    for (const std::string& name : leftovers) {
+        EXPECT_FALSE(tFileInfo::exists(dir_.name(name).c_str())) << name;
+        const std::string path = work_ + "/" + name.substr(5);
+        EXPECT_TRUE(logged("prxy: removed " + path + ", left by a store cut short")) << path;
+    }
+    EXPECT_FALSE(tFileInfo::exists(dir_.name("work/pic.png.~up7").c_str()));
+    EXPECT_TRUE(logged("web : removed " + work_ + "/pic.png.~up7, left by an upload cut short"));
+    for (const std::string& name : kept) EXPECT_TRUE(tFileInfo::exists(dir_.name(name).c_str())) << name;
+}
+
 // A received file is synced, renamed into place and its directory synced,
 // like every save of the sign; a failing sync or rename keeps the old file
 // whole, leaves no temporary file and is reported.

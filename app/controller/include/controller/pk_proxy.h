@@ -784,6 +784,9 @@ public:
 
 private:
     static bool storeConfiguration(const tBlob& content, teFileSource source);
+    // At start: removes the temporary files of received files whose store a
+    // crash or power cut cut short (work, font and system image directories).
+    static void removeReceivedLeftovers();
     bool imageIsProtected(const tString& name, const tPcdiParam& pcdi, bool pcdiActive);
 
     // The web interface's JSON endpoint "/ajaxLuVorn" (json_endpoint*.cpp):

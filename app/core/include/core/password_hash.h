@@ -16,5 +16,7 @@ tString passwordHash(const tString& password);
 enum class tPasswordMatch { No, Yes, YesLegacy };
 
 // Whether password is the one stored; compares in constant time.  An empty
-// or unknown stored form matches nothing.
+// or unknown stored form matches nothing, and so does a salted form whose
+// round count lies outside half to twice PASSWORD_HASH_ITERATIONS (a damaged
+// entry, logged: it would otherwise stall the check).
 tPasswordMatch passwordMatches(const tString& password, const tString& stored);

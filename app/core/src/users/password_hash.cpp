@@ -1,5 +1,7 @@
 #include "core/password_hash.h"
 
+#include "core/dfi_ovra_log.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -14,9 +16,11 @@ constexpr const char* SCHEME = "pbkdf2-sha256";
 constexpr size_t SALT_BYTES = 16;
 constexpr size_t HASH_BYTES = 32;
 constexpr size_t LEGACY_DIGITS = 40;
-// A stored count beyond this is a damaged or hostile file, not a setting:
-// it would stall every log-in.
-constexpr long MAX_ITERATIONS = 10000000;
+// This program has only ever written PASSWORD_HASH_ITERATIONS rounds.  A
+// stored count far from it is a damaged or hostile entry, not a setting: a
+// large one would stall every log-in checked against it.
+constexpr long MIN_ITERATIONS = PASSWORD_HASH_ITERATIONS / 2;
+constexpr long MAX_ITERATIONS = PASSWORD_HASH_ITERATIONS * 2;
 
 std::string toHex(const unsigned char* p, size_t n) {
     static const char digits[] = "0123456789abcdef";
@@ -89,14 +93,18 @@ tPasswordMatch passwordMatches(const tString& password, const tString& stored) {
     const size_t c = stored.find('$', b + 1);
     if (c == std::string::npos) return tPasswordMatch::No;
     const std::string count = stored.substr(a + 1, b - a - 1);
-    if (count.empty() || count.size() > 8 || count.find_first_not_of("0123456789") != std::string::npos)
-        return tPasswordMatch::No;
-    const long iterations = std::stol(count);
-    if (iterations < 1 || iterations > MAX_ITERATIONS) return tPasswordMatch::No;
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return tPasswordMatch::No;
     std::vector<unsigned char> salt, want;
     if (!fromHex(stored.substr(b + 1, c - b - 1), &salt) || !fromHex(stored.substr(c + 1), &want) ||
         want.size() != HASH_BYTES)
         return tPasswordMatch::No;
+    // At most 8 digits are read: anything longer is out of range anyway.
+    const long iterations = count.size() > 8 ? MAX_ITERATIONS + 1 : std::stol(count);
+    if (iterations < MIN_ITERATIONS || iterations > MAX_ITERATIONS) {
+        dfi_ovra_log("cfg: stored password refused as damaged (%s rounds, this program writes %d)",
+                     count.size() > 8 ? "too many" : count.c_str(), PASSWORD_HASH_ITERATIONS);
+        return tPasswordMatch::No;
+    }
     unsigned char got[HASH_BYTES];
     if (!derive(password, salt.data(), salt.size(), static_cast<int>(iterations), got, sizeof got))
         return tPasswordMatch::No;

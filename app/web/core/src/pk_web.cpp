@@ -121,6 +121,9 @@ pk_web::pk_web(pk_proxy* owner, const tString& workDir, tstPkGeneralMethods* met
       startup_(std::make_unique<pk_web_startup>(owner, methods, calls.startup)),
       pages_(std::make_unique<pk_web_pages>(methods, calls.userName)) {
     pages_->setStartupForm([this](const mg_connection* conn) { return startup_->page(conn); });
+    // Uploads a crash cut short left their temporary files.
+    for (const tString& path : tFile::removeLeftovers(workDir_.c_str(), &web::isUploadTemporary))
+        dfi_ovra_log("web : removed %s, left by an upload cut short", path.c_str());
     server_ = webtransport::startServer(workDir_, calls_.ports, calls_.address, &pre_event_handler,
                                         &post_event_handler, &handleUploadCallback);
     server_->setUploadFilter(&uploadAllowed);
@@ -234,7 +237,7 @@ bool pk_web::uploadAllowed(mg_connection* conn, const char* clientName, const ch
 void pk_web::handleUploadCallback(mg_connection*, const char* path) {
     pk_web* web = pThis;
     if (!web || !path) return;
-    sync();
+    // The upload synced the file, its rename and the directory.
     dfi_ovra_log("web : file upload o.k. (%s)", path);
     web->methods_->addDeviceEvent(PK_EVENT_FILE_RECEIVED, tStringList{path});
 }

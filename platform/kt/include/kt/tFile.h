@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "kt/tString.h"
 
@@ -44,6 +45,10 @@ public:
     // When the rename fails the temporary is removed.  False (logged) on
     // any failure.
     static bool moveIntoPlace(const char* tmpPath, const char* path);
+    // Syncs the content of the closed file at path (one another library
+    // wrote) to the device, the step before moveIntoPlace.  False (logged)
+    // when it cannot be opened or synced.
+    static bool syncFile(const char* path);
     // Syncs the directory holding path, so that names created, renamed or
     // removed in it last a power cut.
     static bool syncDirectoryOf(const char* path);
@@ -54,6 +59,12 @@ public:
     // Deletes the temporary files that writes of path cut short by a crash
     // or power cut left beside it; call it before the file's first write.
     static void removeAtomicLeftovers(const char* path);
+    // Deletes the regular files directly in directory whose names isLeftover
+    // accepts (temporaries of writes a crash or power cut cut short) and
+    // syncs the directory when one went.  The paths removed are returned;
+    // those that could not be removed go to failed.
+    static tStringList removeLeftovers(const char* directory, const std::function<bool(const tString&)>& isLeftover,
+                                       tStringList* failed = nullptr);
 
 private:
     FILE* f_ = nullptr;

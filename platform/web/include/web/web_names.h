@@ -10,6 +10,13 @@ namespace web {
 // extension kept).  Empty when nothing usable is left.
 tString uploadName(const tString& clientName);
 
+// The temporary name an upload to path is written under until it is
+// complete: path, ".~up" and number.  '~' never survives uploadName, so no
+// upload is named like this.
+tString uploadTemporaryName(const tString& path, unsigned number);
+// Whether a file name is such a temporary name (one a crash left behind).
+bool isUploadTemporary(const tString& fileName);
+
 // Percent-encodes everything but letters, digits and "-._~/:?=&#", so the
 // text is safe inside a header value (no CR, LF, ';', ',' or space).
 tString headerValueEncode(const tString& text);
