@@ -147,3 +147,27 @@ test('password change: the page says why and its rules turn green when met', () 
   assert.notEqual(await colour(), red);
   watch.check();
 }));
+
+test('every answer forbids framing by other sites and sniffing of its type; the icon is there', () => withPage(async (page) => {
+  await logIn(page);
+  const request = page.context().request;
+  const answers = [
+    ['page', await request.get(`${base}/index.html`)],
+    ['script', await request.get(`${base}/web/js/index.js`)],
+    ['style', await request.get(`${base}/web/format.css`)],
+    ['JSON', await request.post(`${base}/ajaxLuVorn`, { data: '{"action":"ftrComm"}' })],
+    ['redirect', await request.get(`${base}/`, { maxRedirects: 0 })],
+    ['missing', await request.get(`${base}/no-such-page.html`)],
+    ['icon', await request.get(`${base}/favicon.ico`)],
+  ];
+  for (const [what, answer] of answers) {
+    const headers = answer.headers();
+    assert.equal(headers['x-frame-options'], 'SAMEORIGIN', what);
+    assert.equal(headers['content-security-policy'], "frame-ancestors 'self'", what);
+    assert.equal(headers['x-content-type-options'], 'nosniff', what);
+    assert.equal(headers['strict-transport-security'], undefined, what);
+  }
+  const icon = answers.find(([what]) => what === 'icon')[1];
+  assert.equal(icon.status(), 200);
+  assert.deepEqual((await icon.body()).subarray(0, 4), Buffer.from([0, 0, 1, 0]));
+}));
