@@ -66,7 +66,8 @@ tString pk_wjx_system::answer(bool everyRight) const {
     out.set("gyro", gyro);
     // The scale of the RAM chart: the whole RAM (after the members above,
     // whose order readers of the answer know).
-    if (info.totalram) out.set("totalRam", tString::fromUInt(uint64_t(info.totalram) * (info.mem_unit ? info.mem_unit : 1) / 1000000));
+    if (info.totalram)
+        out.set("totalRam", tString::fromUInt(uint64_t(info.totalram) * (info.mem_unit ? info.mem_unit : 1) / 1000000));
 
     // The server adds the braces around the members.
     const tString text = out.getJson(false);

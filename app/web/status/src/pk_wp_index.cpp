@@ -32,7 +32,8 @@ tString unit(unsigned phrase) { return " [" + indexText(phrase) + "]"; }
 // A statistics row: bold label, value cell with id and an optional unit cell.
 tString statRow(const tString& labelText, const tString& id, const tString& value, const tString& further) {
     // The table has a unit column: a value without a unit takes its place.
-    if (further.empty()) return "<tr>" + label(labelText) + "<td colspan=\"2\" id=\"" + id + "\">" + value + "</td></tr>\r\n";
+    if (further.empty())
+        return "<tr>" + label(labelText) + "<td colspan=\"2\" id=\"" + id + "\">" + value + "</td></tr>\r\n";
     return "<tr>" + label(labelText) + "<td id=\"" + id + "\">" + value + "</td><td>" + further + "</td></tr>\r\n";
 }
 

@@ -62,7 +62,8 @@ function system_rsp() {
     }
   }
   // The RAM chart reaches up to the board's whole RAM.
-  if (ramChart && ramChart.options && Number(content.totalRam) > 0) ramChart.options.maxValue = Number(content.totalRam);
+  if (ramChart && ramChart.options && Number(content.totalRam) > 0)
+    ramChart.options.maxValue = Number(content.totalRam);
   var now = new Date().getTime();
   if (content.cpu !== undefined) cpuChartDataSets[0].append(now, Number(content.cpu));
   if (content.appRam !== undefined) ramChartDataSets[1].append(now, Number(content.appRam));
