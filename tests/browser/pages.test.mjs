@@ -156,9 +156,9 @@ test('every answer forbids framing by other sites and sniffing of its type; the 
     ['script', await request.get(`${base}/web/js/index.js`)],
     ['style', await request.get(`${base}/web/format.css`)],
     ['JSON', await request.post(`${base}/ajaxLuVorn`, { data: '{"action":"ftrComm"}' })],
-    ['redirect', await request.get(`${base}/`, { maxRedirects: 0 })],
     ['missing', await request.get(`${base}/no-such-page.html`)],
     ['icon', await request.get(`${base}/favicon.ico`)],
+    ['redirect', await request.get(`${base}/`, { maxRedirects: 0 })],
   ];
   for (const [what, answer] of answers) {
     const headers = answer.headers();

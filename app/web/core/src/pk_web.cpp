@@ -181,8 +181,8 @@ bool pk_web::userHasRight(const mg_connection* conn, teUserRight mask) {
 int pk_web::redirect(mg_connection* conn, const char* location) {
     const tString original = web::headerValueEncode(uriOf(conn));
     mg_printf(conn, "HTTP/1.1 302 Found\r\n" OVRA_WEB_SECURITY_HEADERS
-                    "Set-Cookie: original_url=%s\r\nLocation: %s\r\n\r\n", original.c_str(),
-              location);
+                    "Set-Cookie: original_url=%s\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n",
+              original.c_str(), location);
     return 1;
 }
 
