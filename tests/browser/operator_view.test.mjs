@@ -3,8 +3,8 @@
 // radio module and the modem attached): the panels' thermistors read what
 // the simulated board is set to, not the "not measured" limit; the modem's
 // two-line state, the console and every other text show no markup or
-// entity; and the footer's messages of several slideshow updates stay in
-// the footer's box.
+// entity; the footer's messages of several slideshow updates stay in the
+// footer's box; and the image drop-downs offer the demo's pictures.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -62,5 +62,15 @@ test('overview of the demo sign: measured panels, plain texts and a footer that 
   // Every slideshow update leaves messages in the footer.
   await page.waitForFunction(() => document.getElementById('idFooterTable').rows.length >= 8, null, { timeout: kDevicesMs });
   await assertFooterInItsBox(page);
+  watch.check();
+}));
+
+test('the image drop-downs of the demo sign offer its pictures', () => withPage(async (page) => {
+  await logIn(page, kAccount, sign.base);
+  const watch = await openPage(page, `${sign.base}/config.html`);
+  for (const name of ['dua0', 'fbCusSrvImgDua0']) {
+    const offered = await page.$$eval(`select[name="${name}"] option`, (options) => options.map((o) => o.value));
+    assert.deepEqual(offered, ['', 'a_page.pdf', 'b_station.png', 'c_departures.xrt'], name);
+  }
   watch.check();
 }));
