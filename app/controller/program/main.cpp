@@ -21,7 +21,6 @@
 #include "crash_handler.h"
 #include "kt/tFile.h"
 #include "options.h"
-#include "pk_boardId.h"
 #include "refresh/pk_platform.h"
 #include "sim/board.h"
 #include "sim_aux.h"
@@ -45,19 +44,6 @@ void writeHeartbeat(const tString& path, unsigned pass) {
 void touch(const tString& path) {
     if (utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0 || errno != ENOENT) return;
     tFile::writeFileAtomic(path.c_str(), "", 0);
-}
-
-// Without -sim the program is the sign's own: on a machine without the
-// sign's board record it is most likely a workstation started by mistake,
-// where it would do to the host what it does to the board.
-void warnWhenNoBoardRecord(bool simulated, const tString& workDir, const tString& heartbeat) {
-    if (simulated) return;
-    const tString record = workDir + pk_boardId::FILE_NAME;
-    if (tFileInfo::exists(record.c_str())) return;
-    dfi_ovra_log("main: WARNING: running as the board (no -sim) but no board record %s was found: on a machine that "
-                 "is no sign stop the program and start it with -sim; as the board it drives the GPIO lines, calls "
-                 "cpufreq-set, serves the web ports (443, 80) on every address and writes %s",
-                 record.c_str(), heartbeat.c_str());
 }
 
 #ifdef OVRA_TEST_HOOKS
@@ -164,7 +150,8 @@ int main(int argc, char** argv) {
             panels->saveUpdated(ok ? std::string(file.fileName().c_str()) : std::string());
         });
 
-    warnWhenNoBoardRecord(board != nullptr, options.workDir, heartbeat);
+    const tString boardWarning = ovra::noBoardRecordWarning(board != nullptr, options.workDir, heartbeat);
+    if (!boardWarning.empty()) dfi_ovra_log("%s", boardWarning.c_str());
     dfi_ovra_log("main: app.starting");
     bool shutdown = false;
     {
@@ -173,7 +160,7 @@ int main(int argc, char** argv) {
         ovra::setControllerPresent(true);
         dfi_ovra_log("main: app.inited(dir:%s,ver:%s)", options.workDir.c_str(), kVersion);
         // Again, now that the log files take it.
-        warnWhenNoBoardRecord(board != nullptr, options.workDir, heartbeat);
+        if (!boardWarning.empty()) dfi_ovra_log("%s", boardWarning.c_str());
         pk_proxy::events_addEvent_("application initialized", 1, 2, nullptr, tString());
 
         const tString updateNote = options.workDir + "info/fw_update.txt";

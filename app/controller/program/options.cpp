@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kt/tFile.h"
+#include "pk_boardId.h"
+
 namespace ovra {
 
 namespace {
@@ -79,6 +82,16 @@ void printUsage() {
     };
     for (const char* line : kLines) std::printf("%s\n", line);
     std::fflush(stdout);
+}
+
+tString noBoardRecordWarning(bool simulated, const tString& workDir, const tString& heartbeat) {
+    if (simulated) return tString();
+    const tString record = workDir + pk_boardId::FILE_NAME;
+    if (tFileInfo::exists(record.c_str())) return tString();
+    return "main: WARNING: running as the board (no -sim) but no board record " + record +
+           " was found: on a machine that is no sign stop the program and start it with -sim; as the board it "
+           "drives the GPIO lines, calls cpufreq-set, serves the web ports (443, 80) on every address and writes " +
+           heartbeat;
 }
 
 } // namespace ovra
