@@ -15,9 +15,10 @@ if [ -x "$BUILD/bin/ovra" ]; then
   # The demo's work directory: two simulated panels, tiled one above the
   # other, in slideshow mode over a PNG, a departure board and a PDF page.
   # The program's fixed outside paths (heartbeat file, time zone link,
-  # device nodes) lie below demo-out/root; there the simulated auxiliary
-  # radio module and modem put their serial ports.
-  mkdir -p "$OUT/root/tmp" "$OUT/panels"
+  # device nodes) lie below demo-out/root, whose tmp/ and etc/ the program
+  # writes to; there the simulated auxiliary radio module and modem put
+  # their serial ports.
+  mkdir -p "$OUT/root/tmp" "$OUT/root/etc" "$OUT/panels"
   rm -f "$OUT"/panels/*.png
   "$BUILD/bin/ovra_demo_setup" "$OUT/work" "$PWD"
   # The browser libraries, scripts and pictures of the web interface.

@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { base, browserPages, logIn, tech } from './sign.mjs';
 import { assertNoPlaceholders, openPage } from './page_checks.mjs';
+import { assertNoFieldUnderBanner } from './page_checks.mjs';
 
 const withPage = browserPages();
 
@@ -115,3 +116,20 @@ test('every configuration section opens, and its form stores what it shows', asy
       for (const anchor of unit) await checkSection(page, anchor);
   })));
 });
+
+test('the section links cover no field, and a section whose form was stored opens again and says so', () => withPage(async (page) => {
+  await logIn(page, tech);
+  const watch = await openPage(page, `${base}/config.html`);
+  // Every section open, their transitions ended.
+  await page.$$eval('input.clsCEInput', (boxes) => boxes.forEach((b) => { b.checked = true; }));
+  await page.waitForTimeout(700);
+  await assertNoFieldUnderBanner(page);
+  await page.goto(`${base}/config.html`);
+  await page.click('div.banner a[href="#navididAncPwrFail"]');
+  await Promise.all([page.waitForURL(/config\.html#idAncPwrFail$/),
+                     page.click(`${section('idAncPwrFail')} input[type="submit"]`)]);
+  await page.locator(`${section('idAncPwrFail')} p.clsCfgStored`).waitFor({ state: 'visible' });
+  assert.equal(await page.isChecked('#idAncPwrFail'), true);
+  assert.equal(await page.isChecked('#idAncLog'), false);
+  watch.check();
+}));

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 
 #include "ovra_process.h"
 #include "testsupport/temp_dir.h"
@@ -134,6 +136,28 @@ TEST_F(OvraStart, BarePathOptionEndsBeforeAnythingStarts) {
     const std::string out = ovra.output();
     EXPECT_NE(out.find("no default path specified, use -path<default path> to specify a path"), std::string::npos);
     EXPECT_EQ(out.find("main: app.starting"), std::string::npos);
+}
+
+// "-h" tells what the program does without -sim and names every setting
+// of the environment the README describes (the build's own options and the
+// tests' time factor are no settings of the program).
+TEST_F(OvraStart, HelpNamesEverySettingTheReadmeDescribes) {
+    e2e::OvraProcess ovra({"-h"}, environment(), dir_.name("out.txt"));
+    const int status = ovra.waitForExit(kStoppingMs);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string out = ovra.output();
+    EXPECT_NE(out.find("without -sim the program runs as the sign's board"), std::string::npos) << out;
+    std::ifstream file(OVRA_SOURCE_DIR "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::set<std::string> settings;
+    const std::regex name("(OVRA|ARITTS)_[A-Z_]+");
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), name); it != std::sregex_iterator(); ++it)
+        settings.insert(it->str());
+    for (const char* notOfTheProgram : {"OVRA_BUILD_TESTS", "OVRA_BUILD_BENCH", "OVRA_TEST_TIME_SCALE"})
+        settings.erase(notOfTheProgram);
+    EXPECT_GT(settings.size(), 10u);
+    for (const std::string& setting : settings) EXPECT_NE(out.find("  " + setting), std::string::npos) << setting;
 }
 
 TEST_F(OvraStart, CrashWritesBacktraceAndEndsWithFailure) {

@@ -52,7 +52,7 @@ TEST_F(OvraStatusPages, PagesAndLiveDataByRight) {
     EXPECT_TRUE(std::regex_search(
         a.body, std::regex("\\],\"cpu\":\"[0-9]+\",\"freeRam\":\"[0-9]+\",\"power\":\"[0-9]+\",\"appRam\":\"[0-9]+\","
                            "\"gyro\":\\{\"ax\":[-0-9.e]+,\"ay\":[-0-9.e]+,\"az\":[-0-9.e]+,\"gx\":[-0-9.e]+,"
-                           "\"gy\":[-0-9.e]+,\"gz\":[-0-9.e]+\\}\\}$")))
+                           "\"gy\":[-0-9.e]+,\"gz\":[-0-9.e]+\\},\"totalRam\":\"[1-9][0-9]*\"\\}$")))
         << a.body;
     EXPECT_EQ(curl("/ajaxSystem", {"-b", viewer_}).body.compare(0, 20, "{\"threads\":[],\"cpu\":"), 0);
 

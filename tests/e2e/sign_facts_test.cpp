@@ -285,8 +285,9 @@ TEST_F(SignFacts, ServerLinkAnswersAtTheBoardRecordsSerial) {
 }
 
 // The measurement record of the log: the module's case temperature and
-// humidity, the panels' mean temperature (none measured: 120) and the
-// board record's serial; without the module the "none" values.
+// humidity, the panels' mean temperature (the simulated board's thermistors
+// read 22 °C) and the board record's serial; without the module the "none"
+// values.
 TEST_F(SignFacts, MeasurementLogCarriesTheSensorsAndTheSerial) {
     struct Case {
         bool aux;
@@ -315,12 +316,41 @@ TEST_F(SignFacts, MeasurementLogCarriesTheSensorsAndTheSerial) {
             kStateMs))
             << log;
         EXPECT_NE(log.find("\"dId\":\"D4711\""), std::string::npos) << log;
-        EXPECT_NE(log.find("\"tD\":120,"), std::string::npos) << log;
+        EXPECT_NE(log.find("\"tD\":22,"), std::string::npos) << log;
         // The modem control runs without a modem: no signal.
         EXPECT_NE(log.find("\"mR\":-1,"), std::string::npos) << log;
         ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
         ovra_.reset();
     }
+}
+
+// The panels' thermistors of the simulated board, set to 30 °C, reach the
+// overview's status answer and the measurement record, each panel and
+// their mean; the heating stays off.
+TEST_F(SignFacts, PanelThermistorsReachTheOverviewAndTheMeasurementLog) {
+    std::remove((work_ + "/log_1.log").c_str());
+    seed("<device timezone=\"UTC\"/><serverConnection server=\"127.0.0.1\" ena=\"false\"/>"
+         "<log envLog=\"1\"><interval slow=\"2\" fast=\"2\"/></log>",
+         {kTech});
+    writeBoard(12600);
+    std::vector<std::string> env = devices(false);
+    env.push_back("OVRA_SIM_EPDC_TEMP=30");
+    ASSERT_NO_FATAL_FAILURE(start(env));
+    const std::string tech = sessionOf("tech");
+    ASSERT_FALSE(tech.empty());
+    EXPECT_EQ(waitForMember(tech, "t2", [](const std::string& v) { return v == "30.00"; }), "30.00");
+    EXPECT_EQ(status(tech).getString("t3"), "30.00");
+    std::string log;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            log = fileText(work_ + "/log_1.log");
+            return log.find("\"tD\":30,\"tD1\":30,\"tD2\":30,") != std::string::npos;
+        },
+        kStateMs))
+        << log;
+    EXPECT_EQ(log.find("\"h\":true,"), std::string::npos) << log;
+    EXPECT_EQ(output().find("overtemperature"), std::string::npos) << output();
+    ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));
 }
 
 // The measurement record's heating bit follows the panels' heating: on

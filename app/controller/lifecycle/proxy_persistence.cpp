@@ -1,5 +1,8 @@
 // Saving what the sign keeps: the configuration save of any thread, and the
 // last save before the program ends, after which nothing is written.
+#include <cerrno>
+#include <cstring>
+
 #include "controller/system_root.h"
 #include "core/dfi_ovra_log.h"
 #include "core/pk_config.h"
@@ -88,5 +91,11 @@ void pk_proxy::releaseSavingProhibition() {
 void pk_proxy::syncFileSystem() {
     if (pk_sys::sync_("prxy") != 0) dfi_ovra_log("prxy: sync failed");
     if (pk_sys::sync_directory(s_sWorkDirectory.c_str()) != 0) dfi_ovra_log("prxy: sync work dir failed");
-    if (pk_sys::sync_directory(ovra::systemPath("/etc").c_str()) != 0) dfi_ovra_log("prxy: etc failed");
+    // The time zone and the network files live there (below OVRA_ROOT
+    // when it is set, which may lack it).
+    const tString etc = ovra::systemPath("/etc");
+    const int etcResult = pk_sys::sync_directory(etc.c_str());
+    if (etcResult != 0)
+        dfi_ovra_log("prxy: etc failed: cannot flush the directory %s (%s)", etc.c_str(),
+                     std::strerror(etcResult > 0 ? etcResult : errno));
 }

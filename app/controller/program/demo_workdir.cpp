@@ -136,7 +136,9 @@ bool writePanelFiles(const std::string& work, int baseRevision) {
     boardinfo::tBoardRecord record;
     record.hardwareConfigIndex = 0;
     record.baseRevision = baseRevision;
-    record.heatingType = 1;
+    // The simulated board runs from a 12 V mains adapter (its module reads
+    // 12.6 V and no 230 V): the record names the same supply.
+    record.heatingType = 2;
     for (auto& p : record.port) p.waveform = work + "/epson/panel.wbf";
     return write(work + "/boardId.rec", boardinfo::encodeBoardRecord(record));
 }

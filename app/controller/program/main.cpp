@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
             panels->saveUpdated(ok ? std::string(file.fileName().c_str()) : std::string());
         });
 
+    const tString boardWarning = ovra::noBoardRecordWarning(board != nullptr, options.workDir, heartbeat);
+    if (!boardWarning.empty()) dfi_ovra_log("%s", boardWarning.c_str());
     dfi_ovra_log("main: app.starting");
     bool shutdown = false;
     {
@@ -157,6 +159,8 @@ int main(int argc, char** argv) {
                        options.testType);
         ovra::setControllerPresent(true);
         dfi_ovra_log("main: app.inited(dir:%s,ver:%s)", options.workDir.c_str(), kVersion);
+        // Again, now that the log files take it.
+        if (!boardWarning.empty()) dfi_ovra_log("%s", boardWarning.c_str());
         pk_proxy::events_addEvent_("application initialized", 1, 2, nullptr, tString());
 
         const tString updateNote = options.workDir + "info/fw_update.txt";

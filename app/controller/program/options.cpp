@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kt/tFile.h"
+#include "pk_boardId.h"
+
 namespace ovra {
 
 namespace {
@@ -53,14 +56,42 @@ void printUsage() {
         "  -debug        debug mode",
         "  -test=epdc    production test of the e-paper controller boards",
         "  -h, -?, --help  this text",
+        "without -sim the program runs as the sign's board, on whatever machine it is started: as root it",
+        "  serves the web interface on ports 443 and 80 of every address, writes /tmp/ovra.check, drives",
+        "  the GPIO lines, calls cpufreq-set and may reboot the machine; on a PC use -sim (and OVRA_ROOT).",
         "environment:",
-        "  OVRA_ROOT         directory standing for / of the fixed outside paths (tmp/ is made)",
-        "  OVRA_WEB_PORTS    \"https[,http]\" web ports (default 443,80)",
-        "  OVRA_WEB_ADDRESS  IPv4 address the web ports listen on (default: every address)",
-        "  OVRA_MSG_QUEUE    message queue to read (default /pkMsgIn)",
+        "  OVRA_ROOT           directory standing for / of the fixed outside paths (tmp/ is made)",
+        "  OVRA_WEB_PORTS      \"https[,http]\" web ports (default 443,80)",
+        "  OVRA_WEB_ADDRESS    IPv4 address the web ports listen on (default: every address)",
+        "  OVRA_MSG_QUEUE      message queue to read (default /pkMsgIn)",
+        "  OVRA_CFG_WAIT_MS    for tests: how long the start waits for a missing cfg.xml (0 to 30000, default 30000)",
+        "  OVRA_SIM_BOARD=1    run on the simulated board, as -sim",
+        "on the simulated board:",
+        "  OVRA_SIM_EPDC       e-paper panels on the SPI port: port:WIDTHxHEIGHT:resetLine, comma separated",
+        "                      (e.g. 0:1280x960:32,1:1280x960:33); without it no panel is wired",
+        "  OVRA_SIM_EPDC_OUT   directory for panel<port>.png and <image>_panel<port>.png after every update",
+        "  OVRA_SIM_EPDC_TEMP  the panels' thermistor reading in degrees Celsius (-20 to 80, default 22)",
+        "  OVRA_SIM_AUX=1      attach the auxiliary radio module (needs OVRA_ROOT)",
+        "  OVRA_SIM_MODEM=1    attach the USB modem, SIM PIN 1234 (needs OVRA_ROOT)",
+        "test builds only:",
+        "  OVRA_TEST_CRASH=1   fault after the start",
+        "  OVRA_TEST_SHOW_DIR  directory whose *.show files name pictures to show",
+        "  OVRA_WEB_FRAME_TEST=1  serve /frametest.html, the page frame alone",
+        "the script speech engine's play script:",
+        "  ARITTS_DEVICE       ALSA device to play on (default \"default\")",
     };
     for (const char* line : kLines) std::printf("%s\n", line);
     std::fflush(stdout);
+}
+
+tString noBoardRecordWarning(bool simulated, const tString& workDir, const tString& heartbeat) {
+    if (simulated) return tString();
+    const tString record = workDir + pk_boardId::FILE_NAME;
+    if (tFileInfo::exists(record.c_str())) return tString();
+    return "main: WARNING: running as the board (no -sim) but no board record " + record +
+           " was found: on a machine that is no sign stop the program and start it with -sim; as the board it "
+           "drives the GPIO lines, calls cpufreq-set, serves the web ports (443, 80) on every address and writes " +
+           heartbeat;
 }
 
 } // namespace ovra

@@ -24,4 +24,10 @@ tStartOptions parseOptions(int argc, const char* const* argv);
 // The usage text: every option and the environment settings of a run by hand.
 void printUsage();
 
+// Without -sim the program is the sign's own: on a machine without the
+// sign's board record in the work directory it is most likely a
+// workstation started by mistake, where it would do to the host what it
+// does to the board.  The warning to log then; empty otherwise.
+tString noBoardRecordWarning(bool simulated, const tString& workDir, const tString& heartbeat);
+
 } // namespace ovra

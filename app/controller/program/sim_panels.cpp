@@ -7,6 +7,7 @@
 #include "kt/safe_name.h"
 #include "tImagePng.h"
 #include "sim/board.h"
+#include "sim_thermistors.h"
 
 namespace ovra {
 
@@ -46,6 +47,9 @@ std::unique_ptr<SimulatedPanels> SimulatedPanels::fromEnvironment(sim::Board& bo
         epdcsim::Controller& c = panels->simulation_->addBoardController(17 + port, reset, cfg);
         panels->panels_.push_back({port, &c, 0, 0});
     }
+    std::vector<unsigned> ports;
+    for (const Panel& p : panels->panels_) ports.push_back(p.port);
+    placeSimulatedThermistors(ports, simulatedPanelCelsius());
     return panels;
 }
 

@@ -3,7 +3,8 @@
 // tests: OVRA_SIM_EPDC lists the panels ("port:WIDTHxHEIGHT:resetLine",
 // comma separated) wired to the board's SPI port, and after every display
 // update what a panel shows is written as "panel<port>.png" into the
-// directory OVRA_SIM_EPDC_OUT.
+// directory OVRA_SIM_EPDC_OUT.  Each panel's thermistor reads
+// OVRA_SIM_EPDC_TEMP degrees Celsius (sim_thermistors.h).
 #include <memory>
 #include <mutex>
 #include <string>

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "options.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
@@ -62,6 +63,23 @@ TEST(StartOptions, FlagsAreReadBesideTheUsage) {
     EXPECT_TRUE(parse({"-?"}).usage);
     EXPECT_TRUE(parse({"-h"}).usage);
     EXPECT_FALSE(parse({"-hx"}).usage);
+}
+
+// The board's program on a machine without a board record warns, naming
+// the record it looked for and what it does to the host; on the simulated
+// board, or beside a board record, it says nothing.
+TEST(StartOptions, WarningWhenRunningAsTheBoardWithoutBoardRecord) {
+    testsupport::TempDir dir;
+    const tString work = tString(dir.path().c_str()) + "/";
+    const tString warning = ovra::noBoardRecordWarning(false, work, "/tmp/ovra.check");
+    EXPECT_TRUE(warning.contains("main: WARNING: running as the board (no -sim)")) << warning;
+    EXPECT_TRUE(warning.contains((work + "boardId.rec").c_str())) << warning;
+    EXPECT_TRUE(warning.contains("start it with -sim")) << warning;
+    EXPECT_TRUE(warning.contains("cpufreq-set")) << warning;
+    EXPECT_TRUE(warning.contains("/tmp/ovra.check")) << warning;
+    EXPECT_EQ(ovra::noBoardRecordWarning(true, work, "/tmp/ovra.check"), "");
+    dir.file("boardId.rec", "record");
+    EXPECT_EQ(ovra::noBoardRecordWarning(false, work, "/tmp/ovra.check"), "");
 }
 
 } // namespace

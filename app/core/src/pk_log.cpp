@@ -89,11 +89,6 @@ tString pk_log::webLogText(const tString& line) {
     for (unsigned char c : text) {
         switch (c) {
         case '"': out += "\xc2\xb4"; break;  // the console shows quotes as an acute accent
-        case '\\': out += "&#92;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&#39;"; break;
         default:
             if (c < 0x20 || c == 0x7f)
                 out += ' ';

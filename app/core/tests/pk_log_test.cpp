@@ -209,15 +209,17 @@ TEST_F(LogTest, WebConsoleRestartsWhenOver768Characters) {
     EXPECT_EQ(pk_log::getWebLog(), stamp + " - last__nl__") << "936 characters are emptied before the next line";
 }
 
-TEST(WebLogText, NothingCanEndTheJsonStringOrTheHtmlElement) {
+// The console shows the text as text (the JSON answer carries it escaped):
+// markup characters reach it as they were logged.
+TEST(WebLogText, LineBreaksMarkedQuotesAndControlCharactersReplaced) {
     struct Case {
         const char* line;
         const char* shown;
     } cases[] = {
         {"a\r\nb\rc\nd", "a__nl__b__nl__c__nl__d"},
         {"say \"x\"", "say \xc2\xb4x\xc2\xb4"},
-        {"C:\\dir", "C:&#92;dir"},
-        {"<script>&'", "&lt;script&gt;&amp;&#39;"},
+        {"C:\\dir", "C:\\dir"},
+        {"start --> idle <x> & 'y'", "start --> idle <x> & 'y'"},
         {"tab\there\x01\x7f", "tab here  "},
         {"\xc3\xa4 stays", "\xc3\xa4 stays"},
     };

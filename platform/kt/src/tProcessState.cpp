@@ -101,7 +101,10 @@ bool tProcessState::refresh() {
             t.maxLoopTimeMs = lp->second.maxMs;
         }
         auto mem = memory_.find(id);
-        if (mem != memory_.end()) t.memoryBytes = mem->second;
+        if (mem != memory_.end()) {
+            t.memoryBytes = mem->second;
+            t.memoryReported = true;
+        }
         alive.insert(id);
         threads.push_back(t);
     }

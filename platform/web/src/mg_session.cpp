@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "web/security_headers.h"
 #include "web/tWebQuery.h"
 
 namespace {
@@ -94,7 +95,8 @@ tString pathOf(const mg_connection* conn) {
 void redirectWithCookie(mg_connection* conn, const char* location, const tString& token) {
     const bool https = tWebServer::isHttps(conn);
     mg_printf(conn,
-              "HTTP/1.1 302 Found\r\nSet-Cookie: %s=%s; HttpOnly; SameSite=Strict; Path=/%s\r\n"
+              "HTTP/1.1 302 Found\r\n" OVRA_WEB_SECURITY_HEADERS
+              "Set-Cookie: %s=%s; HttpOnly; SameSite=Strict; Path=/%s\r\n"
               "Location: %s\r\nContent-Length: 0\r\n\r\n",
               kCookie, token.c_str(), https ? "; Secure" : "", location);
 }
@@ -254,6 +256,7 @@ void mg_session_logout(const mg_connection* conn) {
 }
 
 int mg_session_redirect(mg_connection* conn, const char* uri) {
-    mg_printf(conn, "HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n", uri);
+    mg_printf(conn, "HTTP/1.1 302 Found\r\n" OVRA_WEB_SECURITY_HEADERS
+                    "Location: %s\r\nContent-Length: 0\r\n\r\n", uri);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "kt/log.h"
+#include "web/security_headers.h"
 #include "web/tTlsFront.h"
 #include "web/web_names.h"
 
@@ -29,13 +30,15 @@ tString authorityOf(const tString& url) {
 }
 
 int answer(mg_connection* conn, int status, const char* reason) {
-    mg_printf(conn, "HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s", status, reason,
+    mg_printf(conn, "HTTP/1.1 %d %s\r\n" OVRA_WEB_SECURITY_HEADERS
+                    "Content-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s", status, reason,
               static_cast<unsigned>(strlen(reason)), reason);
     return status;
 }
 
 int sendText(mg_connection* conn, const char* type, const tString& body) {
-    mg_printf(conn, "HTTP/1.1 200 OK\r\nCache-Control: no-cache\r\nContent-Type: %s\r\nContent-Length: %u\r\n\r\n",
+    mg_printf(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+                    "Cache-Control: no-cache\r\nContent-Type: %s\r\nContent-Length: %u\r\n\r\n",
               type, static_cast<unsigned>(body.size()));
     mg_printBinary(conn, body.data(), body.size());
     return 200;
@@ -205,7 +208,8 @@ int tWebServer::dispatch(mg_connection* conn) {
             return 200;
         }
         action->handleAction(query);
-        mg_printf(conn, "HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n", action->target().c_str());
+        mg_printf(conn, "HTTP/1.1 302 Found\r\n" OVRA_WEB_SECURITY_HEADERS
+                        "Location: %s\r\nContent-Length: 0\r\n\r\n", action->target().c_str());
         return 302;
     }
     if (page) {
@@ -264,7 +268,8 @@ int tWebServer::redirectToHttps(mg_connection* conn) const {
     const mg_request_info* ri = mg_get_request_info(conn);
     const tString location = "https://" + host + (https == 443 ? tString() : ":" + tString::fromInt(https)) +
                              web::headerValueEncode(ri->local_uri ? ri->local_uri : "/");
-    mg_printf(conn, "HTTP/1.1 301 Moved Permanently\r\nLocation: %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+    mg_printf(conn, "HTTP/1.1 301 Moved Permanently\r\n" OVRA_WEB_SECURITY_HEADERS
+                    "Location: %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
               location.c_str());
     return 301;
 }
@@ -298,12 +303,14 @@ void tWebServer::sendFile(mg_connection* conn, const char* path) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
-        mg_printf(conn, "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n"
+        mg_printf(conn, "HTTP/1.1 404 Not Found\r\n" OVRA_WEB_SECURITY_HEADERS
+                        "Content-Type: text/plain\r\nContent-Length: 9\r\n"
                         "Connection: close\r\n\r\nNot Found");
         return;
     }
     mg_printf(conn,
-              "HTTP/1.1 200 OK\r\nContent-Type: %s\r\nContent-Length: %lld\r\nCache-Control: no-cache\r\n"
+              "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+              "Content-Type: %s\r\nContent-Length: %lld\r\nCache-Control: no-cache\r\n"
               "Connection: close\r\n\r\n",
               mg_get_builtin_mime_type(path), static_cast<long long>(st.st_size));
     char buffer[16384];

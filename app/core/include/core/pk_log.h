@@ -40,8 +40,9 @@ public:
     static tString getWebLog();
     void triggerWebLog();
 
-    // The console form of one line: line ends become "__nl__", and nothing
-    // in it can end the JSON string or the HTML element it is shown in.
+    // The console form of one line: line ends become "__nl__", double quotes
+    // an acute accent and control characters blanks.  The page shows it as
+    // text and the JSON answer escapes it, so markup characters stay.
     static tString webLogText(const tString& line);
 
 private:

@@ -12,6 +12,19 @@ function idx_set(sId, v) {
   if (o && v !== undefined && v !== null) o.textContent = v;
 }
 
+// A state text whose lines the sign separates with "<br/>" (the modem's
+// state): each line as text, with a line break between them.
+function idx_setLines(sId, v) {
+  var o = document.getElementById(sId);
+  if (!o || v === undefined || v === null) return;
+  var aLines = String(v).split(/<br\s*\/?>/i);
+  o.textContent = "";
+  for (var i = 0; i < aLines.length; i++) {
+    if (i > 0) o.appendChild(document.createElement("br"));
+    o.appendChild(document.createTextNode(aLines[i]));
+  }
+}
+
 // A temperature as the sign reads it.  120 is the top of the sensors'
 // range: a sensor that is missing or open reads it as well as one that is
 // that hot, and the sign treats it as overtemperature (the events page says
@@ -49,7 +62,7 @@ function idx_handleAnswer(d) {
   idx_set("idImgUpdCntrl", d.stateImgUpdCntrl);
   idx_set("idStateScheduler", d.stateScheduler);
   idx_set("idStateVisHandMode", d.stateVisHcMode);
-  idx_set("idMobileState", d.mobileState);
+  idx_setLines("idMobileState", d.mobileState);
   idx_set("idDabState", d.dabState);
   idx_set("idCalModeState", d.calModeState);
   idx_set("idPowerFailModeState", d.powerFailModeState);

@@ -57,6 +57,30 @@ function showTimeslots(data) {
 function loadTimeslots() {
   comm_action('ajxTimeslots', {}, showTimeslots);
 }
+// A section's form goes to its action, which answers with this page and the
+// section's anchor: the section opens again and says that the sign took the
+// form (what it refused is told in the footer).
+document.addEventListener('submit', function(e) {
+  var item = e.target.closest ? e.target.closest('li[id^="navid"]') : null;
+  if (item) sessionStorage.setItem('cfgSent', item.id.substring(5));
+}, true);
+window.addEventListener('load', function() {
+  var anchor = location.hash.substring(1).replace(/^navid/, '');
+  var sent = sessionStorage.getItem('cfgSent');
+  sessionStorage.removeItem('cfgSent');
+  var box = anchor ? document.getElementById(anchor) : null;
+  var item = document.getElementById('navid' + anchor);
+  if (!box || !item || box.className.indexOf('clsCEInput') < 0) return;
+  box.checked = true;
+  var content = item.querySelector('div');
+  if (sent === anchor && content) {
+    var note = document.createElement('p');
+    note.className = 'clsCfgStored';
+    note.textContent = 'stored: the sign took the values of this section (a value it refused is named in the footer)';
+    content.insertBefore(note, content.firstChild);
+  }
+  item.scrollIntoView();
+});
 )JS";
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "kt/tTime.h"
 #include "tImage.h"
 #include "web/mg_session.h"
+#include "web/security_headers.h"
 #include "web/web_names.h"
 #include "web_paths.h"
 #include "web_transport.h"
@@ -65,7 +66,8 @@ tString uriOf(const mg_connection* conn) {
 }
 
 void sendHtml(mg_connection* conn, const tString& html) {
-    mg_printf(conn, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: %d\r\n\r\n",
+    mg_printf(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+                    "Content-Type: text/html\r\nContent-Length: %d\r\n\r\n",
               static_cast<int>(html.size()));
     mg_printBinary(conn, html.data(), html.size());
 }
@@ -99,12 +101,14 @@ void sendRendered(mg_connection* conn, tstPkGeneralMethods& m, const tString& fi
         const tString text = "no picture of " + file.fileName() + ": the sign cannot render it";
         dfi_ovra_log("web : %s", text.c_str());
         mg_printf(conn,
-                  "HTTP/1.1 422 Unprocessable Content\r\nContent-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s",
+                  "HTTP/1.1 422 Unprocessable Content\r\n" OVRA_WEB_SECURITY_HEADERS
+                  "Content-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s",
                   static_cast<unsigned>(text.size()), text.c_str());
         return;
     }
     sendPng(conn,
-            "HTTP/1.1 200 OK\r\nCache: no-cache, no-store, must-revalidate\r\nPragma: no-cache\r\n"
+            "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+            "Cache: no-cache, no-store, must-revalidate\r\nPragma: no-cache\r\n"
             "Expires: 0\r\nContent-Type: image/png\r\nContent-Length: %d\r\n\r\n",
             png);
 }
@@ -179,8 +183,9 @@ bool pk_web::userHasRight(const mg_connection* conn, teUserRight mask) {
 
 int pk_web::redirect(mg_connection* conn, const char* location) {
     const tString original = web::headerValueEncode(uriOf(conn));
-    mg_printf(conn, "HTTP/1.1 302 Found\r\nSet-Cookie: original_url=%s\r\nLocation: %s\r\n\r\n", original.c_str(),
-              location);
+    mg_printf(conn, "HTTP/1.1 302 Found\r\n" OVRA_WEB_SECURITY_HEADERS
+                    "Set-Cookie: original_url=%s\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n",
+              original.c_str(), location);
     return 1;
 }
 
@@ -256,7 +261,8 @@ int pk_web::answerUpload(mg_connection* conn, int stored, const tStringList& ref
     const tString text = "upload refused: " + (refused.empty() ? tString("no file") : refused.join(", "));
     dfi_ovra_log("web : %s", text.c_str());
     if (methods_->addDeviceEvent) methods_->addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, tStringList{text});
-    mg_printf(conn, "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s",
+    mg_printf(conn, "HTTP/1.1 403 Forbidden\r\n" OVRA_WEB_SECURITY_HEADERS
+                    "Content-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s",
               static_cast<unsigned>(text.size()), text.c_str());
     return 1;
 }
@@ -275,6 +281,8 @@ int pk_web::pre_event_handler(mg_connection* conn) {
     const tString uri = uriOf(conn);
 
     if (uri.startsWith("/web/") && web->answerDownload(conn, web->files_->getFile(uri))) return 1;
+    // The icon a browser asks every site for, also before the log-in.
+    if (uri == "/favicon.ico" && web->answerDownload(conn, web->files_->getFile("/web/img/favicon.ico"))) return 1;
     if (!mg_session_is_authorized(conn, kExempt, 2)) return mg_session_redirect(conn, "/login.html");
     if (uri.endsWith("/sessionauthorize")) {
         const tString body = tWebServer::getPostContent(conn, kLoginBodyLimit);
@@ -289,7 +297,8 @@ int pk_web::pre_event_handler(mg_connection* conn) {
 
     if (uri.find("svg_") != tString::npos) {
         const tString svg = pk_web_svg::getSvg(web->methods_, uri);
-        mg_printf(conn, "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: image/svg+xml\r\nContent-Length: %d\r\n\r\n",
+        mg_printf(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+                        "Cache: no-cache\r\nContent-Type: image/svg+xml\r\nContent-Length: %d\r\n\r\n",
                   static_cast<int>(svg.size()));
         mg_printBinary(conn, svg.data(), svg.size());
         return 1;
@@ -309,7 +318,8 @@ int pk_web::pre_event_handler(mg_connection* conn) {
     if (uri.startsWith("/fbc_")) {
         tBlob png;
         if (!m.retrieveFbContent(&png, webpaths::framebufferDisplay(uri))) png.clear();
-        sendPng(conn, "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: image/png\r\nContent-Length: %d\r\n\r\n",
+        sendPng(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+                      "Cache: no-cache\r\nContent-Type: image/png\r\nContent-Length: %d\r\n\r\n",
                 png);
         return 1;
     }
@@ -362,7 +372,8 @@ int pk_web::pre_event_handler(mg_connection* conn) {
             dfi_ovra_log("web : log file download requested: %s", uri.c_str());
             const tString redacted = web->calls_.redactedConfig(cfg);
             mg_printf(conn,
-                      "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Disposition: attachment; "
+                      "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+                      "Content-Type: application/xml\r\nContent-Disposition: attachment; "
                       "filename=\"cfg.xml\"\r\nContent-Length: %d\r\n\r\n",
                       static_cast<int>(redacted.size()));
             mg_printBinary(conn, redacted.data(), redacted.size());

@@ -164,6 +164,8 @@ function addFooterMessage(sMessage) {
   var t = document.getElementById("idFooterTable");
   if (!t) return;
   t.insertRow(0).insertCell(0).innerHTML = sMessage;
+  // The newest messages are kept; the footer scrolls through them.
+  while (t.rows.length > 100) t.deleteRow(t.rows.length - 1);
 }
 function ftr_setText(sId, v) {
   var o = document.getElementById(sId);

@@ -23,7 +23,8 @@ tJson threadObject(const tThreadStat& t) {
     o.set("loopCnt", tString::fromUInt(t.loopCount));
     o.set("minLoopTime", tString::fromUInt(minLoop));
     o.set("maxLoopTime", tString::fromUInt(t.maxLoopTimeMs));
-    o.set("memCons", tString::fromUInt(t.memoryBytes));
+    // Only some threads count the memory they hold; the others have no figure.
+    o.set("memCons", t.memoryReported ? tString::fromUInt(t.memoryBytes) : tString("-"));
     return o;
 }
 
@@ -63,6 +64,10 @@ tString pk_wjx_system::answer(bool everyRight) const {
     tJson gyro;
     for (unsigned i = 0; i < tSystemState::kAxes; ++i) gyro.set(axes[i], static_cast<double>(state.motion[i]));
     out.set("gyro", gyro);
+    // The scale of the RAM chart: the whole RAM (after the members above,
+    // whose order readers of the answer know).
+    if (info.totalram)
+        out.set("totalRam", tString::fromUInt(uint64_t(info.totalram) * (info.mem_unit ? info.mem_unit : 1) / 1000000));
 
     // The server adds the braces around the members.
     const tString text = out.getJson(false);

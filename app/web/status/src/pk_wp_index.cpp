@@ -31,8 +31,10 @@ tString unit(unsigned phrase) { return " [" + indexText(phrase) + "]"; }
 
 // A statistics row: bold label, value cell with id and an optional unit cell.
 tString statRow(const tString& labelText, const tString& id, const tString& value, const tString& further) {
-    return "<tr>" + label(labelText) + "<td id=\"" + id + "\">" + value + "</td>" +
-           (further.empty() ? tString() : "<td>" + further + "</td>") + "</tr>\r\n";
+    // The table has a unit column: a value without a unit takes its place.
+    if (further.empty())
+        return "<tr>" + label(labelText) + "<td colspan=\"2\" id=\"" + id + "\">" + value + "</td></tr>\r\n";
+    return "<tr>" + label(labelText) + "<td id=\"" + id + "\">" + value + "</td><td>" + further + "</td></tr>\r\n";
 }
 
 tString keyRow(tstPkGeneralMethods* m, unsigned phrase, int key, const tSystemState& state) {
@@ -132,7 +134,7 @@ void pk_wp_index::getPageContent(mg_connection* conn, tStringList& list) {
     if (displays34) middle += "<tr>" + display(3, "idT4") + display(4, "idT5") + "</tr>\r\n";
     middle += "<tr><td colspan=\"4\">&nbsp;</td></tr>\r\n<tr><td>" + bold(indexText(379)) +
               "</td><td class=\"clsHumidityTd\" align=\"center\" id=\"idHum\"></td><td align=\"center\">" + indexText(380) + "</td></tr>\r\n</table>"
-              "<br/>\r\n<table border=\"1\" width=\"100%\"><tr><th colspan=\"2\">" + indexText(480) + "</th></tr>\r\n";
+              "<br/>\r\n<table border=\"1\" width=\"100%\"><tr><th colspan=\"3\">" + indexText(480) + "</th></tr>\r\n";
     middle += statRow(indexText(369) + ":", "idOperatingTime", tString::fromUInt(state.operatingMinutes), "");
     middle += statRow(indexText(370) + ":", "idImageUpdateCount", tString::fromUInt(state.imageUpdates), "");
     middle += keyRow(m, 486, 0, state) + keyRow(m, 481, 7, state) + keyRow(m, 482, 9, state) +

@@ -23,12 +23,14 @@ function system_chart(canvasId, minValue, maxValue, sets, styles) {
     maxValue: maxValue, minValue: minValue});
   for (var i = 0; i < sets.length; i++) chart.addTimeSeries(sets[i], styles[i]);
   chart.streamTo(canvas, 1000);
+  return chart;
 }
+var ramChart = null;
 function initCharts() {
   var green = {strokeStyle: 'rgba(0, 255, 0, 1)', fillStyle: 'rgba(0, 255, 0, 0.5)', lineWidth: 3};
   var red = {strokeStyle: 'rgba(255, 0, 0, 1)', fillStyle: 'rgba(255, 0, 0, 0.5)', lineWidth: 3};
   system_chart('idCpuChart', 0, 100, cpuChartDataSets, [green]);
-  system_chart('idRamChart', 0, 520, ramChartDataSets, [green, red]);
+  ramChart = system_chart('idRamChart', 0, 520, ramChartDataSets, [green, red]);
   system_chart('idPowerChart', 0, 10000, powerChartDataSets, [green]);
   var strokes = ['rgba(255,   0,   0, 1)', 'rgba(255, 255,   0, 1)', 'rgba(  0, 255,   0, 1)',
                  'rgba(  0, 153, 255, 1)', 'rgba(102, 153,  51, 1)', 'rgba(204, 153, 153, 1)'];
@@ -59,6 +61,9 @@ function system_rsp() {
         t.loopCnt, t.minLoopTime, t.maxLoopTime, t.memCons], 'td'));
     }
   }
+  // The RAM chart reaches up to the board's whole RAM.
+  if (ramChart && ramChart.options && Number(content.totalRam) > 0)
+    ramChart.options.maxValue = Number(content.totalRam);
   var now = new Date().getTime();
   if (content.cpu !== undefined) cpuChartDataSets[0].append(now, Number(content.cpu));
   if (content.appRam !== undefined) ramChartDataSets[1].append(now, Number(content.appRam));

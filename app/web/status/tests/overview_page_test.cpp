@@ -102,10 +102,10 @@ TEST_F(OverviewPage, CountersArePrefilledAndOutsideTextsEscaped) {
     fake.operatingMode = "<script>mode</script>";
     fake.schedule = "a&b";
     const tString html = content();
-    EXPECT_TRUE(has(html, "<td id=\"idOperatingTime\">4711</td>"));
-    EXPECT_TRUE(has(html, "<td id=\"idImageUpdateCount\">42</td>"));
-    EXPECT_TRUE(has(html, "<td id=\"idVhcmActivationCnt\">3</td>"));
-    EXPECT_TRUE(has(html, "(usage 11)</b></td><td id=\"idKey11KeystrokeCnt\">9</td>"));
+    EXPECT_TRUE(has(html, "<td colspan=\"2\" id=\"idOperatingTime\">4711</td>"));
+    EXPECT_TRUE(has(html, "<td colspan=\"2\" id=\"idImageUpdateCount\">42</td>"));
+    EXPECT_TRUE(has(html, "<td colspan=\"2\" id=\"idVhcmActivationCnt\">3</td>"));
+    EXPECT_TRUE(has(html, "(usage 11)</b></td><td colspan=\"2\" id=\"idKey11KeystrokeCnt\">9</td>"));
     EXPECT_TRUE(has(html, "12345&nbsp;(&lt;b&gt;x&lt;/b&gt;)&nbsp;<span id=\"idCusSrvConn\"></span>"));
     EXPECT_TRUE(has(html, "host\"&lt;i&gt; | 8080"));
     EXPECT_TRUE(has(html, "&lt;script&gt;mode&lt;/script&gt;"));

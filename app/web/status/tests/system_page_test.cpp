@@ -216,6 +216,7 @@ TEST_F(SystemPage, LiveDataMembersInOrder) {
     t.loopCount = 9;
     t.maxLoopTimeMs = 40;
     t.memoryBytes = 1024;
+    t.memoryReported = true;
     systemDevice.threads = {t, tThreadStat()};
 
     const tString withoutRight = ajax.answer(false);
@@ -243,6 +244,13 @@ TEST_F(SystemPage, LiveDataMembersInOrder) {
     EXPECT_EQ(first.getString("minLoopTime"), "0");
     EXPECT_EQ(first.getString("maxLoopTime"), "40");
     EXPECT_EQ(first.getString("memCons"), "1024");
+    // A thread that never told its memory has no figure, not 0 bytes.
+    tJson second;
+    ASSERT_TRUE(parsed.arrayItem("threads", 1, second));
+    EXPECT_EQ(second.getString("memCons"), "-");
+    // The RAM chart's scale: this machine's whole RAM, above its free RAM.
+    EXPECT_GT(parsed.getString("totalRam").toIntDef(0), 0);
+    EXPECT_GE(parsed.getString("totalRam").toIntDef(0), parsed.getString("freeRam").toIntDef(0));
 }
 
 TEST_F(SystemPage, NoThreadsGiveAnEmptyArray) {

@@ -24,6 +24,7 @@ struct tThreadStat {
     uint64_t minLoopTimeMs = INT64_MAX;  // INT64_MAX: no loop timed yet
     uint32_t maxLoopTimeMs = 0;
     uint32_t memoryBytes = 0;
+    bool memoryReported = false;     // the thread told its memory consumption
 };
 
 class tProcessState {
