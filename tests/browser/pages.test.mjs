@@ -1,7 +1,7 @@
 // Every status page in a real browser, as the operator meets it: it loads
 // whole (no missing file, no console error, no raw placeholder), its menu
 // can be clicked, and its main action reaches the sign and stays there.
-import { test } from 'node:test';
+import { test } from './time_limit.mjs';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';

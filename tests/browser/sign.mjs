@@ -5,11 +5,15 @@ import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { scaledMs } from './time_scale.mjs';
+import { kTestMs, watchContext, watchSign } from './time_limit.mjs';
 
 export const base = process.env.OVRA_URL;
 export const user = process.env.OVRA_USER;
 const password = process.env.OVRA_PASSWORD;
 export const kWaitMs = scaledMs(30000);
+
+// The sign run.sh started, for the report of a test that runs into its limit.
+if (process.env.OVRA_PID) watchSign("the suite's sign", () => Number(process.env.OVRA_PID), () => process.env.OVRA_LOG);
 
 // Debian's Chromium for a test.  The sign's certificate is its own, made at
 // its first start: the browser takes it on every connection.  Accepted only
@@ -36,10 +40,11 @@ export function browserPages() {
     // The sign's certificate is its own, made at its first start.
     context = await browser.newContext({ ignoreHTTPSErrors: true });
     context.setDefaultTimeout(kWaitMs);
-  });
+    watchContext(context);
+  }, { timeout: kTestMs });
   after(async () => {
     if (browser) await browser.close();
-  });
+  }, { timeout: kTestMs });
   return async (body) => {
     const page = await context.newPage();
     try {
