@@ -11,6 +11,8 @@ export const base = process.env.OVRA_URL;
 export const user = process.env.OVRA_USER;
 const password = process.env.OVRA_PASSWORD;
 export const kWaitMs = scaledMs(30000);
+// A page closes within a second unless Chromium dropped the close.
+const kCloseMs = scaledMs(2000);
 
 // The sign run.sh started, for the report of a test that runs into its limit.
 if (process.env.OVRA_PID) watchSign("the suite's sign", () => Number(process.env.OVRA_PID), () => process.env.OVRA_LOG);
@@ -26,6 +28,21 @@ export function launchBrowser() {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-dev-shm-usage', '--ignore-certificate-errors'],
   });
+}
+
+// Closes a page.  Chromium may acknowledge a close that meets the commit of
+// a navigation (the start page a form's answer leads to, say) without ever
+// closing the page, and Playwright's close would wait for good: a close
+// that has not ended after a short while is asked again through the page
+// itself, which that navigation does not drop.
+async function closePage(page) {
+  const closed = page.close();
+  let timer;
+  const late = await Promise.race([closed.then(() => false),
+                                   new Promise((resolve) => { timer = setTimeout(() => resolve(true), kCloseMs); })]);
+  clearTimeout(timer);
+  if (late) await page.close({ runBeforeUnload: true }).catch(() => {});
+  await closed;
 }
 
 // One browser for the calling test file, open while its tests run; gives
@@ -50,7 +67,7 @@ export function browserPages() {
     try {
       await body(page);
     } finally {
-      await page.close();
+      await closePage(page);
     }
   };
 }
