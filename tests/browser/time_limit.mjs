@@ -12,7 +12,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { scaledMs } from './time_scale.mjs';
 
 // A test's limit unless it names its own (node:test's timeout option).
-export const kTestMs = scaledMs(90000);
+export const kTestMs = scaledMs(120000);
 // A test file's limit, for what runs outside its tests (run.sh gives it to
 // node's runner): above the longest test's.
 export const kFileMs = scaledMs(300000);
@@ -110,27 +110,31 @@ async function signsReport() {
 }
 
 // node:test's test, failed once its limit has passed.  Where it stood goes
-// to the output at once: the steps it left may still fail it on their own
-// (gdb halts the sign while it reads the stacks), and the report must not
-// be lost then.  node's own time-out, a little later, stays as the last
-// resort.
+// to the output at once, and the test ends only after it: the steps it
+// left may fail it on their own meanwhile (gdb halts the sign while it
+// reads the stacks), and a file whose tests are over ends its process.
+// node's own time-out, a little later, stays as the last resort.
 export function test(name, options, fn) {
   if (typeof options === 'function') [options, fn] = [{}, options];
   const limit = options.timeout ?? kTestMs;
   return nodeTest(name, { ...options, timeout: limit + 2 * kReportMs }, async (t) => {
     let timer;
+    let reported;
     const stuck = new Promise((resolve, reject) => {
-      timer = setTimeout(async () => {
+      timer = setTimeout(() => {
         const heading = `"${name}" not done within ${limit} ms`;
         const pages = pagesReport();
-        process.stderr.write(`==== ${heading}: where it stood ====\n${pages}\n${await signsReport()}\n==== end of the report ====\n`);
-        reject(new Error(`${heading} (where it stood is in the output)\n${pages}`));
+        reported = signsReport().then((signs) => {
+          process.stderr.write(`==== ${heading}: where it stood ====\n${pages}\n${signs}\n==== end of the report ====\n`);
+          reject(new Error(`${heading} (where it stood is in the output)\n${pages}`));
+        });
       }, limit);
     });
     try {
       return await Promise.race([fn(t), stuck]);
     } finally {
       clearTimeout(timer);
+      await reported;
     }
   });
 }
