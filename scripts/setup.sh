@@ -14,6 +14,8 @@ PACKAGES=(
   espeak-ng alsa-utils sox
   libjs-jquery libjs-jquery-ui libjs-chart.js nodejs chromium
   wpasupplicant
+  # The threads' stacks of a program a test finds stuck.
+  gdb
 )
 
 # `setup.sh --list` prints the list: the armhf set-up derives its own from it.

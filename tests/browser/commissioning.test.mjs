@@ -2,7 +2,7 @@
 // page does (page_checks.mjs), the operator fills its form as a technician
 // types and scans, submits it, follows the wait page until it forwards to
 // the start page, and the board record the sign wrote holds what was typed.
-import { test } from 'node:test';
+import { test } from './time_limit.mjs';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { base, browserPages, logIn } from './sign.mjs';

@@ -4,7 +4,7 @@
 // configuration template.  Each list offers those, the default display the
 // logical displays of the display configuration, and the sound output the
 // default device.
-import { test } from 'node:test';
+import { test } from './time_limit.mjs';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { mkdirSync, writeFileSync } from 'node:fs';

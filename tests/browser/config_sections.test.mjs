@@ -2,7 +2,7 @@
 // maker's service account sees it: the section opens from the banner (which
 // leaves the menu free), shows no raw placeholder, and the value its form
 // stores is there when the page is loaded again.
-import { test } from 'node:test';
+import { test } from './time_limit.mjs';
 import assert from 'node:assert/strict';
 import { base, browserPages, logIn, tech } from './sign.mjs';
 import { assertNoPlaceholders, openPage } from './page_checks.mjs';

@@ -5,7 +5,7 @@
 // after a reseller turned the display by half a turn, has its block on the
 // other panel.  The panels' pictures are read back from the files the
 // simulated board writes, decoded by the browser.
-import { test } from 'node:test';
+import { test } from './time_limit.mjs';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -134,7 +134,7 @@ test('the frame editor shows the display and stores the frame it adds', () => wi
   assert.deepEqual(errors, []);
 }));
 
-test('turning the display by half a turn moves the picture to the other panel', { timeout: 5 * kShowMs },
+test('turning the display by half a turn moves the picture to the other panel', { timeout: 2 * kShowMs },
      () => withPage(async (page) => {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));

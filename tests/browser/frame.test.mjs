@@ -1,7 +1,7 @@
 // The page frame in a real browser: the log-in page, the menu and footer of
 // a framed page, the footer poll and a footer message after a JSON command
 // sent through comm_action.
-import { test } from 'node:test';
+import { test } from './time_limit.mjs';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { base, browserPages, kWaitMs, logIn as logInOnly, user } from './sign.mjs';

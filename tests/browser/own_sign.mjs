@@ -10,6 +10,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { freePort } from './free_port.mjs';
 import { scaledMs } from './time_scale.mjs';
+import { watchSign } from './time_limit.mjs';
 
 const kRepo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const kBin = process.env.OVRA_BIN;
@@ -43,6 +44,8 @@ export function ownSign(name, { prepare, env = () => ({}) }) {
     },
   };
   let ovra;
+  watchSign(`the sign "${name}"`, () => (ovra && ovra.exitCode === null ? ovra.pid : 0),
+            () => sign.dir && join(sign.dir, 'ovra.log'));
   before(async () => {
     assert.ok(kBin, 'OVRA_BIN names the directory of ovra and ovra_demo_setup');
     sign.dir = mkdtempSync(join(tmpdir(), `ovra-${name}-`));

@@ -1,7 +1,7 @@
 // Every status page in a real browser, as the operator meets it: it loads
 // whole (no missing file, no console error, no raw placeholder), its menu
 // can be clicked, and its main action reaches the sign and stays there.
-import { test } from 'node:test';
+import { test } from './time_limit.mjs';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -75,7 +75,8 @@ test('update: an uploaded file is stored in the work directory', () => withPage(
   const watch = await openPage(page, `${base}/update.html`);
   await page.setInputFiles('#idUploadForm input[type="file"]', { name: 'upd.png', mimeType: 'image/png', buffer: kPng });
   const posted = page.waitForResponse((r) => r.url().endsWith('/upload/firmware.act'));
-  await page.locator('#idUploadForm').evaluate((f) => f.submit());
+  // The sign's answer leads to the start page.
+  await Promise.all([page.waitForURL(/\/index\.html$/), page.locator('#idUploadForm').evaluate((f) => f.submit())]);
   assert.ok((await posted).status() < 400);
   const stored = join(process.env.OVRA_WORK, 'upd.png');
   assert.ok(existsSync(stored), stored);

@@ -57,10 +57,13 @@ done
 export OVRA_WORK="$TMP/work"
 status=0
 # The test files share one sign (its footer messages, its board record):
-# one file at a time.
+# one file at a time.  Each test has its time limit (time_limit.mjs), each
+# file one above them; a file whose tests are over ends even if a step that
+# ran into its limit still waits.
+FILE_MS=$(node --input-type=module -e "import { kFileMs } from '$HERE/time_limit.mjs'; console.log(kFileMs);")
 OVRA_URL="https://127.0.0.1:$PORT" NODE_EXTRA_CA_CERTS="$TMP/work/security/web_cert.pem" OVRA_USER="$USER_NAME" OVRA_PASSWORD="$PASSWORD" \
-  OVRA_TECH_USER="$TECH_NAME" OVRA_TECH_PASSWORD="$TECH_PASSWORD" OVRA_LOG="$TMP/ovra.log" \
-  node --test --test-concurrency=1 "$HERE"/*.test.mjs || status=$?
+  OVRA_TECH_USER="$TECH_NAME" OVRA_TECH_PASSWORD="$TECH_PASSWORD" OVRA_LOG="$TMP/ovra.log" OVRA_PID="$PID" \
+  node --test --test-concurrency=1 --test-timeout="$FILE_MS" --test-force-exit "$HERE"/*.test.mjs || status=$?
 if [ "$status" -ne 0 ]; then
   echo "---- ovra output (last lines) ----" >&2
   tail -n 60 "$TMP/ovra.log" >&2

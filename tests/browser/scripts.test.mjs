@@ -1,6 +1,6 @@
 // Our own page scripts, run without a browser: number formats, the order
 // check of two times of day and the SHA-1 of sha1.js.
-import { test } from 'node:test';
+import { test } from './time_limit.mjs';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';

@@ -1,6 +1,6 @@
 // The system page in a real browser: its script polls "/ajaxSystem", feeds
 // each live chart and fills the thread table as text.
-import { test } from 'node:test';
+import { test } from './time_limit.mjs';
 import assert from 'node:assert/strict';
 import { base, browserPages, kWaitMs, logIn } from './sign.mjs';
 

@@ -1,7 +1,7 @@
 // The test page in a real browser: its script polls "/ajaxTest" with the
 // heating form, a click on a line checkbox sends one request, and forced
 // heating shows on the state buttons.
-import { test } from 'node:test';
+import { test } from './time_limit.mjs';
 import assert from 'node:assert/strict';
 import { base, browserPages, kWaitMs, logIn } from './sign.mjs';
 

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "controller_fixture.h"
@@ -17,6 +15,7 @@
 #include "pk_gpio.h"
 #include "protocol/pk_messageEvents.h"
 #include "tImage.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -66,13 +65,8 @@ TEST_F(FacadesTest, ImageSettingsTellWhetherTheCacheHoldsTheImage) {
     ASSERT_TRUE(tImage(40, 30).savePng(work_ + "/pic.png"));
     start();
     tImageInfo info;
-    bool buffered = false;
-    for (int i = 0; i < 250 && !buffered; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(pk_proxy::getFileConfig("pic.png", &info));
-        buffered = info.buffered;
-    }
-    EXPECT_TRUE(buffered);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return pk_proxy::getFileConfig("pic.png", &info) && info.buffered; }, 5000, 20));
     ASSERT_TRUE(pk_proxy::imgBuf_clearImageBufferForFile("pic.png"));
     ASSERT_TRUE(pk_proxy::getFileConfig("/elsewhere/pic.png", &info));
     EXPECT_FALSE(info.buffered);
@@ -275,12 +269,7 @@ TEST_F(FacadesTest, JournalIsNotSavedAfterTheLastSave) {
     pk_proxy& proxy = start();
     EXPECT_TRUE(pk_proxy::events_save());
     ASSERT_TRUE(pk_proxy::addDeviceEvent(PK_EVENT_SOFT_EXIT, tStringList()));
-    bool ended = false;
-    for (int i = 0; i < 200 && !ended; ++i) {
-        ended = !proxy.poll();
-        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !proxy.poll(); }, 2000));
     EXPECT_FALSE(pk_proxy::events_save());
 }
 

@@ -3,9 +3,7 @@
 // on its own thread, gone with the controller.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "board_system_hooks.h"
 #include "controller/pk_proxy.h"
@@ -18,6 +16,7 @@
 #include "sim/board.h"
 #include "tImage.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -71,12 +70,8 @@ TEST_F(ImageBufferFacadeTest, CacheRendersTheWorkDirectoryAndAnswersOnlyWhileThe
         EXPECT_EQ(frame.width, 300);
         EXPECT_FALSE(pk_proxy::frm_getById(10, &frame));
 
-        bool buffered = false;
-        for (int i = 0; i < 250 && !buffered; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            buffered = pk_proxy::imgBuf_imgBuffered_ts("pic.png", 0);
-        }
-        EXPECT_TRUE(buffered);
+        // The cache renders the picture for the whole display on a thread of its own.
+        EXPECT_TRUE(testsupport::waitUntil([] { return pk_proxy::imgBuf_imgBuffered_ts("pic.png", 0); }, 5000, 20));
         tFbcontainer fbs;
         EXPECT_TRUE(pk_proxy::imgBuf_getFrambufferForFile_ts("pic.png", 0, &fbs, false));
         // The default display is one panel, now rendered by the refresh engine.
