@@ -139,8 +139,9 @@ TEST_F(OvraStart, BarePathOptionEndsBeforeAnythingStarts) {
 }
 
 // "-h" tells what the program does without -sim and names every setting
-// of the environment the README describes (the build's own options and the
-// tests' time factor are no settings of the program).
+// of the environment the README describes (the build's own options, the
+// tests' time factor and the benchmark script's cores are no settings of the
+// program).
 TEST_F(OvraStart, HelpNamesEverySettingTheReadmeDescribes) {
     e2e::OvraProcess ovra({"-h"}, environment(), dir_.name("out.txt"));
     const int status = ovra.waitForExit(kStoppingMs);
@@ -154,7 +155,8 @@ TEST_F(OvraStart, HelpNamesEverySettingTheReadmeDescribes) {
     const std::regex name("(OVRA|ARITTS)_[A-Z_]+");
     for (auto it = std::sregex_iterator(readme.begin(), readme.end(), name); it != std::sregex_iterator(); ++it)
         settings.insert(it->str());
-    for (const char* notOfTheProgram : {"OVRA_BUILD_TESTS", "OVRA_BUILD_BENCH", "OVRA_TEST_TIME_SCALE"})
+    for (const char* notOfTheProgram :
+         {"OVRA_BUILD_TESTS", "OVRA_BUILD_BENCH", "OVRA_TEST_TIME_SCALE", "OVRA_BENCH_CPUS"})
         settings.erase(notOfTheProgram);
     EXPECT_GT(settings.size(), 10u);
     for (const std::string& setting : settings) EXPECT_NE(out.find("  " + setting), std::string::npos) << setting;
