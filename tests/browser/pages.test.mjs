@@ -77,7 +77,11 @@ test('update: an uploaded file is stored in the work directory', () => withPage(
   const posted = page.waitForResponse((r) => r.url().endsWith('/upload/firmware.act'));
   // The sign's answer leads to the start page.
   await Promise.all([page.waitForURL(/\/index\.html$/), page.locator('#idUploadForm').evaluate((f) => f.submit())]);
-  assert.ok((await posted).status() < 400);
+  // Stored, the sign sends the start page; a session it no longer knows
+  // would have been sent to the log-in page instead.
+  const answer = await posted;
+  assert.equal(answer.status(), 302);
+  assert.match(answer.headers().location ?? '', /^\/index\.html$/);
   const stored = join(process.env.OVRA_WORK, 'upd.png');
   assert.ok(existsSync(stored), stored);
   assert.deepEqual(readFileSync(stored), kPng);
