@@ -159,7 +159,9 @@ TEST_F(TunerThreadTest, OwnerRoadFromFirmwareToARunningService) {
     EXPECT_EQ(chip().powerState(), 3);
 
     dab->scan(0);
-    ASSERT_TRUE(waitFor([&] { return dab->ready.load(); }));
+    // The scan's task logs its end after it marked the tuner ready.
+    ASSERT_TRUE(waitFor([&] { return LogSink::count("scan finished (o0), took ") > 0; }));
+    EXPECT_TRUE(dab->ready);
     EXPECT_EQ(chip().frequencyList(),
               std::vector<uint32_t>(cDabBandScan::kBandIII_kHz, cDabBandScan::kBandIII_kHz + 35));
     EXPECT_EQ(dab->serviceCount(), 3u);
