@@ -11,11 +11,9 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ownSign } from './own_sign.mjs';
 import { browserPages, logIn } from './sign.mjs';
+import { kTinyPng } from './tiny_png.mjs';
 
 const kTech = { user: 'tech', password: 'tech-Pass1' };
-// A 2 by 2 PNG.
-const kPng = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAAAAABX3VL4AAAADklEQVR4nGNg+M/A8B8ABQEB/11pNdkAAAAASUVORK5CYII=', 'base64');
 
 const withPage = browserPages();
 const sign = ownSign('lists', {
@@ -28,9 +26,9 @@ const sign = ownSign('lists', {
                   '<?xml version="1.0"?><ovra><serverConnection ena="false"/><basic bidMig="true" audioEna="true" mobileEna="true" ' +
                   `calamityModeEna="true"/><users><user name="${kTech.user}" role="73" rights="16777215" ` +
                   `pwMatchRules="true" passphraseCipher="${hash}"/></users></ovra>`);
-    writeFileSync(join(work, 'stop.png'), kPng);
+    writeFileSync(join(work, 'stop.png'), kTinyPng);
     mkdirSync(join(work, 'Images'));
-    writeFileSync(join(work, 'Images', 'wait.png'), kPng);
+    writeFileSync(join(work, 'Images', 'wait.png'), kTinyPng);
     writeFileSync(join(work, 'Images', 'warn.svg'),
                   '<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><text id="idWarnMessage"/></svg>');
     mkdirSync(join(work, 'tts', 'nuance', 'doc', 'languages', 'de-DE', 'anna'), { recursive: true });

@@ -7,12 +7,9 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { base, browserPages, kWaitMs, logIn } from './sign.mjs';
 import { openPage } from './page_checks.mjs';
+import { kTinyPng } from './tiny_png.mjs';
 
 const withPage = browserPages();
-
-// A 2 by 2 PNG: what the operator uploads.
-const kPng = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAAAAABX3VL4AAAADklEQVQI12P4z8DwnwEABf8B/0q7nWAAAAAASUVORK5CYII=', 'base64');
 
 test('overview: the console breaks its lines and the statistics reset', () => withPage(async (page) => {
   await logIn(page);
@@ -73,7 +70,7 @@ test('log: the log files are assembled into a package to download', () => withPa
 test('update: an uploaded file is stored in the work directory', () => withPage(async (page) => {
   await logIn(page);
   const watch = await openPage(page, `${base}/update.html`);
-  await page.setInputFiles('#idUploadForm input[type="file"]', { name: 'upd.png', mimeType: 'image/png', buffer: kPng });
+  await page.setInputFiles('#idUploadForm input[type="file"]', { name: 'upd.png', mimeType: 'image/png', buffer: kTinyPng });
   const posted = page.waitForResponse((r) => r.url().endsWith('/upload/firmware.act'));
   // The sign's answer leads to the start page.
   await Promise.all([page.waitForURL(/\/index\.html$/), page.locator('#idUploadForm').evaluate((f) => f.submit())]);
@@ -84,7 +81,7 @@ test('update: an uploaded file is stored in the work directory', () => withPage(
   assert.match(answer.headers().location ?? '', /^\/index\.html$/);
   const stored = join(process.env.OVRA_WORK, 'upd.png');
   assert.ok(existsSync(stored), stored);
-  assert.deepEqual(readFileSync(stored), kPng);
+  assert.deepEqual(readFileSync(stored), kTinyPng);
   watch.check();
 }));
 
