@@ -150,28 +150,20 @@ test('password change: the page says why and its rules turn green when met', () 
   watch.check();
 }));
 
-test('every answer forbids framing by other sites and sniffing of its type; the icon is there', () => withPage(async (page) => {
+test('every answer forbids framing by other sites and sniffing of its type, and ends its connection; the icon is there',
+     () => withPage(async (page) => {
   await logIn(page);
-  // The sign ends each connection after its answer, and a request on a
-  // connection it is closing is reset: asked again, as a browser does.
+  // Each request on a connection of its own: a client that kept one the
+  // sign closes would have its next request reset.
   const request = page.context().request;
-  const ask = async (how, url, options = {}) => {
-    for (let attempt = 1; ; attempt++) {
-      try {
-        return await request[how](url, options);
-      } catch (e) {
-        if (attempt === 3 || !String(e.message).includes('ECONNRESET')) throw e;
-      }
-    }
-  };
   const answers = [
-    ['page', await ask('get', `${base}/index.html`)],
-    ['script', await ask('get', `${base}/web/js/index.js`)],
-    ['style', await ask('get', `${base}/web/format.css`)],
-    ['JSON', await ask('post', `${base}/ajaxLuVorn`, { data: '{"action":"ftrComm"}' })],
-    ['missing', await ask('get', `${base}/no-such-page.html`)],
-    ['icon', await ask('get', `${base}/favicon.ico`)],
-    ['redirect', await ask('get', `${base}/`, { maxRedirects: 0 })],
+    ['page', await request.get(`${base}/index.html`)],
+    ['script', await request.get(`${base}/web/js/index.js`)],
+    ['style', await request.get(`${base}/web/format.css`)],
+    ['JSON', await request.post(`${base}/ajaxLuVorn`, { data: '{"action":"ftrComm"}' })],
+    ['missing', await request.get(`${base}/no-such-page.html`)],
+    ['icon', await request.get(`${base}/favicon.ico`)],
+    ['redirect', await request.get(`${base}/`, { maxRedirects: 0 })],
   ];
   for (const [what, answer] of answers) {
     const headers = answer.headers();
@@ -179,6 +171,7 @@ test('every answer forbids framing by other sites and sniffing of its type; the 
     assert.equal(headers['content-security-policy'], "frame-ancestors 'self'", what);
     assert.equal(headers['x-content-type-options'], 'nosniff', what);
     assert.equal(headers['strict-transport-security'], undefined, what);
+    assert.equal(headers.connection, 'close', what);
   }
   const icon = answers.find(([what]) => what === 'icon')[1];
   assert.equal(icon.status(), 200);

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "web/security_headers.h"
+#include "web/answer_headers.h"
 #include "web/tWebQuery.h"
 
 namespace {
@@ -95,7 +95,7 @@ tString pathOf(const mg_connection* conn) {
 void redirectWithCookie(mg_connection* conn, const char* location, const tString& token) {
     const bool https = tWebServer::isHttps(conn);
     mg_printf(conn,
-              "HTTP/1.1 302 Found\r\n" OVRA_WEB_SECURITY_HEADERS
+              "HTTP/1.1 302 Found\r\n" OVRA_WEB_ANSWER_HEADERS
               "Set-Cookie: %s=%s; HttpOnly; SameSite=Strict; Path=/%s\r\n"
               "Location: %s\r\nContent-Length: 0\r\n\r\n",
               kCookie, token.c_str(), https ? "; Secure" : "", location);
@@ -256,7 +256,7 @@ void mg_session_logout(const mg_connection* conn) {
 }
 
 int mg_session_redirect(mg_connection* conn, const char* uri) {
-    mg_printf(conn, "HTTP/1.1 302 Found\r\n" OVRA_WEB_SECURITY_HEADERS
+    mg_printf(conn, "HTTP/1.1 302 Found\r\n" OVRA_WEB_ANSWER_HEADERS
                     "Location: %s\r\nContent-Length: 0\r\n\r\n", uri);
     return 1;
 }

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "kt/log.h"
-#include "web/security_headers.h"
+#include "web/answer_headers.h"
 #include "web/tTlsFront.h"
 #include "web/web_names.h"
 
@@ -30,14 +30,14 @@ tString authorityOf(const tString& url) {
 }
 
 int answer(mg_connection* conn, int status, const char* reason) {
-    mg_printf(conn, "HTTP/1.1 %d %s\r\n" OVRA_WEB_SECURITY_HEADERS
+    mg_printf(conn, "HTTP/1.1 %d %s\r\n" OVRA_WEB_ANSWER_HEADERS
                     "Content-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s", status, reason,
               static_cast<unsigned>(strlen(reason)), reason);
     return status;
 }
 
 int sendText(mg_connection* conn, const char* type, const tString& body) {
-    mg_printf(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+    mg_printf(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_ANSWER_HEADERS
                     "Cache-Control: no-cache\r\nContent-Type: %s\r\nContent-Length: %u\r\n\r\n",
               type, static_cast<unsigned>(body.size()));
     mg_printBinary(conn, body.data(), body.size());
@@ -208,7 +208,7 @@ int tWebServer::dispatch(mg_connection* conn) {
             return 200;
         }
         action->handleAction(query);
-        mg_printf(conn, "HTTP/1.1 302 Found\r\n" OVRA_WEB_SECURITY_HEADERS
+        mg_printf(conn, "HTTP/1.1 302 Found\r\n" OVRA_WEB_ANSWER_HEADERS
                         "Location: %s\r\nContent-Length: 0\r\n\r\n", action->target().c_str());
         return 302;
     }
@@ -268,8 +268,8 @@ int tWebServer::redirectToHttps(mg_connection* conn) const {
     const mg_request_info* ri = mg_get_request_info(conn);
     const tString location = "https://" + host + (https == 443 ? tString() : ":" + tString::fromInt(https)) +
                              web::headerValueEncode(ri->local_uri ? ri->local_uri : "/");
-    mg_printf(conn, "HTTP/1.1 301 Moved Permanently\r\n" OVRA_WEB_SECURITY_HEADERS
-                    "Location: %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+    mg_printf(conn, "HTTP/1.1 301 Moved Permanently\r\n" OVRA_WEB_ANSWER_HEADERS
+                    "Location: %s\r\nContent-Length: 0\r\n\r\n",
               location.c_str());
     return 301;
 }
@@ -303,15 +303,13 @@ void tWebServer::sendFile(mg_connection* conn, const char* path) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
-        mg_printf(conn, "HTTP/1.1 404 Not Found\r\n" OVRA_WEB_SECURITY_HEADERS
-                        "Content-Type: text/plain\r\nContent-Length: 9\r\n"
-                        "Connection: close\r\n\r\nNot Found");
+        mg_printf(conn, "HTTP/1.1 404 Not Found\r\n" OVRA_WEB_ANSWER_HEADERS
+                        "Content-Type: text/plain\r\nContent-Length: 9\r\n\r\nNot Found");
         return;
     }
     mg_printf(conn,
-              "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
-              "Content-Type: %s\r\nContent-Length: %lld\r\nCache-Control: no-cache\r\n"
-              "Connection: close\r\n\r\n",
+              "HTTP/1.1 200 OK\r\n" OVRA_WEB_ANSWER_HEADERS
+              "Content-Type: %s\r\nContent-Length: %lld\r\nCache-Control: no-cache\r\n\r\n",
               mg_get_builtin_mime_type(path), static_cast<long long>(st.st_size));
     char buffer[16384];
     ssize_t n;

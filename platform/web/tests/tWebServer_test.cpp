@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cerrno>
 #include <cstdlib>
@@ -109,6 +110,39 @@ TEST_F(WebServerTest, DispatchesPagesActionsAndAjaxByPath) {
 
     EXPECT_EQ(webtest::body(post(port, "/obj", "0123456789")), "\"body\":\"0123456789\",\"long\":false");
     EXPECT_EQ(webtest::body(post(port, "/list", "0123456789A")), "{\"body\":\"0123456789\",\"long\":true}");
+}
+
+// The server ends every connection after its answer: a client not told so
+// would send its next request into the closing connection.
+TEST_F(WebServerTest, EveryAnswerSaysOnceThatTheConnectionEnds) {
+    const auto connectionHeaders = [](const std::string& answer) {
+        std::string head = answer.substr(0, answer.find("\r\n\r\n"));
+        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+        size_t count = 0;
+        for (size_t at = head.find("\r\nconnection:"); at != std::string::npos; at = head.find("\r\nconnection:", at + 1))
+            ++count;
+        return count;
+    };
+    const std::string unavailable = get(port, "/p.html");
+    server->setReady();
+    const struct {
+        const char* what;
+        std::string answer;
+        int status;
+    } cases[] = {
+        {"not ready", unavailable, 503},
+        {"page", get(port, "/p.html"), 200},
+        {"refused page", get(port, "/p.html?deny=1"), 403},
+        {"missing", get(port, "/nothing.html"), 404},
+        {"action", get(port, "/x.act?v=1"), 302},
+        {"foreign action", get(port, "/x.act?v=1", "Origin: http://evil.example\r\n"), 403},
+        {"ajax", post(port, "/obj", "1"), 200},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(webtest::status(c.answer), c.status) << c.what;
+        EXPECT_EQ(webtest::headerValue(c.answer, "Connection"), "close") << c.what;
+        EXPECT_EQ(connectionHeaders(c.answer), 1u) << c.what;
+    }
 }
 
 TEST_F(WebServerTest, RefusesActionsFromAnotherSite) {

@@ -15,7 +15,7 @@
 #include "kt/tTime.h"
 #include "tImage.h"
 #include "web/mg_session.h"
-#include "web/security_headers.h"
+#include "web/answer_headers.h"
 #include "web/web_names.h"
 #include "web_paths.h"
 #include "web_transport.h"
@@ -66,7 +66,7 @@ tString uriOf(const mg_connection* conn) {
 }
 
 void sendHtml(mg_connection* conn, const tString& html) {
-    mg_printf(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+    mg_printf(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_ANSWER_HEADERS
                     "Content-Type: text/html\r\nContent-Length: %d\r\n\r\n",
               static_cast<int>(html.size()));
     mg_printBinary(conn, html.data(), html.size());
@@ -101,13 +101,13 @@ void sendRendered(mg_connection* conn, tstPkGeneralMethods& m, const tString& fi
         const tString text = "no picture of " + file.fileName() + ": the sign cannot render it";
         dfi_ovra_log("web : %s", text.c_str());
         mg_printf(conn,
-                  "HTTP/1.1 422 Unprocessable Content\r\n" OVRA_WEB_SECURITY_HEADERS
+                  "HTTP/1.1 422 Unprocessable Content\r\n" OVRA_WEB_ANSWER_HEADERS
                   "Content-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s",
                   static_cast<unsigned>(text.size()), text.c_str());
         return;
     }
     sendPng(conn,
-            "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+            "HTTP/1.1 200 OK\r\n" OVRA_WEB_ANSWER_HEADERS
             "Cache: no-cache, no-store, must-revalidate\r\nPragma: no-cache\r\n"
             "Expires: 0\r\nContent-Type: image/png\r\nContent-Length: %d\r\n\r\n",
             png);
@@ -183,7 +183,7 @@ bool pk_web::userHasRight(const mg_connection* conn, teUserRight mask) {
 
 int pk_web::redirect(mg_connection* conn, const char* location) {
     const tString original = web::headerValueEncode(uriOf(conn));
-    mg_printf(conn, "HTTP/1.1 302 Found\r\n" OVRA_WEB_SECURITY_HEADERS
+    mg_printf(conn, "HTTP/1.1 302 Found\r\n" OVRA_WEB_ANSWER_HEADERS
                     "Set-Cookie: original_url=%s\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n",
               original.c_str(), location);
     return 1;
@@ -261,7 +261,7 @@ int pk_web::answerUpload(mg_connection* conn, int stored, const tStringList& ref
     const tString text = "upload refused: " + (refused.empty() ? tString("no file") : refused.join(", "));
     dfi_ovra_log("web : %s", text.c_str());
     if (methods_->addDeviceEvent) methods_->addDeviceEvent(PK_EVENT_WEB_FOOTER_MESSAGE, tStringList{text});
-    mg_printf(conn, "HTTP/1.1 403 Forbidden\r\n" OVRA_WEB_SECURITY_HEADERS
+    mg_printf(conn, "HTTP/1.1 403 Forbidden\r\n" OVRA_WEB_ANSWER_HEADERS
                     "Content-Type: text/plain\r\nContent-Length: %u\r\n\r\n%s",
               static_cast<unsigned>(text.size()), text.c_str());
     return 1;
@@ -297,7 +297,7 @@ int pk_web::pre_event_handler(mg_connection* conn) {
 
     if (uri.find("svg_") != tString::npos) {
         const tString svg = pk_web_svg::getSvg(web->methods_, uri);
-        mg_printf(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+        mg_printf(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_ANSWER_HEADERS
                         "Cache: no-cache\r\nContent-Type: image/svg+xml\r\nContent-Length: %d\r\n\r\n",
                   static_cast<int>(svg.size()));
         mg_printBinary(conn, svg.data(), svg.size());
@@ -318,7 +318,7 @@ int pk_web::pre_event_handler(mg_connection* conn) {
     if (uri.startsWith("/fbc_")) {
         tBlob png;
         if (!m.retrieveFbContent(&png, webpaths::framebufferDisplay(uri))) png.clear();
-        sendPng(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+        sendPng(conn, "HTTP/1.1 200 OK\r\n" OVRA_WEB_ANSWER_HEADERS
                       "Cache: no-cache\r\nContent-Type: image/png\r\nContent-Length: %d\r\n\r\n",
                 png);
         return 1;
@@ -372,7 +372,7 @@ int pk_web::pre_event_handler(mg_connection* conn) {
             dfi_ovra_log("web : log file download requested: %s", uri.c_str());
             const tString redacted = web->calls_.redactedConfig(cfg);
             mg_printf(conn,
-                      "HTTP/1.1 200 OK\r\n" OVRA_WEB_SECURITY_HEADERS
+                      "HTTP/1.1 200 OK\r\n" OVRA_WEB_ANSWER_HEADERS
                       "Content-Type: application/xml\r\nContent-Disposition: attachment; "
                       "filename=\"cfg.xml\"\r\nContent-Length: %d\r\n\r\n",
                       static_cast<int>(redacted.size()));
