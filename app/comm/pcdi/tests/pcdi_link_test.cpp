@@ -71,7 +71,11 @@ TEST_F(PcdiLink, QueuedSendImageIsReplacedAndPartsAtOtherPositionsKept) {
     EXPECT_EQ(fake_.journal, std::vector<std::string>{"replaced pending pcdi request with new data"});
 
     pcdi_->start();
-    ASSERT_TRUE(eventually([&] { return pcdi_->queued() == 0 && fake_.includes.size() == 2; }));
+    ASSERT_TRUE(eventually([&] {
+        if (pcdi_->queued() != 0) return false;
+        std::lock_guard<std::mutex> l(fake_.lock);
+        return fake_.includes.size() == 2;
+    }));
     std::lock_guard<std::mutex> l(fake_.lock);
     EXPECT_EQ(fake_.workFiles["a.png"], "NEW");
     EXPECT_EQ(fake_.systemFiles["a.png"], "SYS");
