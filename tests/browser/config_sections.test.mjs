@@ -82,12 +82,14 @@ async function checkSection(page, anchor) {
     expected = await fieldValue(page, anchor, a);
   }
   // The section's action: its form's ".act", or its JSON command (not one
-  // of the polls every page sends).  Either answers once the sign has
-  // stored and saved.
-  const stored = page.waitForResponse((r) => r.url().includes('.act') ||
-    (r.url().endsWith('/ajaxLuVorn') && !/ftrComm|getIndex/.test(r.request().postData() || '')));
+  // of the polls every page sends), sent by the click: the page's own
+  // requests at its load may still wait for their answers.  Either answers
+  // once the sign has stored and saved.
+  const sent = page.waitForRequest((r) => r.url().includes('.act') ||
+    (r.url().endsWith('/ajaxLuVorn') && !/ftrComm|getIndex/.test(r.postData() || '')));
   await submit.click();
-  assert.ok((await stored).status() < 400, anchor);
+  const stored = await (await sent).response();
+  assert.ok(stored && stored.status() < 400, anchor);
   await page.goto(`${base}/config.html`);
   if (a.rows) {
     // One more entry: a user, a connection.

@@ -1,6 +1,7 @@
 #include "web_client.h"
 
 #include <cstdlib>
+#include <iostream>
 
 #include "kt/tProcess.h"
 
@@ -12,6 +13,7 @@ WebAnswer fetch(const std::string& url, const std::vector<std::string>& extra) {
     argv.push_back(url);
     const kt::CommandResult r = kt::commandRunner().run(argv, 60000);
     WebAnswer a;
+    a.curlStatus = r.status;
     const size_t end = r.output.find("\r\n\r\n");
     a.headers = r.output.substr(0, end);
     a.body = end == std::string::npos ? "" : r.output.substr(end + 4);
@@ -36,7 +38,11 @@ std::string WebClient::login(const std::string& user, const std::string& passwor
     const WebAnswer a =
         get("/sessionauthorize", {"--data-urlencode", "user=" + user, "--data-urlencode", "password=" + password});
     const std::string cookie = header(a, "Set-Cookie");
-    if (cookie.compare(0, 13, "ovra_session=") != 0) return {};
+    if (cookie.compare(0, 13, "ovra_session=") != 0) {
+        std::cerr << "log-in of '" << user << "': status " << a.status << ", curl status " << a.curlStatus << "\n"
+                  << a.headers << "\n";
+        return {};
+    }
     return cookie.substr(0, cookie.find(';'));
 }
 

@@ -12,6 +12,9 @@ struct WebAnswer {
     int status = 0;
     std::string headers;
     std::string body;
+    // curl's exit status (0, or why no answer came: 7 no connection, 28
+    // time-out, 35 handshake, ...).
+    int curlStatus = 0;
 };
 
 // One request to url as it stands, with curl's own trust store only (the
@@ -25,7 +28,8 @@ public:
     // extra: further curl arguments (a cookie: {"-b", cookie}).
     WebAnswer get(const std::string& path, const std::vector<std::string>& extra = {}) const;
     static std::string header(const WebAnswer& a, const std::string& name);
-    // The session cookie ("name=value"); empty when the log-in failed.
+    // The session cookie ("name=value"); empty when the log-in failed, which
+    // writes what came back to standard error.
     std::string login(const std::string& user, const std::string& password) const;
 
 private:

@@ -70,8 +70,9 @@ TEST_F(ImageBufferFacadeTest, CacheRendersTheWorkDirectoryAndAnswersOnlyWhileThe
         EXPECT_EQ(frame.width, 300);
         EXPECT_FALSE(pk_proxy::frm_getById(10, &frame));
 
-        // The cache renders the picture for the whole display on a thread of its own.
-        EXPECT_TRUE(testsupport::waitUntil([] { return pk_proxy::imgBuf_imgBuffered_ts("pic.png", 0); }, 5000, 20));
+        // The cache renders the picture for the whole display on a thread of
+        // its own (long under the sanitizers on a busy machine).
+        EXPECT_TRUE(testsupport::waitUntil([] { return pk_proxy::imgBuf_imgBuffered_ts("pic.png", 0); }, 30000, 20));
         tFbcontainer fbs;
         EXPECT_TRUE(pk_proxy::imgBuf_getFrambufferForFile_ts("pic.png", 0, &fbs, false));
         // The default display is one panel, now rendered by the refresh engine.

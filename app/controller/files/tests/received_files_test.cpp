@@ -20,6 +20,7 @@
 #include "pcdi/pcdi_names.h"
 #include "web_paths.h"
 #include "kt/tBlob.h"
+#include "kt/tFile.h"
 #include "tImage.h"
 #include "testsupport/file_call_recorder.h"
 
@@ -67,6 +68,16 @@ protected:
             png_.assign(reinterpret_cast<const char*>(blob.getBuf()), blob.size());
         }
         return png_;
+    }
+    // Puts a picture into the work directory whole: the running cache
+    // thread removes a picture it cannot load, and one it reads half
+    // written it cannot tell from a damaged one (the test clock is far
+    // from the files' times).
+    std::string putPicture(const std::string& relative) {
+        const std::string path = work_ + "/" + relative;
+        const std::string bytes = picture();
+        EXPECT_TRUE(tFile::writeFileAtomic(path.c_str(), bytes.data(), bytes.size()));
+        return path;
     }
     size_t occurrences(const std::string& line) const {
         const std::string text = logText();
@@ -318,10 +329,10 @@ TEST_F(ReceivedFileStore, HostileNamesStayInTheWorkDirectory) {
 
 TEST_F(ReceivedFileStore, RemovalByHostileNamesStaysInTheWorkDirectory) {
     dir_.file("x.png", "outside");
-    dir_.file("work/x.png", picture());
+    putPicture("x.png");
     dir_.file("work/boardId.rec", "record");
     dir_.dir("work/sub");
-    dir_.file("work/sub/y.png", picture());
+    putPicture("sub/y.png");
     struct Case {
         const char* name;
         bool removed;
@@ -378,7 +389,7 @@ class ImageLimit : public ReceivedFileStore {
 protected:
     // name -> modification time (seconds since 1970).
     void image(const std::string& name, time_t when) {
-        const std::string path = dir_.file("work/" + name, picture());
+        const std::string path = putPicture(name);
         struct utimbuf times {when, when};
         ASSERT_EQ(::utime(path.c_str(), &times), 0);
     }
