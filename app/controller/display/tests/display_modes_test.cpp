@@ -369,11 +369,16 @@ TEST_F(DisplayModes, AssignmentModeShowsTheAssignedImageWhileOnAndTheReferenceAf
     shown("alt.png");
     EXPECT_EQ(300, pk_proxy::vhcmCountdown());
     // The simulated panel never answers: the engine gives up after its
-    // time-out, on its own thread.
-    for (int s = 0; s < 250 && !logged("'show image' -> 'idle'"); ++s) {
-        second();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // time-out (90 s), on its own thread, which may be slow to see it; the
+    // clock stops well before the mode's end.
+    int advanced = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (advanced < 200) {
+            second();
+            ++advanced;
+        }
+        return logged("'show image' -> 'idle'");
+    }));
     ASSERT_EQ(pk_proxy::DM_VHCM, pk_proxy::displayMode());
     while (pk_proxy::vhcmCountdown() > 0) second();
     EXPECT_EQ(pk_proxy::DM_NORMAL, pk_proxy::displayMode());
