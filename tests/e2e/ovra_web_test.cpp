@@ -13,6 +13,7 @@
 
 #include "web_sign.h"
 #include "testsupport/free_port.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -206,16 +207,18 @@ TEST_F(OvraWeb, UploadsNeverReplaceTheProgramsOwnFiles) {
     start();
     const std::string op = login("op", "op-Pass1");
     ASSERT_FALSE(op.empty());
-    std::ifstream cfgBefore(work_ + "/cfg.xml");
-    const std::string config((std::istreambuf_iterator<char>(cfgBefore)), std::istreambuf_iterator<char>());
+    // The log-in upgrades the stored password, which the sign saves on its
+    // own a little later: the configuration as it stands after that save.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return config().find("pbkdf2-sha256$") != std::string::npos; }, 30000))
+        << output();
+    const std::string before = config();
     dir_.file("work/statistics.stat", "kept");
     dir_.file("up.bin", "x");
     for (const char* action : {"/upload/image.act", "/upload/firmware.act", "/upload/sched.act"})
         for (const char* name : {"cfg.xml", "statistics.stat", "centralSchedules.xml", "fileInfo.xml", "events.xml",
                                  "app_log_1.log", "boardId.rec"})
             curl(action, {"-b", op, "-F", "file=@" + dir_.name("up.bin") + ";filename=" + name});
-    std::ifstream cfgAfter(work_ + "/cfg.xml");
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(cfgAfter)), std::istreambuf_iterator<char>()), config);
+    EXPECT_EQ(config(), before);
     std::ifstream statistics(work_ + "/statistics.stat");
     EXPECT_EQ(statistics.peek(), 'k');
     for (const char* name : {"centralSchedules.xml", "fileInfo.xml", "boardId.rec"}) {
