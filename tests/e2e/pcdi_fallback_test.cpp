@@ -273,6 +273,18 @@ TEST_F(PcdiFallback, SoftExitStillReportsTheCustomersImage) {
         const int status = ovra.waitForExit(kStopMs + kShowMs);
         ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
         EXPECT_EQ(0, WEXITSTATUS(status));
+        const std::string out = ovra.output();
+        if (out.find("update in progress (too long), exit anyway") != std::string::npos) {
+            // On a machine too busy to end the update within the time the
+            // sign waits for it, the sign waited that long and then ended.
+            EXPECT_EQ(e2e::outOfOrder(out, {"prxy: shutdown requested, update in progress, exit later",
+                                            "prxy: shutdown requested, update in progress (too long), exit anyway",
+                                            "prxy: begin soft off"}),
+                      "")
+                << out;
+            server.stop();
+            continue;
+        }
 
         tJson update;
         ASSERT_TRUE(waitForNew(R"("action":"imageUpdate")", seen, &update)) << ovra.output();

@@ -306,17 +306,18 @@ TEST_F(SignFacts, MeasurementLogCarriesTheSensorsAndTheSerial) {
         if (c.aux) {
             ASSERT_TRUE(ovra_->waitForOutput("axx : notify 'on ready'", kStartMs)) << output();
         }
-        // A record written once the module's first reading is in.
+        // A record written once the module's first reading and the panels'
+        // mean are in (the first records after the start may precede them).
         std::string log;
         EXPECT_TRUE(waitUntil(
             [&] {
                 log = fileText(work_ + "/log_1.log");
-                return log.find(c.temperatureAndHumidity) != std::string::npos;
+                return log.find(c.temperatureAndHumidity) != std::string::npos &&
+                       log.find("\"tD\":22,") != std::string::npos;
             },
             kStateMs))
             << log;
         EXPECT_NE(log.find("\"dId\":\"D4711\""), std::string::npos) << log;
-        EXPECT_NE(log.find("\"tD\":22,"), std::string::npos) << log;
         // The modem control runs without a modem: no signal.
         EXPECT_NE(log.find("\"mR\":-1,"), std::string::npos) << log;
         ASSERT_NO_FATAL_FAILURE(stopCleanly(kStopMs));

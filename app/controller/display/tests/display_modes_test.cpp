@@ -369,16 +369,20 @@ TEST_F(DisplayModes, AssignmentModeShowsTheAssignedImageWhileOnAndTheReferenceAf
     shown("alt.png");
     EXPECT_EQ(300, pk_proxy::vhcmCountdown());
     // The simulated panel never answers: the engine gives up after its
-    // time-out (90 s), on its own thread, which may be slow to see it; the
-    // clock stops well before the mode's end.
+    // time-out (90 s), on its own thread, once the image buffer has
+    // rendered the picture for the whole display (long under the
+    // sanitizers on a busy machine).  The clock stops well before the
+    // mode's end.
     int advanced = 0;
-    ASSERT_TRUE(waitFor([&] {
-        if (advanced < 200) {
-            second();
-            ++advanced;
-        }
-        return logged("'show image' -> 'idle'");
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (advanced < 200) {
+                second();
+                ++advanced;
+            }
+            return logged("'show image' -> 'idle'");
+        },
+        60000));
     ASSERT_EQ(pk_proxy::DM_VHCM, pk_proxy::displayMode());
     while (pk_proxy::vhcmCountdown() > 0) second();
     EXPECT_EQ(pk_proxy::DM_NORMAL, pk_proxy::displayMode());
