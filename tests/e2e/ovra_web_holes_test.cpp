@@ -15,6 +15,7 @@
 #include <memory>
 #include <regex>
 
+#include "testsupport/time_scale.h"
 #include "tls_client.h"
 #include "web_sign.h"
 
@@ -91,9 +92,13 @@ TEST_F(OvraWebHoles, IdleConnectionsDelayNoRequest) {
         EXPECT_GE(silent.back(), 0);
         EXPECT_TRUE(shaken.back()->shakenHands());
     }
-    // Within 2 s, or three times an unhindered request where the machine
-    // is too slow for that; the idle clients held the answer for 27 s.
-    const auto limit = std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(2), 3 * alone);
+    // Within 2 s (more on a slow machine, but less than the 5 s a silent
+    // client may take for its handshake), or three times an unhindered
+    // request where the machine is slower still; the idle clients held the
+    // answer for 27 s.
+    const std::chrono::steady_clock::duration allowed =
+        std::chrono::milliseconds(std::min(testsupport::scaledMs(2000), 4500));
+    const auto limit = std::max(allowed, 3 * alone);
     EXPECT_LT(timed(), limit);
     // Logged in, too, and the program ends cleanly with them still open.
     EXPECT_FALSE(sessionOf("op").empty());

@@ -1,7 +1,6 @@
 #include "web_client.h"
 
 #include <cstdlib>
-#include <iostream>
 
 #include "kt/tProcess.h"
 
@@ -34,15 +33,12 @@ std::string WebClient::header(const WebAnswer& a, const std::string& name) {
     return a.headers.substr(start, a.headers.find("\r\n", start) - start);
 }
 
-std::string WebClient::login(const std::string& user, const std::string& password) const {
+std::string WebClient::login(const std::string& user, const std::string& password, WebAnswer* answer) const {
     const WebAnswer a =
         get("/sessionauthorize", {"--data-urlencode", "user=" + user, "--data-urlencode", "password=" + password});
+    if (answer) *answer = a;
     const std::string cookie = header(a, "Set-Cookie");
-    if (cookie.compare(0, 13, "ovra_session=") != 0) {
-        std::cerr << "log-in of '" << user << "': status " << a.status << ", curl status " << a.curlStatus << "\n"
-                  << a.headers << "\n";
-        return {};
-    }
+    if (cookie.compare(0, 13, "ovra_session=") != 0) return {};
     return cookie.substr(0, cookie.find(';'));
 }
 

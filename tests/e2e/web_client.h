@@ -28,9 +28,9 @@ public:
     // extra: further curl arguments (a cookie: {"-b", cookie}).
     WebAnswer get(const std::string& path, const std::vector<std::string>& extra = {}) const;
     static std::string header(const WebAnswer& a, const std::string& name);
-    // The session cookie ("name=value"); empty when the log-in failed, which
-    // writes what came back to standard error.
-    std::string login(const std::string& user, const std::string& password) const;
+    // The session cookie ("name=value"); empty when the log-in failed.
+    // answer, when given, gets what came back.
+    std::string login(const std::string& user, const std::string& password, WebAnswer* answer = nullptr) const;
 
 private:
     int port_;

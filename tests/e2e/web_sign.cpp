@@ -57,9 +57,14 @@ void WebSign::start(const std::vector<std::string>& environment) {
 std::string WebSign::sessionOf(const std::string& user) {
     if (HasFatalFailure()) return {};
     const auto seeded = std::find_if(users_.begin(), users_.end(), [&](const SignUser& u) { return u.name == user; });
-    const std::string cookie = seeded == users_.end() ? std::string() : web_.login(user, seeded->password);
+    WebAnswer answer;
+    const std::string cookie = seeded == users_.end() ? std::string() : web_.login(user, seeded->password, &answer);
     // FAIL() needs a void function; from the lambda it still counts as fatal.
-    if (cookie.empty()) [&] { FAIL() << "log-in of '" << user << "' failed\n" << output(); }();
+    if (cookie.empty())
+        [&] {
+            FAIL() << "log-in of '" << user << "' failed: status " << answer.status << ", curl status "
+                   << answer.curlStatus << "\n" << answer.headers << "\n" << output();
+        }();
     return cookie;
 }
 
