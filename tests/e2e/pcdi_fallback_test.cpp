@@ -274,14 +274,9 @@ TEST_F(PcdiFallback, SoftExitStillReportsTheCustomersImage) {
         ASSERT_TRUE(WIFEXITED(status)) << ovra.output();
         EXPECT_EQ(0, WEXITSTATUS(status));
         const std::string out = ovra.output();
-        if (out.find("update in progress (too long), exit anyway") != std::string::npos) {
-            // On a machine too busy to end the update within the time the
-            // sign waits for it, the sign waited that long and then ended.
-            EXPECT_EQ(e2e::outOfOrder(out, {"prxy: shutdown requested, update in progress, exit later",
-                                            "prxy: shutdown requested, update in progress (too long), exit anyway",
-                                            "prxy: begin soft off"}),
-                      "")
-                << out;
+        std::string order;
+        if (e2e::softExitOutwaitedTheUpdate(out, &order)) {
+            EXPECT_EQ(order, "") << out;
             server.stop();
             continue;
         }

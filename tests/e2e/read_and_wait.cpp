@@ -31,4 +31,12 @@ std::string outOfOrder(const std::string& text, std::initializer_list<const char
     return std::string();
 }
 
+bool softExitOutwaitedTheUpdate(const std::string& output, std::string* order) {
+    const char* const kGaveUp = "prxy: shutdown requested, update in progress (too long), exit anyway";
+    if (output.find(kGaveUp) == std::string::npos) return false;
+    *order = outOfOrder(output, {"prxy: shutdown requested, update in progress, exit later", kGaveUp,
+                                 "prxy: begin soft off"});
+    return true;
+}
+
 } // namespace e2e
