@@ -242,14 +242,17 @@ void pk_serverConnection::onLinkEvent(tLink& link, int event, int err) {
         {
             tLockGuard guard(rxLock_, "connected");
             link.watchdog.setTimeout(kWatchdog_s);
-            // Nothing of the previous connection belongs to this one.
-            if (first) link1Renewed_ = true;
         }
         break;
     case SOCKET_EV_CONNECTING:
         if (first) {
             dfi_ovra_log("srv : connecting to server");
             methods_->addDeviceEvent(PK_EVENT_RESET_PROTOCOL_HANDLER, tStringList());
+            // Nothing of the previous connection belongs to this one.  Said
+            // before the connection is made: the transport may read the new
+            // connection's first bytes before this thread reports it made,
+            // and a reset then would drop them.
+            link1Renewed_ = true;
         } else {
             dfi_ovra_log("srv2: connecting to server 2");
             tLockGuard guard(rxLock_, "connecting");

@@ -1,5 +1,8 @@
 #include "fake_controller.h"
 
+#include <chrono>
+#include <thread>
+
 #include "json/tJson.h"
 #include "tNetworkInterface.h"
 #include "protocol/pk_messageEvents.h"
@@ -30,6 +33,8 @@ FakeController::FakeController() {
         return true;
     };
     m.events_addEvent_ = [](const tString& text, uint16_t, uint8_t, tStringList*, const tString&) {
+        if (text == "connected to luvorn server")
+            std::this_thread::sleep_for(std::chrono::milliseconds(g_fake->connectedJournalMs.load()));
         std::lock_guard<std::mutex> g(g_fake->lock);
         g_fake->journal.push_back(text);
     };

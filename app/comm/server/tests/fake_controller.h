@@ -2,6 +2,7 @@
 // The controller as the server link sees it: the slots of the table the
 // protocol handler and the connection call, answering from one record and
 // noting what they were asked to do.  One fake at a time.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -56,6 +57,9 @@ struct FakeController {
     std::vector<Shown> shown;
     std::vector<Event> events;
     std::vector<std::string> journal;
+    // How long journalling link 1's connection takes (the connection's
+    // event is handled on the socket's thread meanwhile).
+    std::atomic<int> connectedJournalMs{0};
     std::vector<std::string> lcdFiles;
     std::vector<std::pair<double, double>> positions;  // longitude, latitude
     std::vector<std::pair<std::string, uint64_t>> imageInfos;

@@ -11,6 +11,7 @@
 #include "json/tJson.h"
 #include "kt/clock.h"
 #include "pk_testServer.h"
+#include "protocol/pk_frame.h"
 #include "protocol/pk_messages.h"
 #include "server/pk_protocolSlave.h"
 #include "server/pk_serverConnection.h"
@@ -79,6 +80,26 @@ TEST_F(ServerConnectionTest, StateRequestIsAnsweredOnLinkOne) {
     EXPECT_EQ(answer->type(), pk_message::TYPE_STATE_RSP);
     EXPECT_EQ(answer->version(), 4u);
     EXPECT_EQ(static_cast<pk_messageStateRsp*>(answer.get())->getDeviceSerial(), 4711u);
+}
+
+// The transport may read a new connection's first bytes before the
+// connection's event has been handled on the socket's thread (here slowed
+// down by its journal entry).  A request behind a frame cut short waits in
+// the transport for the line's silence; it belongs to this connection and
+// is answered.
+TEST_F(ServerConnectionTest, BytesReadBeforeTheConnectionIsReportedBelongToIt) {
+    fake.connectedJournalMs = 1500;
+    connection = std::make_unique<pk_serverConnection>(nullptr, 4711, &fake.methods, false);
+    ASSERT_TRUE(server.waitForDevice(20000));
+    std::vector<uint8_t> big(5000, 0x5a), cut;
+    ASSERT_TRUE(pk_wire::appendMessage(cut, 0, pk_protocol::kAddressServer, 4711, 99, tBlob(big.data(), big.size()),
+                                       2048));
+    cut.resize(pk_wire::kHeaderSize + 100);
+    ASSERT_TRUE(server.sendRaw(cut, 5000));
+    pk_messageStateReq request(7);
+    tBlob reply;
+    EXPECT_TRUE(server.request(request, 4711, 10, reply));
+    EXPECT_TRUE(log.contains("srv : connected to server"));
 }
 
 TEST_F(ServerConnectionTest, TwoTelegramsInOnePieceAreAnsweredInTurn) {
