@@ -154,6 +154,9 @@ bool writeDemoWorkDirectory(const std::string& workDir, const std::string& sourc
            writeHardwareDescription(workDir) &&
            copy(fonts + "DejaVuSans.ttf", workDir + "/fonts/sans.ttf") &&
            copy(fonts + "DejaVuSans-Bold.ttf", workDir + "/fonts/sansBold.ttf") &&
+           // The self-information and self-test pages, the console text on
+           // the panels and the e-paper test images draw with this one.
+           copy(fonts + "DejaVuSansMono-Bold.ttf", workDir + "/fonts/courbd.ttf") &&
            writeStationPicture(workDir + "/" + kDemoSlides[0]) &&
            copy(layout + "board_layout.xml", workDir + "/" + kDemoSlides[1]) &&
            write(workDir + "/board_data.xml", departures()) &&

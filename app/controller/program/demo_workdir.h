@@ -3,6 +3,9 @@
 // the other, in slideshow mode over a PNG, a departure board layout with
 // its departure list and a PDF page; its hardware description lists its
 // auxiliary radio module and its modem (SMS control on, no data link).
+// Its fonts are DejaVu's (Debian's fonts-dejavu-core): the layouts' sans
+// and bold sans, and the monospaced bold one the diagnostic pictures and
+// the console text select as "courbd.ttf".
 // scripts/demo.sh and the whole-program tests build it the same way.
 #include <string>
 
