@@ -1,7 +1,9 @@
 // libFuzzer entry: bytes as a connection's stream of JSON objects, in
 // pieces whose lengths the input chooses (each piece is one length byte
-// and up to that many bytes).  The objects handed out must be the same
-// however the stream is cut, and the kept text must stay within the limit.
+// and up to that many bytes).  The objects handed out, and the lengths of
+// their text that the handler learns (what a link queues them by), must be
+// the same however the stream is cut, and the kept text must stay within
+// the limit.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,9 @@ std::vector<std::string> handOut(tJsonStream& stream, const std::string& piece) 
     std::vector<std::string> objects;
     stream.appendAndHandle(piece, [&](tJson object) {
         if (!object.isObject()) __builtin_trap();
-        objects.push_back(object.getJson());
+        const size_t bytes = stream.objectBytes();
+        if (bytes < 2 || bytes > kLimit) __builtin_trap();
+        objects.push_back(std::to_string(bytes) + ":" + object.getJson());
     });
     if (stream.streamSize() > kLimit) __builtin_trap();
     return objects;

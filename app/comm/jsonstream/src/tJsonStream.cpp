@@ -126,6 +126,7 @@ void tJsonStream::finishObject(const char* piece, size_t length, const Handler& 
         return;
     }
     tJson object;
+    objectBytes_ = kept_ + length;
     if (parts_.empty()) {
         if (parse(piece, length, object)) handler(std::move(object));
         return;

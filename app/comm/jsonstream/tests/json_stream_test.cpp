@@ -3,9 +3,11 @@
 // objects, objects that do not parse, and the size limit.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "jsonstream/tBoundedQueue.h"
 #include "jsonstream/tJsonStream.h"
 
 namespace {
@@ -158,6 +160,65 @@ TEST_F(JsonStream, ClearForgetsTheUnfinishedObject) {
     EXPECT_EQ(0u, stream.streamSize());
     EXPECT_FALSE(stream.insideObject());
     EXPECT_EQ(std::vector<std::string>{"{\"b\":1}"}, feed(stream, {"{\"b\":1}"}));
+}
+
+// The handler learns each object's length as it came, spaces and all,
+// however many pieces it spanned: the size its owner queues it by.
+TEST_F(JsonStream, TheHandlerLearnsTheLengthOfTheObjectsText) {
+    tJsonStream stream;
+    std::vector<size_t> lengths;
+    for (const char* piece : {"xx{ \"a\" : 1 }{\"b\":", "\"22\"", "}"})
+        stream.appendAndHandle(piece, std::strlen(piece), [&](tJson) { lengths.push_back(stream.objectBytes()); });
+    EXPECT_EQ(lengths, (std::vector<size_t>{11, 10}));
+}
+
+std::vector<std::string> drained(tBoundedQueue<std::string>& queue) {
+    std::vector<std::string> out;
+    std::string item;
+    size_t waiting = 0;
+    while (queue.take(item, waiting)) out.push_back(item);
+    return out;
+}
+
+// A newer item for the same purpose takes the place of the waiting one;
+// when it is larger, the oldest others make room, never the newcomer.
+TEST(BoundedQueue, ReplacingKeepsThePlaceAndTheBounds) {
+    const struct {
+        const char* name;
+        size_t maxBytes;
+        std::vector<std::string> pushed;  // "x=..." replaces a waiting "x=..."
+        std::vector<std::string> kept;
+        size_t dropped;
+    } cases[] = {
+        {"in place", 100, {"a=1", "b=1", "a=2"}, {"a=2", "b=1"}, 0},
+        {"the same twice is one", 100, {"a=1", "a=1", "b=1"}, {"a=1", "b=1"}, 0},
+        {"larger replacement pushes out older others", 12, {"a=1", "b=1", "c=1", "c=22222"}, {"b=1", "c=22222"}, 1},
+        {"larger replacement at the front pushes out the next", 10, {"a=1", "b=1", "c=1", "a=2222"}, {"a=2222", "c=1"}, 1},
+        {"replacement above the bound stays alone", 8, {"a=1", "b=1", "b=123456789"}, {"b=123456789"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tBoundedQueue<std::string> queue(10, c.maxBytes);
+        for (std::string item : c.pushed) {
+            const std::string key = item.substr(0, 2);
+            const size_t bytes = item.size();
+            queue.push(std::move(item), bytes, [&](const std::string& waiting) { return waiting.rfind(key, 0) == 0; });
+        }
+        EXPECT_EQ(queue.takeDropped(), c.dropped);
+        EXPECT_EQ(drained(queue), c.kept);
+    }
+}
+
+TEST(BoundedQueue, ClearForgetsWithoutCountingDrops) {
+    tBoundedQueue<std::string> queue(2, 100);
+    queue.push("a", 1);
+    queue.push("b", 1);
+    queue.push("c", 1);
+    queue.clear();
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(queue.takeDropped(), 1u);
+    EXPECT_EQ(queue.push("c", 60), 0u) << "the bytes of what was cleared count no more";
+    EXPECT_EQ(queue.push("d", 40), 0u);
 }
 
 } // namespace

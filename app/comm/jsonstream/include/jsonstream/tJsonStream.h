@@ -42,6 +42,8 @@ public:
 
     // Bytes of the unfinished object kept for the next piece.
     size_t streamSize() const { return kept_; }
+    // Inside the handler: the length of the object's text as it came.
+    size_t objectBytes() const { return objectBytes_; }
     // Whether a piece ended inside an object (kept or being skipped).
     bool insideObject() const { return depth_ > 0; }
     // Forgets the unfinished object, e.g. when the owner knows its message ended.
@@ -69,4 +71,5 @@ private:
     bool escaped_ = false;   // the previous character inside a string was a backslash
     bool skipping_ = false;  // the current object is over the limit and not kept
     size_t skipped_ = 0;     // its length so far
+    size_t objectBytes_ = 0; // of the object being handed out
 };
