@@ -161,11 +161,15 @@ int Session::recv(void* buffer, int size) {
     return n < 0 ? 0 : static_cast<int>(n);
 }
 
-bool Session::writable() {
+bool Session::writable(int waitMs) {
     const int fd = acquireFd();
     if (fd < 0) return false;
     pollfd pf{fd, POLLOUT, 0};
-    const bool w = ::poll(&pf, 1, 0) == 1 && (pf.revents & POLLOUT) && !(pf.revents & (POLLERR | POLLHUP));
+    int n;
+    do {
+        n = ::poll(&pf, 1, waitMs > 0 ? waitMs : 0);
+    } while (n < 0 && errno == EINTR);
+    const bool w = n == 1 && (pf.revents & POLLOUT) && !(pf.revents & (POLLERR | POLLHUP));
     releaseFd();
     return w;
 }

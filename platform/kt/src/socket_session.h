@@ -54,7 +54,8 @@ struct Session {
 
     int send(const void* data, int length, int* err, int flags, bool wait, int timeoutMs);
     int recv(void* buffer, int size);
-    bool writable();
+    // Closing waits for a running wait (see acquireFd).
+    bool writable(int waitMs);
 
     // Poll events to ask for: reading pauses while an owner ignores data.
     short pollEvents() const;

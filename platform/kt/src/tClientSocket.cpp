@@ -220,7 +220,7 @@ int tClientSocket::lastError() const {
     return s ? s->lastError.load() : 0;
 }
 
-bool tClientSocket::writable() const {
+bool tClientSocket::writable(int waitMs) const {
     auto s = session();
-    return s && s->writable();
+    return s && s->writable(waitMs);
 }

@@ -355,6 +355,39 @@ TEST(tClientSocket, WouldBlockIsZeroWithErrno11AndBlockingSendEndsAtItsTimeOut) 
     ::close(peer);
 }
 
+// A wait for room ends when the peer reads, not at the end of the wait.
+TEST(tClientSocket, AWaitForRoomEndsWhenThePeerReads) {
+    RawListener l;
+    int small = 4096;
+    ::setsockopt(l.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    Client c(l.port);
+    c.sock.setSendBufferSize(4096);
+    c.sock.setNonBlocking(true);
+    ASSERT_TRUE(c.sock.Open(false));
+    int peer = l.acceptOne();
+    ASSERT_GE(peer, 0);
+    std::vector<char> chunk(4096, 'x');
+    int err = 0;
+    for (int i = 0; i < 10000 && c.sock.SendBuf(chunk.data(), static_cast<int>(chunk.size()), &err) > 0; ++i) {
+    }
+    ASSERT_EQ(err, 11);
+    auto start = Clock::now();
+    EXPECT_FALSE(c.sock.writable(100));
+    EXPECT_GE(Clock::now() - start, 90ms);
+
+    std::thread reader([&] {
+        std::this_thread::sleep_for(100ms);
+        std::vector<char> sink(1 << 20);
+        while (::recv(peer, sink.data(), sink.size(), MSG_DONTWAIT) > 0) {
+        }
+    });
+    start = Clock::now();
+    EXPECT_TRUE(c.sock.writable(10000));
+    EXPECT_LT(Clock::now() - start, 5000ms);
+    reader.join();
+    ::close(peer);
+}
+
 TEST(tClientSocket, UnreadDataIsNotBufferedAndNotAnnouncedAgain) {
     RawListener l;
     Client c(l.port);

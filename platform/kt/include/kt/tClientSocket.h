@@ -82,7 +82,9 @@ public:
     // The errno of the last failed connect or of the error that ended the
     // connection; 0 after a connection was made.
     int lastError() const;
-    bool writable() const;
+    // Whether a send finds room, waiting up to waitMs for it (the wait
+    // ends as soon as there is room, or the connection fails).
+    bool writable(int waitMs = 0) const;
 
     // Non-blocking mode: SendBuf never waits, as with MSG_DONTWAIT.
     void setNonBlocking(bool on);
