@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -36,6 +37,9 @@ constexpr int kStartMs = 30000;
 // The sign opens its links at its settings pass, every 30 s.
 constexpr int kConnectMs = 90000;
 constexpr int kStopMs = 30000;
+// The larger flood of the customer system's link, as many requests as the
+// sign under the address sanitizer cuts out in a few seconds on two cores.
+constexpr int kCustomerFlood = 400000;
 
 // Under the thread sanitizer the program's resident memory holds the
 // sanitizer's shadow of every page it touched: the memory bounds are
@@ -220,11 +224,15 @@ TEST_F(Links, AFrameCutBeforeAReconnectionDoesNotStallTheNewConnection) {
     stop();
 }
 
+// The frame is cut right after the sign connected: its first bytes may be
+// read before the sign has handled its own connection event.  A failure
+// shows the transport's lines ("-pl").
 TEST_F(Links, AFrameCutOnALiveConnectionIsDroppedAfterSilence) {
-    start();
+    start(true);
     ASSERT_TRUE(server_.sendRaw(cutFrame(), 5000));
     // The request behind the cut frame is read once the line is silent.
-    EXPECT_TRUE(stateAnswered(20)) << ovra_->output();
+    EXPECT_TRUE(stateAnswered(testsupport::scaledMs(20000) / 1000)) << ovra_->output();
+    EXPECT_NE(ovra_->output().find("frame dropped: cut short, then silence"), std::string::npos) << ovra_->output();
     stop();
 }
 
@@ -398,6 +406,89 @@ TEST_F(Links, AFloodOfTelegramsHoldsBoundedMemoryAndALaterRequestIsAnsweredWithi
     if (kResidentMemoryTells) {
         EXPECT_LT(peak - before, 16L * 1024) << before << " KiB before, " << peak << " KiB at the highest";
     }
+    stop();
+}
+
+// The customer system's link under floods of requests the sign does not
+// know, back to back: the memory held stays bounded, a request sent after
+// each flood is answered within a second, and the requests that did not fit
+// are told in a bounded number of log lines, journal occurrences and
+// notifications, not one each.
+TEST_F(Links, AFloodOfCustomerRequestsHoldsBoundedMemoryAndALaterRequestIsAnsweredWithinASecond) {
+    start();
+    ASSERT_TRUE(customer_.waitConnected(kConnectMs)) << ovra_->output();
+    ASSERT_TRUE(customer_.push(R"({"action":"getDeviceInfo","type":"request","id":"first"})"));
+    ASSERT_TRUE(customer_.waitForText(R"("id":"first")", 0, 20000)) << ovra_->output();
+    const long before = residentKiB(ovra_->pid());
+    ASSERT_GT(before, 0);
+    customer_.limitSendBuffer(64 * 1024);
+    const auto began = std::chrono::steady_clock::now();
+    const std::string one = R"({"action":"noSuchAction","type":"request","id":1})";
+    for (const int telegrams : {10000, kCustomerFlood}) {
+        SCOPED_TRACE(telegrams);
+        std::string flood;
+        flood.reserve(one.size() * static_cast<size_t>(telegrams));
+        for (int i = 0; i < telegrams; ++i) flood += one;
+        const std::string id = "after" + std::to_string(telegrams);
+        const size_t from = customer_.receivedSize();
+        long waited_ms = -1;
+        const long peak = peakResidentKiB(ovra_->pid(), [&] {
+            ASSERT_TRUE(customer_.push(flood)) << ovra_->output();
+            const auto sent = std::chrono::steady_clock::now();
+            ASSERT_TRUE(customer_.push(R"({"action":"getDeviceInfo","type":"request","id":")" + id + "\"}"));
+            if (customer_.waitForText("\"id\":\"" + id + "\"", from, testsupport::scaledMs(20000)))
+                waited_ms = static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+                        .count());
+        });
+        ASSERT_GE(waited_ms, 0) << ovra_->output();
+        std::printf("flood of %d requests: the next one answered after %ld ms, %ld KiB more at the highest\n",
+                    telegrams, waited_ms, peak - before);
+        EXPECT_LT(waited_ms, testsupport::scaledMs(1000)) << ovra_->output();
+        // Read whole, the larger flood alone would be 19 MB.
+        if (kResidentMemoryTells) {
+            EXPECT_LT(peak - before, 16L * 1024) << before << " KiB before, " << peak << " KiB at the highest";
+        }
+    }
+    const long seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count() + 1;
+    // At most one report a pass of the link's thread: 500 ms apart, or
+    // 200 ms while a flood keeps it answering.
+    const long bound = 5 * seconds + 2;
+
+    ASSERT_TRUE(ovra_->waitForOutput("request(s) dropped", 5000));
+    long lines = 0;
+    std::istringstream output(ovra_->output());
+    for (std::string line; std::getline(output, line);) lines += line.find("request(s) dropped") != std::string::npos;
+    EXPECT_LE(lines, bound) << seconds << " s of floods";
+
+    long notifications = 0;
+    int64_t dropped = 0;
+    for (const std::string& object : objectsOf(customer_.received())) {
+        if (object.find(R"("action":"requestsDropped")") == std::string::npos) continue;
+        tJson refusal;
+        ASSERT_TRUE(refusal.parse(object));
+        EXPECT_EQ(refusal.getString("type"), "notification");
+        EXPECT_EQ(refusal.getInt("errorCode"), 15);
+        ++notifications;
+        dropped += refusal.getInt("dropped");
+    }
+    EXPECT_GE(notifications, 1);
+    EXPECT_LE(notifications, lines);
+    EXPECT_GT(dropped, 10000) << "most of the floods did not fit";
+    EXPECT_LT(dropped, 10000 + kCustomerFlood);
+
+    ASSERT_TRUE(customer_.push(R"({"action":"getEvents","type":"request","id":"journal"})"));
+    tJson journal;
+    ASSERT_TRUE(customer_.waitForMessage(R"("id":"journal")", &journal, 20000)) << ovra_->output();
+    int64_t occurrences = -1;
+    for (int i = 0; i < journal.arraySize("events"); ++i) {
+        tJson event;
+        if (journal.arrayItem("events", i, event) && event.getString("msg") == "pcdi request dropped, queue full")
+            occurrences = event.getInt("occ");
+    }
+    EXPECT_GE(occurrences, 1);
+    EXPECT_LE(occurrences, bound);
     stop();
 }
 

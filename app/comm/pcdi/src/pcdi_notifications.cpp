@@ -16,6 +16,18 @@ void pk_customerDeviceInterface::prepareNotification(const char* action, tJson& 
     out.set("deviceName", name);
 }
 
+void pk_customerDeviceInterface::refuseDropped(size_t dropped) {
+    log("request queue full (%u), %zu request(s) dropped", static_cast<unsigned>(kMaxQueued), dropped);
+    if (table_ && table_->events_addEvent_)
+        table_->events_addEvent_("pcdi request dropped, queue full", 1, 1, nullptr, tString());
+    tJson refusal;
+    prepareNotification("requestsDropped", refusal);
+    refusal.set("errorCode", kBusyCode);
+    refusal.set("errorText", "requests dropped, the sign is busy");
+    refusal.set("dropped", static_cast<int64_t>(dropped));
+    if (!sendData_j(refusal)) log("send requests dropped notification failed");
+}
+
 bool pk_customerDeviceInterface::handleStateTelegram() {
     const uint32_t interval = settings_.sendNotificationStatus;
     if (interval == 0) {

@@ -49,8 +49,7 @@ pk_customerDeviceInterface::~pk_customerDeviceInterface() {
     // No socket callback runs once Close returns.
     socket_->Close();
     if (keepAlive_) keepAlive_->changeState(tKeepAlive::KA_OFF);
-    std::lock_guard<std::mutex> l(queueLock_);
-    if (!queue_.empty()) log("clear json requests");
+    if (queue_.size() > 0) log("clear json requests");
     queue_.clear();
 }
 
@@ -79,10 +78,7 @@ tPcdiParam pk_customerDeviceInterface::settingsCopy() const {
     return settings_;
 }
 
-size_t pk_customerDeviceInterface::queued() const {
-    std::lock_guard<std::mutex> l(queueLock_);
-    return queue_.size();
-}
+size_t pk_customerDeviceInterface::queued() const { return queue_.size(); }
 
 int pk_customerDeviceInterface::loop() {
     if (table_ && table_->pcdi_getCfg) {
@@ -98,8 +94,7 @@ int pk_customerDeviceInterface::loop() {
         const bool stateSent = handleStateTelegram();
         handleKeepAlive(partQueued || stateSent);
     }
-    tJson request;
-    while (takeJsonRequest(request)) handleRequest(request);
+    const bool requestsWaiting = answerRequests();
     const int err = socketErrno_.exchange(0);
     if (running) {
         if (err && state_.load() != ST_CLOSE) {
@@ -108,7 +103,8 @@ int pk_customerDeviceInterface::loop() {
         }
         serveFallbacks();
     }
-    stayIdle(500);
+    // Behind a burst of requests the next pass follows at once.
+    if (!requestsWaiting) stayIdle(500);
     return 1;
 }
 
@@ -276,83 +272,76 @@ void pk_customerDeviceInterface::CallbackHandler(void* owner, tClientSocket* soc
 
 void pk_customerDeviceInterface::receive(tClientSocket& socket) {
     if (discardStream_.exchange(false)) stream_.clear();
-    // Pieces are kept by their length: a zero byte inside a request must
-    // not cut it.
-    readBuffer_.resize(kReadPiece);
-    tString text;
-    for (;;) {
+    // Each piece is cut into objects, and they are queued, before the next
+    // is read: a customer system that sends faster than the sign takes its
+    // requests is held back by TCP, not by a buffer here.  A flood is read
+    // in turns; the socket calls again for the rest.
+    for (int pieces = 0; pieces < kPiecesPerEvent; ++pieces) {
         const int n = socket.RecvBuf(readBuffer_.data(), kReadPiece);
         if (n < 1) break;
-        text.append(readBuffer_.data(), static_cast<size_t>(n));
+        // Pieces are kept by their length: a zero byte inside a request
+        // must not cut it.
+        const size_t length = static_cast<size_t>(n);
+        if (logToFile()) incoming_.appendReceived(readBuffer_.data(), length);
+        const int result = stream_.appendAndHandle(readBuffer_.data(), length, [this](tJson object) {
+            addJsonRequest(std::move(object), stream_.objectBytes());
+        });
+        if (result == -2) log("receive buffer overflow, reset");
     }
-    if (text.empty()) return;
-    if (logToFile()) incoming_.appendReceived(text.data(), text.size());
-    const int result = stream_.appendAndHandle(text, [this](tJson object) { addJsonRequest(std::move(object)); });
-    if (result == -2) log("receive buffer overflow, reset");
     streamBytes_.store(stream_.streamSize());
 }
 
-void pk_customerDeviceInterface::addJsonRequest(tJson request) {
+void pk_customerDeviceInterface::addJsonRequest(tJson request, size_t bytes) {
     const tString action = request.getString("action");
-    const tString name = request.getString("name");
-    const tString refName = request.getString("refName");
-    int64_t posX = -1, posY = -1;
-    request.getInt("posX", posX);
-    request.getInt("posY", posY);
-    const bool systemImage = request.getBool("systemImage");
-    const bool clearOverlay = request.getBool("clearOverlay");
     const bool part = action == "sendImagePart";
     if (part) keepAliveNow_.store(true);
-
-    bool replaced = false, dropped = false;
-    {
-        std::lock_guard<std::mutex> l(queueLock_);
-        if (part || action == "sendImage") {
-            for (tJson& queued : queue_) {
-                if (queued.getString("action") != action || queued.getString("name") != name) continue;
-                if (part) {
-                    int64_t x = -1, y = -1;
-                    queued.getInt("posX", x);
-                    queued.getInt("posY", y);
-                    if (queued.getBool("clearOverlay") != clearOverlay || queued.getString("refName") != refName ||
-                        x != posX || y != posY)
-                        continue;
-                    log("new content for existing request 'sendImagePart', replace");
-                } else {
-                    if (queued.getBool("systemImage") != systemImage) continue;
-                    log("new content for existing request 'sendImage', replace");
-                }
-                queued = std::move(request);
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
-            if (queue_.size() >= kMaxQueued) {
-                dropped = true;
-            } else {
-                queue_.push_back(std::move(request));
-                log("enqueued req (%s)", action.c_str());
-            }
-        }
+    // A newer whole image, or image part for the same place, takes the
+    // place of the one still waiting.
+    const bool replaceable = part || action == "sendImage";
+    tString name, refName;
+    int64_t posX = -1, posY = -1;
+    bool systemImage = false, clearOverlay = false;
+    if (replaceable) {
+        name = request.getString("name");
+        refName = request.getString("refName");
+        request.getInt("posX", posX);
+        request.getInt("posY", posY);
+        systemImage = request.getBool("systemImage");
+        clearOverlay = request.getBool("clearOverlay");
     }
-    if (dropped) {
-        log("request queue full (%u), request dropped (%s)", static_cast<unsigned>(kMaxQueued), action.c_str());
-        if (table_ && table_->events_addEvent_)
-            table_->events_addEvent_("pcdi request dropped, queue full", 1, 1, nullptr, tString());
-        return;
-    }
+    const auto replaces = [&](const tJson& queued) {
+        if (queued.getString("action") != action || queued.getString("name") != name) return false;
+        if (!part) return queued.getBool("systemImage") == systemImage;
+        int64_t x = -1, y = -1;
+        queued.getInt("posX", x);
+        queued.getInt("posY", y);
+        return queued.getBool("clearOverlay") == clearOverlay && queued.getString("refName") == refName &&
+               x == posX && y == posY;
+    };
+    bool replaced = false;
+    const size_t pushedOut = replaceable ? queue_.push(std::move(request), bytes, replaces, &replaced)
+                                         : queue_.push(std::move(request), bytes);
+    if (replaced)
+        log("new content for existing request '%s', replace", action.c_str());
+    else if (pushedOut == 0)
+        // While the queue is full, the next pass tells how many were
+        // dropped, in one line.
+        log("enqueued req (%s)", action.c_str());
     if (table_ && table_->notifyTraffic) table_->notifyTraffic(TRAFFIC_RX);
     if (replaced && table_ && table_->events_addEvent_)
         table_->events_addEvent_("replaced pending pcdi request with new data", 1, 1, nullptr, tString());
 }
 
-bool pk_customerDeviceInterface::takeJsonRequest(tJson& out) {
-    std::lock_guard<std::mutex> l(queueLock_);
-    if (queue_.empty()) return false;
-    out = std::move(queue_.front());
-    queue_.erase(queue_.begin());
-    return true;
+bool pk_customerDeviceInterface::answerRequests() {
+    if (const size_t dropped = queue_.takeDropped()) refuseDropped(dropped);
+    const int64_t end = tTime::sysTime_ms() + kAnswerBudget_ms;
+    tJson request;
+    size_t waiting = 0;
+    while (queue_.take(request, waiting)) {
+        handleRequest(request);
+        if (tTime::sysTime_ms() >= end || stopRequested()) return queue_.size() > 0;
+    }
+    return false;
 }
 
 void pk_customerDeviceInterface::handleRequest(const tJson& request) {
@@ -396,11 +385,12 @@ bool pk_customerDeviceInterface::sendData_j(const tJson& message) {
         log("sending data to server failed (not connected)");
         return false;
     }
+    // Each test waits up to 250 ms and ends as soon as the customer system
+    // has taken enough of what was sent before: answers sent back to back
+    // wait for the peer's acknowledgement, not for a fixed step.
     bool writable = socket_->writable();
-    for (int waited = 0; !writable && waited < kWritableWait_s * 1000; waited += 250) {
-        tTime::sleep(250);
-        writable = socket_->writable();
-    }
+    for (int waited = 0; !writable && waited < kWritableWait_s * 1000; waited += kWritableStep_ms)
+        writable = socket_->writable(kWritableStep_ms);
     if (!writable) {
         log("sending data to server failed (socket not writable for more than %d seconds)", kWritableWait_s);
         return false;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "jsonstream/tJsonStream.h"
@@ -97,6 +98,11 @@ bool FakeCustomerSystem::push(const std::string& bytes, size_t piece) {
     return true;
 }
 
+void FakeCustomerSystem::limitSendBuffer(int bytes) {
+    const int fd = clientFd_.load();
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
 // The fake's own thread closes the socket: closed here while that thread
 // reads it, the number could go to a new socket under the reader's feet.
 void FakeCustomerSystem::drop() {
@@ -108,6 +114,22 @@ void FakeCustomerSystem::drop() {
 std::string FakeCustomerSystem::received() {
     std::lock_guard<std::mutex> l(m_);
     return received_;
+}
+
+size_t FakeCustomerSystem::receivedSize() {
+    std::lock_guard<std::mutex> l(m_);
+    return received_.size();
+}
+
+bool FakeCustomerSystem::waitForText(const std::string& text, size_t from, int ms) {
+    std::unique_lock<std::mutex> l(m_);
+    // Each look starts where the text could begin that the last one missed.
+    return cv_.wait_for(l, std::chrono::milliseconds(ms), [&] {
+        if (received_.size() <= from) return false;
+        if (received_.find(text, from) != std::string::npos) return true;
+        from = std::max(from, received_.size() - std::min(received_.size(), text.size()));
+        return false;
+    });
 }
 
 std::vector<tJson> FakeCustomerSystem::messages() {

@@ -24,6 +24,9 @@ public:
     bool waitConnected(int ms);
     // Sends the bytes in pieces of at most piece bytes (0: one write).
     bool push(const std::string& bytes, size_t piece = 0);
+    // A small send buffer for the connection, so that once a push returns
+    // nearly all of it has left for the sign (floods).
+    void limitSendBuffer(int bytes);
     void stopReading() { reading_.store(false); }
     void resumeReading() { reading_.store(true); }
     // Closes the connection; the next connection of the sign is accepted.
@@ -36,6 +39,11 @@ public:
     std::vector<tJson> messages();
     // Waits for an object whose text contains part; fills out.
     bool waitForMessage(const std::string& part, tJson* out, int ms);
+    // How many bytes the sign sent so far.
+    size_t receivedSize();
+    // Waits until the bytes from offset from on contain text (without
+    // parsing what came: for floods of answers).
+    bool waitForText(const std::string& text, size_t from, int ms);
 
 private:
     void run();

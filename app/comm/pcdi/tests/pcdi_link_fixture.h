@@ -74,6 +74,12 @@ protected:
         std::lock_guard<std::mutex> l(fake_.lock);
         fake_.optionFlags[which] = on;
     }
+    // Queues a request as the socket thread does with one it read.
+    void queue(const std::string& text) {
+        tJson request;
+        ASSERT_TRUE(request.parse(text)) << text;
+        pcdi_->addJsonRequest(std::move(request), text.size());
+    }
     std::vector<std::string> events() {
         std::lock_guard<std::mutex> l(fake_.lock);
         return fake_.events;

@@ -1,6 +1,7 @@
 // The link to the customer system, over real loopback connections.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "kt/tFile.h"
@@ -48,24 +49,20 @@ TEST_F(PcdiLink, RequestsCutOrJoinedAreEachAnswered) {
 
 TEST_F(PcdiLink, QueuedSendImageIsReplacedAndPartsAtOtherPositionsKept) {
     pcdi_ = std::make_unique<pk_customerDeviceInterface>(dir_.path() + "/", fake_.calls, &fake_.table);
-    auto image = [](const std::string& name, const std::string& extra, const std::string& content) {
-        tJson j;
-        j.parse(R"({"action":"sendImage","type":"request","name":")" + name + "\"" + extra +
-                R"(,"method":"base64","content":")" + content + "\"}");
-        return j;
+    auto image = [&](const std::string& name, const std::string& extra, const std::string& content) {
+        queue(R"({"action":"sendImage","type":"request","name":")" + name + "\"" + extra +
+              R"(,"method":"base64","content":")" + content + "\"}");
     };
-    auto part = [](int x) {
-        tJson j;
-        j.parse(R"({"action":"sendImagePart","type":"request","name":"p","refName":"r.png","posX":)" +
-                std::to_string(x) + R"(,"posY":0,"method":"base64","content":"QQ=="})");
-        return j;
+    auto part = [&](int x) {
+        queue(R"({"action":"sendImagePart","type":"request","name":"p","refName":"r.png","posX":)" +
+              std::to_string(x) + R"(,"posY":0,"method":"base64","content":"QQ=="})");
     };
-    pcdi_->addJsonRequest(image("a.png", "", "T0xE"));
-    pcdi_->addJsonRequest(image("b.png", "", "Qg=="));
-    pcdi_->addJsonRequest(image("a.png", "", "TkVX"));
-    pcdi_->addJsonRequest(image("a.png", R"(,"systemImage":true)", "U1lT"));
-    pcdi_->addJsonRequest(part(1));
-    pcdi_->addJsonRequest(part(2));
+    image("a.png", "", "T0xE");
+    image("b.png", "", "Qg==");
+    image("a.png", "", "TkVX");
+    image("a.png", R"(,"systemImage":true)", "U1lT");
+    part(1);
+    part(2);
     EXPECT_EQ(pcdi_->queued(), 5u);
     EXPECT_TRUE(fake_.logged("new content for existing request 'sendImage', replace"));
     EXPECT_EQ(fake_.journal, std::vector<std::string>{"replaced pending pcdi request with new data"});
@@ -82,16 +79,55 @@ TEST_F(PcdiLink, QueuedSendImageIsReplacedAndPartsAtOtherPositionsKept) {
     EXPECT_EQ(fake_.includes, (std::vector<std::string>{"r.png:p@1,0", "r.png:p@2,0"}));
 }
 
-TEST_F(PcdiLink, AFullQueueDropsFurtherRequestsWithAJournalEntry) {
+// The oldest requests give way; the thread reports them in one line and
+// one journal entry, not one per request.
+TEST_F(PcdiLink, AFullQueueKeepsTheNewestRequestsAndReportsTheDroppedOnce) {
     pcdi_ = std::make_unique<pk_customerDeviceInterface>(dir_.path() + "/", fake_.calls, &fake_.table);
-    for (size_t i = 0; i < pk_customerDeviceInterface::kMaxQueued + 3; ++i) {
-        tJson j;
-        j.parse(R"({"action":"version","type":"request"})");
-        pcdi_->addJsonRequest(j);
-    }
+    for (size_t i = 0; i < pk_customerDeviceInterface::kMaxQueued + 3; ++i)
+        queue(R"({"action":"version","type":"request","id":")" + std::to_string(i) + "\"}");
     EXPECT_EQ(pcdi_->queued(), pk_customerDeviceInterface::kMaxQueued);
-    EXPECT_EQ(fake_.journal.size(), 3u);
-    EXPECT_TRUE(fake_.logged("request queue full (64), request dropped (version)"));
+    EXPECT_TRUE(fake_.journal.empty());
+    size_t enqueued = 0;
+    for (const std::string& line : fake_.logCopy()) enqueued += line == "enqueued req (version)";
+    EXPECT_EQ(enqueued, pk_customerDeviceInterface::kMaxQueued);
+
+    pcdi_->start();
+    ASSERT_TRUE(logged("request queue full (64), 3 request(s) dropped"));
+    ASSERT_TRUE(eventually([&] { return pcdi_->queued() == 0; }));
+    std::lock_guard<std::mutex> l(fake_.lock);
+    EXPECT_EQ(fake_.journal, std::vector<std::string>{"pcdi request dropped, queue full"});
+}
+
+// A burst far beyond the queue, in one write: every request is handled or
+// counted as dropped, and the drops are reported once a pass, not once a
+// request.  (The test clock lets no send wait for room, so answers are
+// counted where they are handled; what the customer system reads is checked
+// with the whole program.)
+TEST_F(PcdiLink, EveryRequestOfABurstIsHandledOrCountedAsDropped) {
+    setPort(customer_.port());
+    connect();
+    const int kBurst = 1000;
+    std::string burst;
+    for (int i = 0; i < kBurst; ++i) burst += R"({"action":"version","type":"request","id":"b)" + std::to_string(i) + "\"}";
+    ASSERT_TRUE(customer_.push(burst));
+    int handled = 0, reports = 0, dropped = 0;
+    const auto count = [&] {
+        handled = reports = dropped = 0;
+        for (const std::string& line : fake_.logCopy()) {
+            handled += line == "handle req 'version'";
+            int n = 0;
+            if (std::sscanf(line.c_str(), "request queue full (64), %d request(s) dropped", &n) == 1) {
+                ++reports;
+                dropped += n;
+            }
+        }
+        return handled + dropped == kBurst;
+    };
+    ASSERT_TRUE(eventually(count)) << handled << " handled, " << dropped << " dropped";
+    EXPECT_GT(dropped, 0);
+    EXPECT_LE(reports, 3) << "one report a pass";
+    std::lock_guard<std::mutex> l(fake_.lock);
+    EXPECT_EQ(fake_.journal.size(), static_cast<size_t>(reports));
 }
 
 TEST_F(PcdiLink, SixSendsThatWouldBlockCloseTheLink) {
@@ -137,12 +173,16 @@ TEST_F(PcdiLink, IncomingLogIsOursAndRemovedAboveItsLimit) {
     ASSERT_TRUE(customer_.push(big));
     ASSERT_TRUE(eventually([&] { return tFileInfo::size(log.c_str()) == static_cast<int64_t>(big.size()); }));
     ASSERT_TRUE(customer_.push(big));
-    EXPECT_TRUE(eventually([&] { return !tFileInfo::exists(log.c_str()); }));
-
-    ASSERT_TRUE(
-        customer_.push(R"({"action":"sendFile","type":"request","name":"f.txt","method":"base64","content":"QUJD"})"));
+    const std::string request =
+        R"({"action":"sendFile","type":"request","name":"f.txt","method":"base64","content":"QUJD"})";
+    ASSERT_TRUE(customer_.push(request));
     const std::string copy = dir_.path() + "/" + tPcdiIncomingLog::kDirectory + "/file_0.bin";
-    EXPECT_TRUE(eventually([&] { return tFileInfo::size(copy.c_str()) == 3; }));
+    ASSERT_TRUE(eventually([&] { return tFileInfo::size(copy.c_str()) == 3; }));
+    // The file was removed when a read took it past its limit; it holds
+    // only what came after that read.
+    const int64_t kept = tFileInfo::size(log.c_str());
+    EXPECT_LT(kept, static_cast<int64_t>(big.size()));
+    EXPECT_GE(kept, static_cast<int64_t>(request.size()));
 }
 
 } // namespace

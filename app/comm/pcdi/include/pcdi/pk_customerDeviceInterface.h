@@ -12,7 +12,12 @@
 //
 // The thread "PCDI" runs the connection's state machine, every request
 // handler, the keep-alive and the fall-backs; the socket's own thread only
-// reads, cuts the stream into objects and queues them.  The controller's
+// reads, cuts the stream into objects and queues them.  It reads a bounded
+// piece at a time and queues what the piece completes before it reads the
+// next, so what the sign holds of the stream is one unfinished object and
+// one piece; the queue keeps the newest requests, so a request behind a
+// flood is answered within a pass, and the customer system is told how
+// many were dropped.  The controller's
 // thread reports display updates and changes; when one of its sends fails,
 // the PCDI thread closes the link.  Each message travels as one bare,
 // compact JSON object.
@@ -24,6 +29,7 @@
 
 #include "core/tParam.h"
 #include "json/tJson.h"
+#include "jsonstream/tBoundedQueue.h"
 #include "jsonstream/tJsonStream.h"
 #include "kt/tString.h"
 #include "kt/tThread.h"
@@ -42,13 +48,25 @@ public:
 
     static constexpr int kInit_s = 10;
     static constexpr int kConnecting_s = 180;
+    // The requests waiting for the thread: at most this many, and this many
+    // bytes of their text together (two of the largest objects the splitter
+    // takes); the oldest give way.
     static constexpr size_t kMaxQueued = 64;
+    static constexpr size_t kMaxQueuedBytes = size_t(32) << 20;
+    // Time one pass spends answering queued requests at most.
+    static constexpr int kAnswerBudget_ms = 200;
+    // The refusal the customer system reads when requests were dropped.
+    static constexpr int kBusyCode = 15;
     static constexpr int kSendPiece = 1460;
     static constexpr int kSendBuffer = 2048;
     static constexpr int kWritableWait_s = 10;
+    static constexpr int kWritableStep_ms = 250;
     // Sends that take nothing, in a row, before the link is given up.
     static constexpr int kZeroSendLimit = 6;
-    static constexpr int kReadPiece = 2000000;
+    // One read, and the reads of one data event of the socket at most
+    // (the socket calls again for the rest).
+    static constexpr int kReadPiece = 64 << 10;
+    static constexpr int kPiecesPerEvent = 16;
     // The countdown to the default image at start-up (at least the default
     // image time).
     static constexpr int kStartupCountdown_s = 5;
@@ -76,10 +94,11 @@ public:
 
     // Sends one message; false when the link is not up or the send failed.
     bool sendData_j(const tJson& message);
-    // Queues a request as the socket thread does with every received one:
-    // a newer whole image or an image part for the same place takes the
-    // place of the one still waiting; a full queue drops it.
-    void addJsonRequest(tJson request);
+    // Queues a request of bytes of text as the socket thread does with
+    // every received one: a newer whole image or an image part for the same
+    // place takes the place of the one still waiting; a full queue pushes
+    // out its oldest requests, counted for the next pass's refusal.
+    void addJsonRequest(tJson request, size_t bytes);
 
     // The controller's thread, under its lock for this interface.
     // A display update of file started; minimumSeconds is the least the
@@ -97,7 +116,12 @@ protected:
 private:
     static void CallbackHandler(void* owner, tClientSocket* socket, int event, int err);
     void receive(tClientSocket& socket);
-    bool takeJsonRequest(tJson& out);
+    // Answers what waits, for at most kAnswerBudget_ms; true when requests
+    // are still waiting.
+    bool answerRequests();
+    // Tells the log, the journal and the customer system of requests the
+    // full queue dropped.
+    void refuseDropped(size_t dropped);
     bool stm();
     void changeState(int state, const char* reason = nullptr, bool runFallback = false);
     void handleRequest(const tJson& request);
@@ -134,7 +158,7 @@ private:
 
     // Socket thread only (and the destructor once the socket is closed).
     tJsonStream stream_;
-    std::vector<char> readBuffer_;
+    std::vector<char> readBuffer_ = std::vector<char>(kReadPiece);
     int64_t onlineTime_ = 0;   // s since 1970 of the last connection, 0 never
     int64_t offlineTime_ = 0;  // of the last disconnection
     uint32_t errorsNotified_ = 0;
@@ -144,8 +168,7 @@ private:
     std::atomic<int> socketErrno_{0};
     std::atomic<bool> socketError_{false};
 
-    mutable std::mutex queueLock_;
-    std::vector<tJson> queue_;  // guarded by queueLock_
+    tBoundedQueue<tJson> queue_{kMaxQueued, kMaxQueuedBytes};
 
     mutable std::mutex settingsLock_;
     tPcdiParam settings_;  // guarded by settingsLock_; written by the PCDI thread only
