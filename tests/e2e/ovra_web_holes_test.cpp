@@ -3,7 +3,7 @@
 // request thread, guessing one account's password from many addresses,
 // refused uploads answered as stored, and the basic section changed by a
 // user it is not shown to; and the start's own checks of the command line
-// and the web ports.
+// and the web ports, and the one address the ports listen on.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,6 +15,8 @@
 #include <memory>
 #include <regex>
 
+#include "listening_sockets.h"
+#include "testsupport/free_port.h"
 #include "testsupport/time_scale.h"
 #include "tls_client.h"
 #include "web_sign.h"
@@ -215,14 +217,21 @@ TEST_F(OvraWebHoles, BadWebPortsAreRefusedAndTheServedOnesLogged) {
               std::string::npos);
     stopCleanly(30000);
 
-    // A listen address of its own, named in the log with the ports served.
+    // A listen address of its own, named in the log with the ports served,
+    // and the only one the program listens on.
     ovra_.reset();
-    webPorts_ = std::to_string(port_);
+    const std::string http = std::to_string(testsupport::freePort());
+    webPorts_ = std::to_string(port_) + "," + http;
     start({"OVRA_WEB_ADDRESS=127.0.0.1"});
-    EXPECT_NE(output().find("web : use https on port " + std::to_string(port_) + " of 127.0.0.1"),
+    EXPECT_NE(output().find("web : use https on port " + std::to_string(port_) +
+                            " of 127.0.0.1, redirect from http port " + http),
               std::string::npos)
         << output();
     EXPECT_EQ(curl("/login.html").status, 200);
+    const std::vector<std::string> held = e2e::listeningSockets(ovra_->pid());
+    for (const std::string& port : {std::to_string(port_), http})
+        EXPECT_NE(std::find(held.begin(), held.end(), "tcp 127.0.0.1:" + port), held.end()) << port;
+    for (const std::string& socket : held) EXPECT_TRUE(e2e::onLoopback(socket)) << socket;
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
 
+#include "listening_sockets.h"
 #include "web_sign.h"
 #include "testsupport/free_port.h"
 #include "testsupport/time_scale.h"
@@ -99,6 +101,10 @@ TEST_F(OvraWeb, HttpsWithTheMadeCertificateARedirectAndASecureCookie) {
     EXPECT_NE(output().find("web : use https on port " + std::to_string(port_) +
                             " of every address, redirect from http port " + std::to_string(httpPort_)),
               std::string::npos);
+    // Without an address of its own the program listens on every one.
+    const std::vector<std::string> held = e2e::listeningSockets(ovra_->pid());
+    for (const int port : {port_, httpPort_})
+        EXPECT_NE(std::find(held.begin(), held.end(), "tcp 0.0.0.0:" + std::to_string(port)), held.end()) << port;
     EXPECT_NE(output().find("web : self-signed certificate created"), std::string::npos);
     struct stat st {};
     ASSERT_EQ(stat(certificate().c_str(), &st), 0);
