@@ -111,7 +111,8 @@ if [ -x "$BUILD/bin/ovra" ]; then
   while { [ "${#seen[@]}" -lt "${#slides[@]}" ] || [ "${#up[@]}" -lt "${#devices[@]}" ]; } &&
     [ "$SECONDS" -lt "$deadline" ] && kill -0 "$PID" 2>/dev/null; do
     sleep 1
-    held+=$'\n'$(listeners "$PID")
+    # (The program may have ended meanwhile: the checks below tell.)
+    held+=$'\n'$(listeners "$PID" 2>/dev/null || true)
     for device in "${!devices[@]}"; do
       [ -z "${up[$device]:-}" ] || continue
       grep -qF "${devices[$device]}" "$LOG" || continue
