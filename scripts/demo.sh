@@ -108,8 +108,20 @@ if [ -x "$BUILD/bin/ovra" ]; then
   # Every socket the program listens on at any of the checks below.
   held=""
   deadline=$((SECONDS + ${OVRA_DEMO_SECONDS:-240}))
-  while { [ "${#seen[@]}" -lt "${#slides[@]}" ] || [ "${#up[@]}" -lt "${#devices[@]}" ]; } &&
-    [ "$SECONDS" -lt "$deadline" ] && kill -0 "$PID" 2>/dev/null; do
+  # With OVRA_DEMO_KEEP=1 the program goes on serving once every check
+  # passed, until Ctrl-C; the listener check goes on with it.
+  kept=""
+  while kill -0 "$PID" 2>/dev/null; do
+    if [ "${#seen[@]}" -ge "${#slides[@]}" ] && [ "${#up[@]}" -ge "${#devices[@]}" ]; then
+      [ "${OVRA_DEMO_KEEP:-0}" = 1 ] || break
+      if [ -z "$kept" ]; then
+        kept=1
+        echo "demo: every slide was shown and both devices are up; ovra goes on serving" \
+          "https://127.0.0.1:$HTTPS_PORT/ until Ctrl-C"
+      fi
+    elif [ "$SECONDS" -ge "$deadline" ]; then
+      break
+    fi
     sleep 1
     # (The program may have ended meanwhile: the checks below tell.)
     held+=$'\n'$(listeners "$PID" 2>/dev/null || true)
