@@ -140,8 +140,8 @@ TEST_F(OvraStart, BarePathOptionEndsBeforeAnythingStarts) {
 
 // "-h" tells what the program does without -sim and names every setting
 // of the environment the README describes (the build's own options, the
-// tests' time factor and the benchmark script's cores are no settings of the
-// program).
+// tests' time factor, the benchmark script's cores and the demo script's
+// keep-running switch are no settings of the program).
 TEST_F(OvraStart, HelpNamesEverySettingTheReadmeDescribes) {
     e2e::OvraProcess ovra({"-h"}, environment(), dir_.name("out.txt"));
     const int status = ovra.waitForExit(kStoppingMs);
@@ -156,7 +156,7 @@ TEST_F(OvraStart, HelpNamesEverySettingTheReadmeDescribes) {
     for (auto it = std::sregex_iterator(readme.begin(), readme.end(), name); it != std::sregex_iterator(); ++it)
         settings.insert(it->str());
     for (const char* notOfTheProgram :
-         {"OVRA_BUILD_TESTS", "OVRA_BUILD_BENCH", "OVRA_TEST_TIME_SCALE", "OVRA_BENCH_CPUS"})
+         {"OVRA_BUILD_TESTS", "OVRA_BUILD_BENCH", "OVRA_TEST_TIME_SCALE", "OVRA_BENCH_CPUS", "OVRA_DEMO_KEEP"})
         settings.erase(notOfTheProgram);
     EXPECT_GT(settings.size(), 10u);
     for (const std::string& setting : settings) EXPECT_NE(out.find("  " + setting), std::string::npos) << setting;
