@@ -7,44 +7,18 @@
 // footer's box; and the image drop-downs offer the demo's pictures.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { createHash } from 'node:crypto';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { kBin, ownSign } from './own_sign.mjs';
+import { demoSign } from './own_sign.mjs';
 import { browserPages, logIn } from './sign.mjs';
 import { assertFooterInItsBox, assertNoMarkupInText, openPage } from './page_checks.mjs';
 import { scaledMs } from './time_scale.mjs';
 
-const kRepo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 // The modem control first powers the modem after 15 s; the slideshow shows
 // a picture every 8 s.
 const kDevicesMs = scaledMs(120000);
 const kAccount = { user: 'tech', password: 'tech-Pass1' };
 
 const withPage = browserPages();
-const sign = ownSign('operator', {
-  prepare(work, dir) {
-    mkdirSync(join(dir, 'panels'));
-    mkdirSync(join(dir, 'root', 'etc'), { recursive: true });
-    execFileSync(join(kBin, 'ovra_demo_setup'), [work, kRepo]);
-    // The demo's configuration with the maker's service account (a stored
-    // SHA-1 is the legacy form the users store still takes).
-    const hash = createHash('sha1').update(kAccount.password).digest('hex');
-    const cfg = join(work, 'cfg.xml');
-    writeFileSync(cfg, readFileSync(cfg, 'utf8').replace('</ovra>',
-      `<users><user name="${kAccount.user}" role="73" rights="16777215" pwMatchRules="true" passphraseCipher="${hash}"/></users></ovra>`));
-  },
-  env: (dir) => ({
-    OVRA_SIM_EPDC: '0:1280x960:32,1:1280x960:33',
-    OVRA_SIM_EPDC_OUT: join(dir, 'panels'),
-    OVRA_SIM_EPDC_TEMP: '30',
-    OVRA_SIM_AUX: '1',
-    OVRA_SIM_MODEM: '1',
-    OVRA_MSG_QUEUE: `/ovraOperatorView${process.pid}`,
-  }),
-});
+const sign = demoSign('operator', kAccount, () => ({ OVRA_SIM_EPDC_TEMP: '30' }));
 
 test('overview of the demo sign: measured panels, plain texts and a footer that keeps to its box', () => withPage(async (page) => {
   await logIn(page, kAccount, sign.base);

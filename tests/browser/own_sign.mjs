@@ -4,7 +4,8 @@
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -84,4 +85,32 @@ export function ownSign(name, { prepare, env = () => ({}) }) {
     if (sign.dir) rmSync(sign.dir, { recursive: true, force: true });
   });
   return sign;
+}
+
+// A sign laid out as the demo's (ovra_demo_setup: two simulated panels
+// tiled one above the other, writing their pictures below dir/panels, the
+// auxiliary radio module and the modem attached, a message queue of its
+// own) with the maker's service account (role 73) account; a stored SHA-1
+// is the legacy form the users store still takes.  env(dir) adds to the
+// program's environment.
+export function demoSign(name, account, env = () => ({})) {
+  return ownSign(name, {
+    prepare(work, dir) {
+      mkdirSync(join(dir, 'panels'));
+      mkdirSync(join(dir, 'root', 'etc'), { recursive: true });
+      execFileSync(join(kBin, 'ovra_demo_setup'), [work, kRepo]);
+      const hash = createHash('sha1').update(account.password).digest('hex');
+      const cfg = join(work, 'cfg.xml');
+      writeFileSync(cfg, readFileSync(cfg, 'utf8').replace('</ovra>',
+        `<users><user name="${account.user}" role="73" rights="16777215" pwMatchRules="true" passphraseCipher="${hash}"/></users></ovra>`));
+    },
+    env: (dir) => ({
+      OVRA_SIM_EPDC: '0:1280x960:32,1:1280x960:33',
+      OVRA_SIM_EPDC_OUT: join(dir, 'panels'),
+      OVRA_SIM_AUX: '1',
+      OVRA_SIM_MODEM: '1',
+      OVRA_MSG_QUEUE: `/ovra_${name}_${process.pid}`,
+      ...env(dir),
+    }),
+  });
 }

@@ -9,17 +9,13 @@
 // draws it.
 import { test } from './time_limit.mjs';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { kBin, ownSign, waitFor as waitUntil } from './own_sign.mjs';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { demoSign, waitFor as waitUntil } from './own_sign.mjs';
 import { browserPages, logIn } from './sign.mjs';
 import { openPage } from './page_checks.mjs';
 import { scaledMs } from './time_scale.mjs';
 
-const kRepo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const kShowMs = scaledMs(45000);
 const kPanelW = 1280;
 const kPanelH = 960;
@@ -33,26 +29,8 @@ const kBusy = "plat: error: can't show image, platform state";
 const kAttempts = 4;
 
 const withPage = browserPages();
-const sign = ownSign('selfpages', {
-  prepare(work, dir) {
-    mkdirSync(join(dir, 'panels'));
-    mkdirSync(join(dir, 'root', 'etc'), { recursive: true });
-    execFileSync(join(kBin, 'ovra_demo_setup'), [work, kRepo]);
-    // The demo's configuration with the maker's service account (a stored
-    // SHA-1 is the legacy form the users store still takes).
-    const hash = createHash('sha1').update(kAccount.password).digest('hex');
-    const cfg = join(work, 'cfg.xml');
-    writeFileSync(cfg, readFileSync(cfg, 'utf8').replace('</ovra>',
-      `<users><user name="${kAccount.user}" role="73" rights="16777215" pwMatchRules="true" passphraseCipher="${hash}"/></users></ovra>`));
-  },
-  env: (dir) => ({
-    OVRA_SIM_EPDC: `0:${kPanelW}x${kPanelH}:32,1:${kPanelW}x${kPanelH}:33`,
-    OVRA_SIM_EPDC_OUT: join(dir, 'panels'),
-    OVRA_SIM_AUX: '1',
-    OVRA_SIM_MODEM: '1',
-    OVRA_MSG_QUEUE: `/ovraSelfPages${process.pid}`,
-  }),
-});
+// kPanelW x kPanelH each, as the demo wires them.
+const sign = demoSign('selfpages', kAccount);
 const logFile = () => join(sign.dir, 'ovra.log');
 const log = () => readFileSync(logFile(), 'utf8');
 
