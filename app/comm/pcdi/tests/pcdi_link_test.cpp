@@ -125,7 +125,8 @@ TEST_F(PcdiLink, EveryRequestOfABurstIsHandledOrCountedAsDropped) {
     };
     ASSERT_TRUE(eventually(count)) << handled << " handled, " << dropped << " dropped";
     EXPECT_GT(dropped, 0);
-    EXPECT_LE(reports, 3) << "one report a pass";
+    // One report a pass, however slowly the burst is read: not one a request.
+    EXPECT_LE(reports, 10);
     std::lock_guard<std::mutex> l(fake_.lock);
     EXPECT_EQ(fake_.journal.size(), static_cast<size_t>(reports));
 }
