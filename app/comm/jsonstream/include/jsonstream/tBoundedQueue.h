@@ -26,21 +26,13 @@ public:
         tLockGuard guard(lock_, "push");
         size_t at = 0;
         while (at < items_.size() && !replaces(static_cast<const T&>(items_[at].item))) ++at;
-        const bool replacing = at < items_.size();
-        if (replaced) *replaced = replacing;
-        if (replacing) {
-            bytes_ -= items_[at].bytes;
-            items_[at] = Entry{std::move(item), bytes};
-        } else {
-            items_.push_back(Entry{std::move(item), bytes});
-        }
-        bytes_ += bytes;
-        const size_t pushedOut = trim(at);
-        dropped_ += pushedOut;
-        return pushedOut;
+        if (replaced) *replaced = at < items_.size();
+        return place(std::move(item), bytes, at);
     }
+    // Appends without looking at what waits (every push of a flood).
     size_t push(T&& item, size_t bytes) {
-        return push(std::move(item), bytes, [](const T&) { return false; });
+        tLockGuard guard(lock_, "push");
+        return place(std::move(item), bytes, items_.size());
     }
 
     // Takes the oldest item; false when none waits.  waiting: how many
@@ -75,6 +67,20 @@ private:
         T item;
         size_t bytes;
     };
+    // Puts the item in the place of the one at at, or appends it when at is
+    // the end; returns how many older items it pushed out.  lock_ held.
+    size_t place(T&& item, size_t bytes, size_t at) {
+        if (at < items_.size()) {
+            bytes_ -= items_[at].bytes;
+            items_[at] = Entry{std::move(item), bytes};
+        } else {
+            items_.push_back(Entry{std::move(item), bytes});
+        }
+        bytes_ += bytes;
+        const size_t pushedOut = trim(at);
+        dropped_ += pushedOut;
+        return pushedOut;
+    }
     // Pushes out the oldest items but the one at keep until the bounds
     // hold again; lock_ held.
     size_t trim(size_t keep) {
